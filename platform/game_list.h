@@ -1,0 +1,72 @@
+#pragma once
+// The game list as the program's logic sees it: the operations of the report-view list that
+// holds one row per store offer. The Qt model implements it; tests use an in-memory one.
+//
+// Every operation may be called from any thread: the implementation runs it on the GUI thread
+// and waits. Row and column indexes start at 0.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pricewren {
+
+// Column numbers of the game list.
+namespace column {
+inline constexpr int offerId = 0;
+inline constexpr int typeLabel = 1;
+inline constexpr int itemName = 2;
+inline constexpr int displayName = 3;
+inline constexpr int offerPath = 4;
+inline constexpr int releaseDate = 5;
+inline constexpr int firstPrice = 6; // region k's price is in column k + 5, k = 1..23
+inline constexpr int lastPrice = 28;
+inline constexpr int locales = 29;
+inline constexpr int searchRank = 30;
+inline constexpr int count = 31;
+} // namespace column
+
+// The cells of one row, column 0 being the row's own text.
+using GameRow = std::array<std::string, column::count>;
+
+class GameList {
+public:
+    virtual ~GameList() = default;
+
+    // Appends a row whose column 0 is offerId; returns its index.
+    virtual int insertRow(std::string_view offerId) = 0;
+    // Appends many complete rows at once, in order (the listing's bulk path).
+    virtual void appendRows(std::vector<GameRow> rows) = 0;
+    // The first row, from the top, whose cell in `column` equals text exactly; -1 when none.
+    virtual int findRow(std::string_view text, int column) const = 0;
+    virtual void setCell(int row, int column, std::string_view text) = 0;
+    // Empty for a cell never set or a row that does not exist.
+    virtual std::string cell(int row, int column) const = 0;
+    virtual int rowCount() const = 0;
+
+    // Ascending row indexes.
+    virtual std::vector<int> selectedRows() const = 0;
+    virtual void selectRow(int row) = 0;
+    virtual void deselectRow(int row) = 0;
+    virtual bool isRowSelected(int row) const = 0;
+    // -1 when there is no current row.
+    virtual int currentRow() const = 0;
+    virtual void setCurrentRow(int row) = 0;
+    virtual void makeRowVisible(int row) = 0;
+
+    // The per-row integer that only the orderings use: set it, then sort with a comparator
+    // over two rows' values that answers -1, 0 or 1. The sort is stable and keeps selection
+    // and the current row on their rows.
+    virtual void setItemValue(int row, std::intptr_t value) = 0;
+    // values[i] becomes row i's item value (one call for the whole list).
+    virtual void setItemValues(std::vector<std::intptr_t> values) = 0;
+    virtual void sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) = 0;
+
+    virtual void setEnabled(bool enabled) = 0;
+    virtual void setFocus() = 0;
+};
+
+} // namespace pricewren

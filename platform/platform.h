@@ -1,0 +1,92 @@
+#pragma once
+// The program's stand-in for the GUI runtime and the system calls, in plain C++ signatures.
+// Everything here may be called from any thread unless it says otherwise.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pricewren::platform {
+
+// ---- threads ---------------------------------------------------------------------------------
+
+bool isGuiThread();
+// Runs fn on the GUI thread and waits for it; a direct call when already there.
+void runOnGuiThread(const std::function<void()>& fn);
+// Starts a detached worker thread that is never joined.
+void startThread(std::function<void()> body);
+// Waits ms milliseconds; on the GUI thread window events go on being processed meanwhile,
+// elsewhere it is a plain sleep.
+void waitMs(int ms);
+// Runs work on a worker thread while the GUI thread waits in a local event loop with the main
+// window's input disabled, so the window keeps painting. Off the GUI thread it is a direct call.
+void runBlockingOffGui(const std::function<void()>& work);
+
+// ---- boxes -----------------------------------------------------------------------------------
+
+enum class Icon { None, Error };
+
+// A modal message box with an OK button; the text is always shown as plain text.
+void messageBox(std::string_view text, std::string_view title, Icon icon = Icon::None);
+// A modal text input box with OK and Cancel; empty when cancelled.
+std::string inputBox(std::string_view prompt, std::string_view title,
+                     std::string_view initial = {});
+
+// Tests answer boxes through these hooks instead of a person. A message hook receives every
+// message box (text, title) instead of showing it; an input hook gives the answer.
+struct MessageRecord {
+    std::string text;
+    std::string title;
+    Icon icon = Icon::None;
+};
+void setMessageHook(std::function<void(const MessageRecord&)> hook);
+void setInputHook(std::function<std::string(std::string_view prompt, std::string_view title)> hook);
+
+// ---- program ---------------------------------------------------------------------------------
+
+// Registers the routine that ending the program runs first.
+void setExitRoutine(std::function<void()> routine);
+// Runs the exit routine, then ends the process without waiting for worker threads.
+// Tests replace the final process end with a hook.
+[[noreturn]] void endProgram(int code = 0);
+void setEndProgramHook(std::function<void(int code)> hook); // hook must not return normally
+
+// The folder that holds the executable (no trailing separator).
+std::string programFolder();
+// Where Tarn.ini and origin_data.json live: the program's folder when it is writable,
+// otherwise the user's configuration folder.
+std::string dataFolder();
+void setDataFolderOverride(std::string folder); // tests
+
+// Opens an address in the default browser (never through a shell).
+bool openUrl(std::string_view url);
+
+// ---- files -----------------------------------------------------------------------------------
+
+bool fileExists(std::string_view path);
+// The whole file; nullopt when it cannot be read.
+std::optional<std::string> readWholeFile(std::string_view path);
+bool writeWholeFile(std::string_view path, std::string_view bytes); // atomic replace
+
+// Private-profile INI read and write with the Windows rules: section and key names match
+// without regard to case, values are trimmed and cut to the 10240-byte buffer, other sections
+// and lines are kept, the file is replaced atomically.
+std::string readProfileString(std::string_view path, std::string_view section,
+                              std::string_view key, std::string_view fallback = {});
+bool writeProfileString(std::string_view path, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+// ---- texts -----------------------------------------------------------------------------------
+
+// Text to date: "YYYY-MM-DD", "YYYY/MM/DD" or "YYYY年MM月DD日" (time part ignored);
+// nullopt when it is no date.
+struct Date {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+std::optional<Date> textToDate(std::string_view text);
+
+} // namespace pricewren::platform

@@ -1,0 +1,40 @@
+#pragma once
+// What the program's logic may do to the main window. Controls are named by their designer
+// names ("price", "编辑框1", "新台币_edit", "rmbonly", "ex_", ...). The Qt main window implements
+// it; tests use an in-memory one.
+//
+// Every operation may be called from any thread: the implementation runs it on the GUI thread
+// and waits, as a window message sent from another thread would.
+
+#include <string>
+#include <string_view>
+
+#include "platform/game_list.h"
+
+namespace pricewren {
+
+class WindowOps {
+public:
+    virtual ~WindowOps() = default;
+
+    virtual std::string caption() const = 0;
+    virtual void setCaption(std::string_view text) = 0;
+    // Enables or disables the whole window (every control, the list included).
+    virtual void setWindowEnabled(bool enabled) = 0;
+    virtual bool isWindowEnabled() const = 0;
+    virtual void setAlwaysOnTop(bool onTop) = 0;
+
+    // Text of a label, edit box, button or group box (its caption); empty for an unknown name.
+    virtual std::string controlText(std::string_view name) const = 0;
+    virtual void setControlText(std::string_view name, std::string_view text) = 0;
+    virtual void setControlEnabled(std::string_view name, bool enabled) = 0;
+    virtual bool isControlEnabled(std::string_view name) const = 0;
+    // Checked state of a radio button.
+    virtual bool isChecked(std::string_view name) const = 0;
+    // 0-based selected item of a drop-down list; -1 when none.
+    virtual int selectedItem(std::string_view name) const = 0;
+
+    virtual GameList& gameList() = 0;
+};
+
+} // namespace pricewren

@@ -1,0 +1,40 @@
+#pragma once
+// Every host the program talks to, in one place. Defaults are the real services; an optional
+// override file (see the README) sets host, port and scheme per service and a trusted CA file.
+
+#include <string>
+
+namespace pricewren {
+
+enum class Service {
+    StoreApi,  // catalog, product search, rating service
+    StoreWeb,  // a game's store page
+    Rate123Cha,
+    RateIp138,
+    Rate91Guzhi,
+    Rate55Cha,
+    Maker,     // announcement and About page; none by default
+};
+
+struct Endpoint {
+    std::string scheme; // "https" or "http"
+    std::string host;   // as sent in the Host header (with ":port" when not the default)
+    bool empty() const { return host.empty(); }
+    // scheme + "://" + host + path
+    std::string url(const std::string& pathAndQuery) const;
+};
+
+// The endpoint of a service (with the override applied).
+Endpoint endpoint(Service service);
+// Extra CA certificate file to trust besides the system's; empty when none.
+std::string extraCaFile();
+
+// Reads the override file: the PRICEWREN_ENDPOINTS environment variable names it, else
+// "endpoints.ini" in the program's data folder when it exists. Returns whether one was read.
+bool loadEndpointOverrides(const std::string& path);
+// Sets one service directly (tests, demo).
+void overrideEndpoint(Service service, Endpoint value);
+void setExtraCaFile(std::string path);
+void resetEndpoints();
+
+} // namespace pricewren

@@ -1,0 +1,79 @@
+#pragma once
+// HttpRequest: one synchronous HTTP exchange at a time, on libcurl. The caller opens an
+// address, sets headers in the order they are to be sent, sends, and reads status, text and
+// body. Failures are never raised: a failed exchange gives status 0 and empty values.
+//
+// Headers go out exactly as set, in order; nothing is added but what HTTP itself needs.
+// Redirects are followed; the body is never content-decoded. TLS certificates are always
+// verified (with the extra CA file of the endpoints override, when one is set). One object
+// keeps its connection across requests to the same host.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/core/texts.h"
+
+namespace pricewren {
+
+class IniText;
+
+class HttpRequest {
+public:
+    HttpRequest();
+    ~HttpRequest();
+    HttpRequest(const HttpRequest& other); // same settings, a connection of its own
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    void setCookieMode(bool on) { cookieMode_ = on; }
+    // libcurl's code of the last failed transfer (0 when it succeeded).
+    int lastError() const;
+    bool isCreated() const;
+    bool isEmpty() const { return !isCreated(); }
+
+    int status() const;
+    std::string statusText() const;
+    // The body decoded to UTF-8 from the answer's charset (UTF-8 when none is named).
+    std::string responseText() const;
+    // The body exactly as received.
+    const Bytes& responseBody() const;
+
+    // method empty means "GET"; an address that does not begin with "http" gets "http://".
+    void open(std::string_view method, std::string_view address, bool async = false);
+    void setRequestHeader(std::string_view name, std::string_view value);
+    std::string getResponseHeader(std::string_view name) const;
+    // The response header lines, each ended by CR LF, as WinHTTP gives them.
+    std::string getAllResponseHeaders() const;
+    void send();
+    void send(std::string_view body);
+    void sendBytes(const Bytes& body);
+    void abort();
+    // Milliseconds; 0 means no limit.
+    void setTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+
+    std::string responseCookie(std::string_view name) const;
+    std::string setCookieLines() const;
+
+    // The lower-case host of the last opened address.
+    const std::string& host() const { return host_; }
+
+    // The process-wide cookie jar used in cookie mode.
+    static void setCookieJar(IniText* jar);
+
+private:
+    bool applyCookies();
+    bool storeCookies();
+    void perform(const std::string* body);
+
+    struct Transfer;
+    std::unique_ptr<Transfer> transfer_;
+    bool cookieMode_ = false;
+    std::string host_;
+};
+
+// The host of an address: scheme and path cut off, the port dropped, in lower case.
+std::string hostOf(std::string_view address);
+
+} // namespace pricewren

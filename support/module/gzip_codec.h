@@ -1,0 +1,24 @@
+#pragma once
+// GzipCodec: gzip (RFC 1952) decoding fed in pieces of at most 8192 bytes with an 8192-byte
+// output window, as the catalog download needs it; zlib does the inflating.
+
+#include "support/core/texts.h"
+
+namespace pricewren {
+
+class GzipCodec {
+public:
+    // Makes the decoder available; returns whether it is.
+    bool load();
+    bool loaded() const { return loaded_; }
+    // gzip-compresses data.
+    Bytes compress(std::string_view data) const;
+    // Decodes a gzip stream. A bad or truncated stream gives what was decoded up to there;
+    // bytes after the end of the stream are not decoded; non-gzip input gives empty bytes.
+    Bytes decompress(std::string_view data) const;
+
+private:
+    bool loaded_ = false;
+};
+
+} // namespace pricewren

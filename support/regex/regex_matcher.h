@@ -1,0 +1,42 @@
+#pragma once
+// RegexMatcher: compile a pattern, run it over a text, read matches and capture groups by
+// 1-based number. The dialect is the one the rate pages and cookie headers are written for:
+// "." does not match a line break, "*?" is lazy; ignore case, multi-line and global default to
+// on. A match limit keeps a hostile page from holding a thread: the run then finds nothing.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pricewren {
+
+class RegexMatcher {
+public:
+    RegexMatcher();
+    ~RegexMatcher();
+    RegexMatcher(const RegexMatcher& other);
+    RegexMatcher& operator=(const RegexMatcher& other);
+
+    // False when the pattern does not compile; every later call then gives empty results.
+    bool compile(std::string_view pattern, bool ignoreCase = true, bool multiline = true,
+                 bool global = true);
+    std::string getPattern() const;
+    // Replaces matches (all of them with global on) by the replacement, where $1..$9 and $&
+    // stand for groups and the whole match.
+    std::string replace(std::string_view source, std::string_view replacement) const;
+    // Runs the pattern; returns the number of matches and keeps them for the readers below.
+    int execute(std::string_view text);
+    int matchCount() const;
+    // Empty for a match number outside 1..matchCount().
+    std::string matchText(int match) const;
+    // Empty for a match or group that does not exist or took no part.
+    std::string subMatchText(int match, int group) const;
+    // Groups of the first match; 0 when the last run found nothing.
+    int subMatchCount() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace pricewren
