@@ -1,0 +1,61 @@
+#pragma once
+// The program-wide variables: made by setUpGlobals before any window or worker exists, freed by
+// tearDownGlobals at the end. Each is written by one side of the program and read by another;
+// the start-up order (dialog, then on-sale list, then catalog thread) keeps them apart, so no
+// lock is taken for the texts. Long-lived objects are owned here.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pricewren {
+
+class GzipCodec;
+class IniText;
+
+// One offer's prices as the rating service returned them, slot k-1 for region k.
+struct PriceRecord {
+    std::string offerId;
+    std::array<std::string, 23> prices;
+};
+
+// Listed offers per type label.
+struct OfferTypeCounts {
+    int baseGames = 0;
+    int dlc = 0;
+    int bundles = 0;
+    int inGamePurchases = 0;
+    int subscriptions = 0;
+};
+
+struct ProgramGlobals {
+    std::vector<PriceRecord> priceTable;
+    int rankingSortBound = 0;
+    std::string versionText;
+    std::string titleText;
+    std::string dataRegionName;
+    std::string dataRegionCode;
+    std::string onSaleTotal;
+    std::string onSalePaths;
+    std::string nameLanguage;
+    std::string catalogText;
+    std::unique_ptr<GzipCodec> gzipCodec;
+    OfferTypeCounts offerTypeCounts;
+    std::vector<std::string> freeGames;
+    std::unique_ptr<IniText> cookieJar;
+
+    ProgramGlobals();
+    ~ProgramGlobals();
+};
+
+// The one instance; valid between setUpGlobals and tearDownGlobals.
+ProgramGlobals& globals();
+bool globalsReady();
+
+// Makes the tables and objects (the gzip codec loaded, the cookie jar empty and handed to the
+// HTTP layer). Safe to call again after tearDownGlobals (tests).
+void setUpGlobals();
+void tearDownGlobals();
+
+} // namespace pricewren
