@@ -10,6 +10,8 @@
 
 namespace pricewren {
 
+class CompiledPattern;
+
 class RegexMatcher {
 public:
     RegexMatcher();
@@ -35,8 +37,13 @@ public:
     int subMatchCount() const;
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;
+    struct Collection;
+    // Both are immutable once made, so copies share them, as copies of the platform object
+    // shared its compiled pattern and its last match collection.
+    std::shared_ptr<const CompiledPattern> pattern_;
+    std::shared_ptr<const Collection> matches_;
+    bool global_ = true;
+    int count_ = 0;
 };
 
 } // namespace pricewren
