@@ -1,0 +1,177 @@
+#include "support/module/gzip_codec.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace pricewren {
+namespace {
+
+// Deterministic bytes that deflate cannot shrink, so that their streams span many pieces.
+Bytes noise(size_t size, uint32_t seed) {
+    Bytes out(size, '\0');
+    uint32_t state = seed;
+    for (char& c : out) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    return out;
+}
+
+// Text that compresses well but whose every line differs, so seams show as wrong lines.
+Bytes numberedLines(size_t size) {
+    Bytes out;
+    for (int i = 0; out.size() < size; ++i)
+        out += "{\"offerId\":\"OFB-EAST:" + std::to_string(i) + "\",\"type\":\"Base Game\"}\n";
+    out.resize(size);
+    return out;
+}
+
+uint32_t readLittleEndian32(const Bytes& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+GzipCodec loadedCodec() {
+    GzipCodec codec;
+    EXPECT_TRUE(codec.load());
+    return codec;
+}
+
+struct RoundTripCase {
+    const char* name;
+    Bytes data;
+};
+
+TEST(GzipCodecTest, RoundTripReturnsTheDataWhole) {
+    const RoundTripCase cases[] = {
+        {"one byte", "x"},
+        {"exactly one window of noise", noise(8192, 1)},
+        {"exactly three windows of noise", noise(3 * 8192, 2)},
+        {"exactly 64 windows of text", numberedLines(64 * 8192)},
+        {"one byte past a window", numberedLines(8193)},
+        {"one byte short of two windows", noise(2 * 8192 - 1, 3)},
+        {"high ratio between noise", noise(20000, 4) + Bytes(3 << 20, '\0') + noise(20000, 5)},
+        {"large mixed catalog-like text", numberedLines(6 << 20) + noise(300000, 6)},
+    };
+    const GzipCodec codec = loadedCodec();
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes packed = codec.compress(c.data);
+        ASSERT_FALSE(packed.empty());
+        const Bytes unpacked = codec.decompress(packed);
+        ASSERT_EQ(unpacked.size(), c.data.size());
+        EXPECT_TRUE(unpacked == c.data);
+    }
+}
+
+TEST(GzipCodecTest, HighRatioFromASinglePieceIsDecodedWhole) {
+    // Far more than one window of output from far less than one piece of input: every call
+    // after the first resumes inside the same input piece.
+    const Bytes data = Bytes(1 << 20, 'a') + "end";
+    const GzipCodec codec = loadedCodec();
+    const Bytes packed = codec.compress(data);
+    ASSERT_LT(packed.size(), 8192u);
+    EXPECT_TRUE(codec.decompress(packed) == data);
+}
+
+TEST(GzipCodecTest, CompressWritesARealGzipMember) {
+    const Bytes data = numberedLines(100000);
+    const Bytes packed = loadedCodec().compress(data);
+    ASSERT_GE(packed.size(), 18u);
+    EXPECT_LT(packed.size(), data.size() / 4);
+    EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x1f);
+    EXPECT_EQ(static_cast<unsigned char>(packed[1]), 0x8b);
+    EXPECT_EQ(packed[2], 8); // deflate
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()),
+                            static_cast<uInt>(data.size()));
+    EXPECT_EQ(readLittleEndian32(packed, packed.size() - 8), static_cast<uint32_t>(crc));
+    EXPECT_EQ(readLittleEndian32(packed, packed.size() - 4), static_cast<uint32_t>(data.size()));
+}
+
+TEST(GzipCodecTest, CompressOfNothingIsAValidEmptyStream) {
+    const GzipCodec codec = loadedCodec();
+    const Bytes packed = codec.compress("");
+    EXPECT_FALSE(packed.empty());
+    EXPECT_EQ(codec.decompress(packed), "");
+}
+
+// Bytes that a zlib-wrapped (not gzip) stream of the same data would have.
+Bytes zlibWrapped(const Bytes& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+
+TEST(GzipCodecTest, InputThatIsNotGzipGivesEmptyBytes) {
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"empty", ""},
+        {"plain JSON", "{\"offers\":[]}"},
+        {"noise", noise(50000, 7)},
+        {"magic bytes only", "\x1f\x8b"},
+        {"gzip header with reserved flags", Bytes("\x1f\x8b\x08\xe0", 4) + noise(100, 8)},
+        {"gzip header with an unknown method", Bytes("\x1f\x8b\x07\x00", 4) + noise(100, 8)},
+        {"zlib stream without gzip wrapper", zlibWrapped(numberedLines(5000))},
+    };
+    const GzipCodec codec = loadedCodec();
+    for (const auto& [name, input] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(codec.decompress(input), "");
+    }
+}
+
+TEST(GzipCodecTest, BytesAfterTheStreamAreNotDecoded) {
+    const GzipCodec codec = loadedCodec();
+    const Bytes first = numberedLines(20000);
+    const Bytes packed = codec.compress(first);
+    const std::vector<std::pair<const char*, Bytes>> trailers = {
+        {"garbage", "garbage after the stream"},
+        {"a second gzip member", codec.compress("second member")},
+        {"a large tail", noise(100000, 9)},
+    };
+    for (const auto& [name, trailer] : trailers) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(codec.decompress(packed + trailer) == first);
+    }
+}
+
+TEST(GzipCodecTest, TruncatedStreamGivesTheDecodedPrefix) {
+    const GzipCodec codec = loadedCodec();
+    const Bytes data = numberedLines(200000) + noise(50000, 10);
+    const Bytes packed = codec.compress(data);
+    const size_t cuts[] = {
+        packed.size() - 1, packed.size() - 8, packed.size() / 2, 8192, 8191, 100, 10};
+    size_t previous = data.size() + 1;
+    for (size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        const Bytes decoded = codec.decompress(std::string_view(packed).substr(0, cut));
+        EXPECT_TRUE(data.compare(0, decoded.size(), decoded) == 0) << "not a prefix";
+        // Cutting off more never decodes more.
+        EXPECT_LE(decoded.size(), previous);
+        previous = decoded.size();
+    }
+    // Only the trailer missing: every byte of the data was already decoded.
+    EXPECT_EQ(codec.decompress(std::string_view(packed).substr(0, packed.size() - 8)).size(),
+              data.size());
+    // Half the stream decodes to a real part of the data, not to nothing.
+    EXPECT_GT(codec.decompress(std::string_view(packed).substr(0, packed.size() / 2)).size(),
+              8192u);
+}
+
+TEST(GzipCodecTest, DamagedTrailerKeepsWhatWasDecoded) {
+    const GzipCodec codec = loadedCodec();
+    const Bytes data = numberedLines(50000);
+    Bytes packed = codec.compress(data);
+    packed[packed.size() - 6] = static_cast<char>(packed[packed.size() - 6] ^ 0x5a); // CRC
+    EXPECT_TRUE(codec.decompress(packed) == data);
+}
+
+} // namespace
+} // namespace pricewren
