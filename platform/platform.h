@@ -73,8 +73,8 @@ bool writeWholeFile(std::string_view path, std::string_view bytes); // atomic re
 // Private-profile INI read and write with the Windows rules: section and key names match
 // without regard to case, values are trimmed and cut to the 10240-byte buffer, other sections
 // and lines are kept, the file is replaced atomically.
-std::string readProfileString(std::string_view path, std::string_view section,
-                              std::string_view key, std::string_view fallback = {});
+std::string readProfileString(std::string_view path, std::string_view section, std::string_view key,
+                              std::string_view fallback = {});
 bool writeProfileString(std::string_view path, std::string_view section, std::string_view key,
                         std::string_view value);
 

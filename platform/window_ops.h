@@ -6,10 +6,10 @@
 // Every operation may be called from any thread: the implementation runs it on the GUI thread
 // and waits, as a window message sent from another thread would.
 
+#include "platform/game_list.h"
+
 #include <string>
 #include <string_view>
-
-#include "platform/game_list.h"
 
 namespace pricewren {
 

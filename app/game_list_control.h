@@ -1,0 +1,47 @@
+#pragma once
+// GameList over the Qt model and view: every operation runs on the GUI thread, callers on other
+// threads wait for it as they would for a window message.
+
+#include "platform/game_list.h"
+
+class QTreeView;
+
+namespace pricewren {
+
+class GameListModel;
+
+class GameListControl : public GameList {
+public:
+    GameListControl(QTreeView& view, GameListModel& model);
+
+    int insertRow(std::string_view offerId) override;
+    void appendRows(std::vector<GameRow> rows) override;
+    int findRow(std::string_view text, int column) const override;
+    void setCell(int row, int column, std::string_view text) override;
+    std::string cell(int row, int column) const override;
+    int rowCount() const override;
+
+    std::vector<int> selectedRows() const override;
+    void selectRow(int row) override;
+    void deselectRow(int row) override;
+    bool isRowSelected(int row) const override;
+    int currentRow() const override;
+    // Makes the row current without changing which rows are selected.
+    void setCurrentRow(int row) override;
+    void makeRowVisible(int row) override;
+
+    void setItemValue(int row, std::intptr_t value) override;
+    void setItemValues(std::vector<std::intptr_t> values) override;
+    void sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) override;
+
+    void setEnabled(bool enabled) override;
+    void setFocus() override;
+
+private:
+    bool validRow(int row) const;
+
+    QTreeView& view_;
+    GameListModel& model_;
+};
+
+} // namespace pricewren

@@ -1,0 +1,5 @@
+#include "app/program_start.h"
+
+int main(int argc, char** argv) {
+    return pricewren::programStart(argc, argv);
+}

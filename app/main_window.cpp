@@ -1,0 +1,264 @@
+#include "app/main_window.h"
+
+#include "app/game_list_control.h"
+#include "app/game_list_model.h"
+#include "app/header_pictures.h"
+#include "app/main_window_layout.h"
+#include "app/program_font.h"
+#include "platform/platform.h"
+#include "platform/qt_binding.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+
+namespace pricewren {
+
+using platform::runOnGuiThread;
+
+namespace {
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(toQString(designedCaption));
+    setFont(programFont());
+    move(50, 50);
+    setFixedSize(clientWidth, clientHeight);
+    buildGameList();
+    buildDesignedControls(*this);
+    buildQueryMenu();
+    if (auto* about = control("按钮3")) {
+        connect(static_cast<QPushButton*>(about), &QPushButton::clicked, this, [] {
+            // The maker's page has no host we control: a local box tells the version instead.
+            const QString about = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                                  QCoreApplication::applicationVersion();
+            platform::messageBox(about.toStdString(), "关于");
+        });
+    }
+    if (auto* exit = control("按钮1")) {
+        connect(static_cast<QPushButton*>(exit), &QPushButton::clicked, this,
+                [] { platform::endProgram(0); });
+    }
+    if (platform::mainWindow() == nullptr) {
+        platform::setMainWindow(this);
+    }
+}
+
+MainWindow::~MainWindow() {
+    if (platform::mainWindow() == this) {
+        platform::setMainWindow(nullptr);
+    }
+}
+
+void MainWindow::buildGameList() {
+    model_ = new GameListModel(this);
+    model_->setHeaderPictures(makeHeaderPictures());
+    listView_ = new QTreeView(this);
+    listView_->setObjectName(QStringLiteral("超级列表框1"));
+    listView_->setGeometry(8, 6, 1288, 522);
+    listView_->setRootIsDecorated(false);
+    listView_->setItemsExpandable(false);
+    listView_->setUniformRowHeights(true);
+    listView_->setAllColumnsShowFocus(true);
+    listView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listView_->setSortingEnabled(false);
+    listView_->setModel(model_);
+
+    QHeaderView* header = listView_->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Width-0 columns stay unhidden so that the user can drag them open.
+    header->setMinimumSectionSize(0);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < column::count; ++c) {
+        header->resizeSection(c, gameListColumns[c].width);
+    }
+    listControl_ = std::make_unique<GameListControl>(*listView_, *model_);
+}
+
+void MainWindow::buildQueryMenu() {
+    queryMenu_ = new QMenu(QString::fromUtf8("查询"), this);
+    queryMenu_->setObjectName(QStringLiteral("查询"));
+    queryPrices_ = queryMenu_->addAction(QString::fromUtf8("查询选中游戏的价格"));
+    queryByAddress_ = queryMenu_->addAction(QString::fromUtf8("输入网址查询"));
+    queryMenu_->addSeparator();
+    openStorePage_ = queryMenu_->addAction(QString::fromUtf8("在网页中查看"));
+    listView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(listView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        queryMenu_->popup(listView_->viewport()->mapToGlobal(at));
+    });
+}
+
+QWidget* MainWindow::control(std::string_view name) const {
+    return findChild<QWidget*>(toQString(name));
+}
+
+std::string MainWindow::caption() const {
+    std::string text;
+    runOnGuiThread([&] { text = windowTitle().toStdString(); });
+    return text;
+}
+
+void MainWindow::setCaption(std::string_view text) {
+    runOnGuiThread([&] { setWindowTitle(toQString(text)); });
+}
+
+void MainWindow::setWindowEnabled(bool enabled) {
+    runOnGuiThread([&] { setEnabled(enabled); });
+}
+
+bool MainWindow::isWindowEnabled() const {
+    bool enabled = false;
+    runOnGuiThread([&] { enabled = isEnabled(); });
+    return enabled;
+}
+
+void MainWindow::setAlwaysOnTop(bool onTop) {
+    runOnGuiThread([&] {
+        if (testAttribute(Qt::WA_WState_Created) && windowHandle() != nullptr) {
+            // Changing the flags of a shown window re-creates it hidden; show it again.
+            const bool visible = isVisible();
+            setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            if (visible) {
+                show();
+            }
+        } else {
+            setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        }
+    });
+}
+
+std::string MainWindow::controlText(std::string_view name) const {
+    std::string text;
+    runOnGuiThread([&] {
+        QWidget* widget = control(name);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text().toStdString();
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            text = edit->text().toStdString();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text().toStdString();
+        } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+            text = box->title().toStdString();
+        } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            text = list->currentText().toStdString();
+        }
+    });
+    return text;
+}
+
+void MainWindow::setControlText(std::string_view name, std::string_view text) {
+    runOnGuiThread([&] {
+        QWidget* widget = control(name);
+        const QString value = toQString(text);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            // Remote texts reach labels: never as markup.
+            label->setTextFormat(Qt::PlainText);
+            label->setText(value);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            edit->setText(value);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            button->setText(value);
+        } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+            box->setTitle(value);
+        }
+    });
+}
+
+void MainWindow::setControlEnabled(std::string_view name, bool enabled) {
+    runOnGuiThread([&] {
+        if (QWidget* widget = control(name)) {
+            widget->setEnabled(enabled);
+        }
+    });
+}
+
+bool MainWindow::isControlEnabled(std::string_view name) const {
+    bool enabled = false;
+    runOnGuiThread([&] {
+        if (QWidget* widget = control(name)) {
+            enabled = widget->isEnabled();
+        }
+    });
+    return enabled;
+}
+
+bool MainWindow::isChecked(std::string_view name) const {
+    bool checked = false;
+    runOnGuiThread([&] {
+        if (auto* button = qobject_cast<QAbstractButton*>(control(name))) {
+            checked = button->isChecked();
+        }
+    });
+    return checked;
+}
+
+int MainWindow::selectedItem(std::string_view name) const {
+    int item = -1;
+    runOnGuiThread([&] {
+        if (auto* list = qobject_cast<QComboBox*>(control(name))) {
+            item = list->currentIndex();
+        }
+    });
+    return item;
+}
+
+GameList& MainWindow::gameList() {
+    return *listControl_;
+}
+
+void MainWindow::showAndActivate() {
+    show();
+    // Under a bare X server nothing activates a new window by itself.
+    activateWindow();
+    raise();
+    // Qt's offscreen platform never sends the activation at all.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        QTimer::singleShot(0, this, [this] { noteActivated(); });
+    }
+}
+
+void MainWindow::noteActivated() {
+    if (activatedOnce_) {
+        return;
+    }
+    activatedOnce_ = true;
+    // Handlers of the first activation wait and run local event loops; they start from the
+    // event loop, not from inside the activation event.
+    QMetaObject::invokeMethod(this, &MainWindow::firstActivated, Qt::QueuedConnection);
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        noteActivated();
+    }
+    return QWidget::event(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closingEndsProgram_) {
+        platform::endProgram(0);
+    }
+    event->accept();
+}
+
+} // namespace pricewren

@@ -1,0 +1,89 @@
+#pragma once
+// The program's one main window: the game list, the price and language panel, the display-mode
+// and sort controls, the search box, the rate fields and the buttons, each in its designed place
+// and named by its designer name (the widget's objectName).
+
+#include "platform/window_ops.h"
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QAction;
+class QMenu;
+class QTreeView;
+
+namespace pricewren {
+
+class GameListModel;
+class GameListControl;
+
+class MainWindow : public QWidget, public WindowOps {
+    Q_OBJECT
+
+public:
+    // The window as designed, not shown yet.
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The caption as designed.
+    static constexpr std::string_view designedCaption = "Pricewren Ver.";
+
+    // WindowOps: callable from any thread.
+    std::string caption() const override;
+    void setCaption(std::string_view text) override;
+    void setWindowEnabled(bool enabled) override;
+    bool isWindowEnabled() const override;
+    void setAlwaysOnTop(bool onTop) override;
+    std::string controlText(std::string_view name) const override;
+    void setControlText(std::string_view name, std::string_view text) override;
+    void setControlEnabled(std::string_view name, bool enabled) override;
+    bool isControlEnabled(std::string_view name) const override;
+    bool isChecked(std::string_view name) const override;
+    int selectedItem(std::string_view name) const override;
+    GameList& gameList() override;
+
+    // Shows the window and asks for its activation, which starts firstActivated.
+    void showAndActivate();
+
+    // When on (the real program), closing the window ends the program like the exit button.
+    void setClosingEndsProgram(bool on) { closingEndsProgram_ = on; }
+
+    // GUI thread only: the widgets for the code that connects their signals or paints them.
+    QWidget* control(std::string_view name) const;
+    QTreeView* gameListView() const { return listView_; }
+    GameListModel& gameListModel() { return *model_; }
+    // The query menu "查询" and its three items; they pop up over the game list on a right
+    // click and do nothing until connected.
+    QMenu* queryMenu() const { return queryMenu_; }
+    QAction* queryPricesAction() const { return queryPrices_; }
+    QAction* queryByAddressAction() const { return queryByAddress_; }
+    QAction* openStorePageAction() const { return openStorePage_; }
+
+signals:
+    // The window has been activated for the first time (sent once).
+    void firstActivated();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildGameList();
+    void buildQueryMenu();
+    void noteActivated();
+
+    QTreeView* listView_ = nullptr;
+    GameListModel* model_ = nullptr;
+    std::unique_ptr<GameListControl> listControl_;
+    QMenu* queryMenu_ = nullptr;
+    QAction* queryPrices_ = nullptr;
+    QAction* queryByAddress_ = nullptr;
+    QAction* openStorePage_ = nullptr;
+    bool activatedOnce_ = false;
+    bool closingEndsProgram_ = false;
+};
+
+} // namespace pricewren

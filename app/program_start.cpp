@@ -1,0 +1,38 @@
+#include "app/program_start.h"
+
+#include "app/main_window.h"
+#include "app/program_font.h"
+#include "app/startup.h"
+#include "platform/platform.h"
+#include "platform/qt_binding.h"
+#include "support/globals/program_globals.h"
+
+#include <QApplication>
+
+namespace pricewren {
+
+void setUpApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PRICEWREN_VERSION));
+    QApplication::setFont(programFont());
+}
+
+int programStart(int argc, char** argv) {
+    QApplication app(argc, argv);
+    setUpApplication();
+
+    setUpGlobals();
+    platform::setExitRoutine([] { tearDownGlobals(); });
+
+    MainWindow window;
+    platform::setMainWindow(&window);
+    installStartup(window, makeStartupHooks(window));
+    window.setClosingEndsProgram(true);
+    window.showAndActivate();
+    QApplication::exec();
+    // The window's close normally ends the program already; whatever ended the loop, the
+    // program ends the same way.
+    platform::endProgram(0);
+}
+
+} // namespace pricewren

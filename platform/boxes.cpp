@@ -1,0 +1,77 @@
+#include "platform/platform.h"
+#include "platform/qt_binding.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <mutex>
+
+namespace pricewren::platform {
+
+namespace {
+
+std::mutex hookMutex;
+std::function<void(const MessageRecord&)> messageHook;
+std::function<std::string(std::string_view, std::string_view)> inputHook;
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+void setMessageHook(std::function<void(const MessageRecord&)> hook) {
+    std::lock_guard lock(hookMutex);
+    messageHook = std::move(hook);
+}
+
+void setInputHook(std::function<std::string(std::string_view, std::string_view)> hook) {
+    std::lock_guard lock(hookMutex);
+    inputHook = std::move(hook);
+}
+
+void messageBox(std::string_view text, std::string_view title, Icon icon) {
+    std::function<void(const MessageRecord&)> hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = messageHook;
+    }
+    if (hook) {
+        hook(MessageRecord{std::string(text), std::string(title), icon});
+        return;
+    }
+    runOnGuiThread([&] {
+        // Texts from the network end up here: plain text only, never markup.
+        QMessageBox box(mainWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.setText(toQString(text));
+        box.setWindowTitle(toQString(title));
+        box.setIcon(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+    });
+}
+
+std::string inputBox(std::string_view prompt, std::string_view title, std::string_view initial) {
+    std::function<std::string(std::string_view, std::string_view)> hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = inputHook;
+    }
+    if (hook) {
+        return hook(prompt, title);
+    }
+    std::string answer;
+    runOnGuiThread([&] {
+        QInputDialog dialog(mainWindow());
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setWindowTitle(toQString(title));
+        dialog.setLabelText(toQString(prompt));
+        dialog.setTextValue(toQString(initial));
+        if (dialog.exec() == QDialog::Accepted) {
+            answer = dialog.textValue().toStdString();
+        }
+    });
+    return answer;
+}
+
+} // namespace pricewren::platform
