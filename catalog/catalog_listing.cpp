@@ -1,0 +1,234 @@
+#include "catalog/catalog_listing.h"
+
+#include "catalog/catalog_offers.h"
+#include "catalog/local_text.h"
+#include "platform/platform.h"
+#include "platform/window_ops.h"
+#include "support/core/numbers.h"
+#include "support/core/texts.h"
+#include "support/globals/program_globals.h"
+#include "support/json/json_document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace pricewren {
+
+namespace {
+
+// Rows cross to the list in about this many batches.
+constexpr int batchesPerListing = 4;
+constexpr std::size_t smallestBatch = 256;
+
+struct TypeInfo {
+    std::string_view offerType;
+    std::string_view label;
+    int OfferTypeCounts::*counter;
+};
+
+constexpr TypeInfo typeTable[] = {
+    {"Base Game", "本体", &OfferTypeCounts::baseGames},
+    {"Extra Content", "DLC", &OfferTypeCounts::dlc},
+    {"Bundle", "同捆包", &OfferTypeCounts::bundles},
+    {"Fictional Currency", "内购", &OfferTypeCounts::inGamePurchases},
+    {"Subscription", "订阅", &OfferTypeCounts::subscriptions},
+};
+
+const TypeInfo* typeInfo(std::string_view offerType) {
+    for (const auto& info : typeTable) {
+        if (info.offerType == offerType) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+std::string joinLocales(const std::vector<std::string>& locales) {
+    std::string out;
+    for (std::size_t j = 0; j < locales.size(); ++j) {
+        if (j > 0) {
+            out += ',';
+        }
+        out += locales[j];
+    }
+    return out;
+}
+
+[[noreturn]] void parseFailed() {
+    platform::messageBox(parseFailedText, parseFailedTitle);
+    platform::endProgram(0);
+}
+
+void releaseText(std::string& text) {
+    std::string().swap(text);
+}
+
+} // namespace
+
+bool isListedOffer(const CatalogOffer& offer) {
+    const bool candidate = offer.isPurchasable == "Y" || contains(offer.itemName, "ROW") ||
+                           offer.subType == "On the House";
+    return candidate && !contains(offer.subType, "Trial") && offer.offerType != "DEMO";
+}
+
+std::string typeLabel(const CatalogOffer& offer, std::string_view onSalePaths) {
+    const TypeInfo* info = typeInfo(offer.offerType);
+    std::string label(info ? info->label : std::string_view());
+    label += '(';
+    if (offer.subscriberDiscount == "Y") {
+        label += 'D';
+    }
+    if (offer.giftable == "Y") {
+        label += 'G';
+    }
+    // A substring search, as the store's paths are matched: an offer whose path is a prefix
+    // of an on-sale path counts as on sale too. An offer without a path is never on sale
+    // (an empty text would be found in any list).
+    if (!offer.offerPath.empty() && contains(onSalePaths, offer.offerPath)) {
+        label += 'S';
+    }
+    label += ')';
+    return removeAll(label, "()");
+}
+
+std::string cleanDisplayName(std::string_view rawName) {
+    return removeAll(removeAll(utf8ToLocal(rawName), "?"), "amp;");
+}
+
+GameRow offerRow(const CatalogOffer& offer, std::string_view onSalePaths) {
+    GameRow row;
+    row[column::offerId] = offer.offerId;
+    row[column::typeLabel] = typeLabel(offer, onSalePaths);
+    row[column::itemName] = offer.itemName;
+    row[column::displayName] = cleanDisplayName(offer.displayName);
+    row[column::offerPath] = offer.offerPath;
+    row[column::releaseDate] = offer.releaseDate.substr(0, offer.releaseDate.find('T'));
+    row[column::locales] = joinLocales(offer.locales);
+    return row;
+}
+
+std::string progressCaption(int index, int total) {
+    const double share = total > 0 ? static_cast<double>(index) / total * 100.0 : 0.0;
+    return concatTexts({loadingItemsCaption, formatNumber(roundHalfAway(share, 2)), "%"});
+}
+
+std::string summaryCaption(std::string_view titleText, const OfferTypeCounts& counts,
+                           std::string_view onSaleTotal) {
+    return concatTexts({titleText, "  -  游戏本体:", formatInteger(counts.baseGames), " DLC:",
+                        formatInteger(counts.dlc), " 同捆包:", formatInteger(counts.bundles),
+                        " 内购:", formatInteger(counts.inGamePurchases),
+                        " 订阅:", formatInteger(counts.subscriptions), " 正在打折:", onSaleTotal});
+}
+
+std::string freeGamesMessage(const std::vector<std::string>& entries) {
+    std::string text = "当前本店招待游戏为:\r\n";
+    for (const auto& entry : entries) {
+        text += "\r\n";
+        text += entry;
+    }
+    text += "\r\n\r\n可通过括号内ID判断入库区域\r\n\r\n=================================\r\n\r\n"
+            "类型说明: \r\n\r\nD: 当账户订阅Origin Access会员时可享受额外10%折扣\r\n\r\n"
+            "G: 该游戏可以以礼物方式购买\r\n\r\nS: 该游戏当前正在打折";
+    return text;
+}
+
+std::vector<std::string> fillGameList(WindowOps& window) {
+    ProgramGlobals& g = globals();
+    GameList& list = window.gameList();
+
+    std::vector<CatalogOffer> offers;
+    {
+        JsonDocument document;
+        if (!document.parse(g.catalogText)) {
+            releaseText(g.catalogText);
+            parseFailed();
+        }
+        // The text is not used again; giving it back now keeps the peak memory down.
+        releaseText(g.catalogText);
+        offers = readCatalogOffers(document);
+    }
+
+    // Rows the list already holds count for the duplicate test and the order.
+    std::vector<std::string> labels;
+    std::unordered_set<std::string> listedIds;
+    const int existing = list.rowCount();
+    for (int row = 0; row < existing; ++row) {
+        listedIds.insert(list.cell(row, column::offerId));
+        labels.push_back(list.cell(row, column::typeLabel));
+    }
+
+    const int total = static_cast<int>(offers.size());
+    const std::size_t batchSize = std::max(smallestBatch, offers.size() / batchesPerListing + 1);
+    std::vector<GameRow> batch;
+    long long shownWhole = -1;
+    for (int i = 0; i < total; ++i) {
+        CatalogOffer& offer = offers[static_cast<std::size_t>(i)];
+        if (!isListedOffer(offer) || !listedIds.insert(offer.offerId).second) {
+            continue;
+        }
+        // The caption follows the share in whole percents; each text shown is the exact one
+        // for the offer at which it changed.
+        const double share = static_cast<double>(i) / total * 100.0;
+        const auto whole = static_cast<long long>(std::floor(roundHalfAway(share, 2)));
+        if (whole != shownWhole) {
+            shownWhole = whole;
+            window.setCaption(progressCaption(i, total));
+        }
+
+        GameRow row = offerRow(offer, g.onSalePaths);
+        if (const TypeInfo* info = typeInfo(offer.offerType)) {
+            ++(g.offerTypeCounts.*(info->counter));
+        }
+        if (offer.subType == "On the House") {
+            g.freeGames.push_back(
+                concatTexts({row[column::displayName], " (", offer.itemName, ")"}));
+        }
+        labels.push_back(row[column::typeLabel]);
+        batch.push_back(std::move(row));
+        offer = CatalogOffer();
+        if (batch.size() >= batchSize) {
+            list.appendRows(std::move(batch));
+            batch.clear();
+        }
+    }
+    if (!batch.empty()) {
+        list.appendRows(std::move(batch));
+    }
+    return labels;
+}
+
+void orderBySale(GameList& list, const std::vector<std::string>& labels) {
+    const int rows = list.rowCount();
+    std::vector<std::intptr_t> keys(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        const std::string label = row < static_cast<int>(labels.size())
+                                      ? labels[static_cast<std::size_t>(row)]
+                                      : list.cell(row, column::typeLabel);
+        keys[static_cast<std::size_t>(row)] = contains(label, "S") ? 11 : 0;
+    }
+    list.setItemValues(std::move(keys));
+    // Larger keys first.
+    list.sort([](std::intptr_t a, std::intptr_t b) { return a > b ? -1 : (a < b ? 1 : 0); });
+}
+
+void listCatalog(WindowOps& window) {
+    platform::waitMs(500);
+    window.setCaption(parsingCaption);
+    const std::vector<std::string> labels = fillGameList(window);
+    platform::waitMs(500);
+
+    GameList& list = window.gameList();
+    orderBySale(list, labels);
+    if (list.rowCount() > 0) {
+        list.setCurrentRow(0);
+    }
+    const ProgramGlobals& g = globals();
+    window.setCaption(summaryCaption(g.titleText, g.offerTypeCounts, g.onSaleTotal));
+    window.setWindowEnabled(true);
+    if (!g.freeGames.empty()) {
+        platform::messageBox(freeGamesMessage(g.freeGames), freeGamesTitle);
+    }
+}
+
+} // namespace pricewren

@@ -1,0 +1,189 @@
+#include "tests/fakes/fake_game_list.h"
+
+#include "support/core/numbers.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace pricewren::fakes {
+
+void FakeGameList::log(std::string entry) const {
+    if (log_) {
+        log_->add(std::move(entry));
+    }
+}
+
+int FakeGameList::insertRow(std::string_view offerId) {
+    std::lock_guard lock(mutex_);
+    GameRow row;
+    row[column::offerId] = std::string(offerId);
+    rows_.push_back(std::move(row));
+    values_.push_back(0);
+    selected_.push_back(false);
+    ++singleCalls_;
+    return static_cast<int>(rows_.size()) - 1;
+}
+
+void FakeGameList::appendRows(std::vector<GameRow> rows) {
+    {
+        std::lock_guard lock(mutex_);
+        batches_.push_back(rows.size());
+        for (auto& row : rows) {
+            rows_.push_back(std::move(row));
+            values_.push_back(0);
+            selected_.push_back(false);
+        }
+    }
+    log("rows:" + formatInteger(static_cast<long long>(rows.size())));
+}
+
+int FakeGameList::findRow(std::string_view text, int col) const {
+    std::lock_guard lock(mutex_);
+    if (col < 0 || col >= column::count) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i][col] == text) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void FakeGameList::setCell(int row, int col, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    ++singleCalls_;
+    if (valid(row) && col >= 0 && col < column::count) {
+        rows_[row][col] = std::string(text);
+    }
+}
+
+std::string FakeGameList::cell(int row, int col) const {
+    std::lock_guard lock(mutex_);
+    if (!valid(row) || col < 0 || col >= column::count) {
+        return {};
+    }
+    return rows_[row][col];
+}
+
+int FakeGameList::rowCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(rows_.size());
+}
+
+std::vector<int> FakeGameList::selectedRows() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int> out;
+    for (std::size_t i = 0; i < selected_.size(); ++i) {
+        if (selected_[i]) {
+            out.push_back(static_cast<int>(i));
+        }
+    }
+    return out;
+}
+
+void FakeGameList::selectRow(int row) {
+    std::lock_guard lock(mutex_);
+    if (valid(row)) {
+        selected_[row] = true;
+    }
+}
+
+void FakeGameList::deselectRow(int row) {
+    std::lock_guard lock(mutex_);
+    if (valid(row)) {
+        selected_[row] = false;
+    }
+}
+
+bool FakeGameList::isRowSelected(int row) const {
+    std::lock_guard lock(mutex_);
+    return valid(row) && selected_[row];
+}
+
+int FakeGameList::currentRow() const {
+    std::lock_guard lock(mutex_);
+    return current_;
+}
+
+void FakeGameList::setCurrentRow(int row) {
+    {
+        std::lock_guard lock(mutex_);
+        if (valid(row)) {
+            current_ = row;
+        }
+    }
+    log("current:" + formatInteger(row));
+}
+
+void FakeGameList::makeRowVisible(int) {}
+
+void FakeGameList::setItemValue(int row, std::intptr_t value) {
+    std::lock_guard lock(mutex_);
+    ++singleCalls_;
+    if (valid(row)) {
+        values_[row] = value;
+    }
+}
+
+void FakeGameList::setItemValues(std::vector<std::intptr_t> values) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < values.size() && i < values_.size(); ++i) {
+        values_[i] = values[i];
+    }
+}
+
+void FakeGameList::sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) {
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::size_t> order(rows_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return compare(values_[a], values_[b]) < 0;
+        });
+        std::vector<GameRow> rows;
+        std::vector<std::intptr_t> values;
+        std::vector<bool> selected;
+        int current = -1;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            rows.push_back(std::move(rows_[order[i]]));
+            values.push_back(values_[order[i]]);
+            selected.push_back(selected_[order[i]]);
+            if (static_cast<int>(order[i]) == current_) {
+                current = static_cast<int>(i);
+            }
+        }
+        rows_ = std::move(rows);
+        values_ = std::move(values);
+        selected_ = std::move(selected);
+        current_ = current;
+    }
+    log("sort");
+}
+
+void FakeGameList::setEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    enabled_ = enabled;
+}
+
+std::vector<GameRow> FakeGameList::rows() const {
+    std::lock_guard lock(mutex_);
+    return rows_;
+}
+
+std::intptr_t FakeGameList::itemValue(int row) const {
+    std::lock_guard lock(mutex_);
+    return valid(row) ? values_[row] : 0;
+}
+
+std::vector<std::size_t> FakeGameList::batchSizes() const {
+    std::lock_guard lock(mutex_);
+    return batches_;
+}
+
+int FakeGameList::singleCallCount() const {
+    std::lock_guard lock(mutex_);
+    return singleCalls_;
+}
+
+} // namespace pricewren::fakes

@@ -1,0 +1,62 @@
+#pragma once
+// An in-memory GameList: rows of cells, item values, selection and current row, with the same
+// stable sort contract as the real list. Safe to call from several threads.
+
+#include "platform/game_list.h"
+#include "tests/fakes/event_log.h"
+
+#include <mutex>
+#include <vector>
+
+namespace pricewren::fakes {
+
+class FakeGameList : public GameList {
+public:
+    explicit FakeGameList(EventLog* log = nullptr) : log_(log) {}
+
+    int insertRow(std::string_view offerId) override;
+    void appendRows(std::vector<GameRow> rows) override;
+    int findRow(std::string_view text, int column) const override;
+    void setCell(int row, int column, std::string_view text) override;
+    std::string cell(int row, int column) const override;
+    int rowCount() const override;
+
+    std::vector<int> selectedRows() const override;
+    void selectRow(int row) override;
+    void deselectRow(int row) override;
+    bool isRowSelected(int row) const override;
+    int currentRow() const override;
+    void setCurrentRow(int row) override;
+    void makeRowVisible(int row) override;
+
+    void setItemValue(int row, std::intptr_t value) override;
+    void setItemValues(std::vector<std::intptr_t> values) override;
+    void sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) override;
+
+    void setEnabled(bool enabled) override;
+    void setFocus() override {}
+
+    // Test access.
+    std::vector<GameRow> rows() const;
+    std::intptr_t itemValue(int row) const;
+    // Sizes of the appendRows calls, in order.
+    std::vector<std::size_t> batchSizes() const;
+    // Single-cell writes and single-row inserts, for checking that bulk work stays in bulk.
+    int singleCallCount() const;
+
+private:
+    bool valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+    void log(std::string entry) const;
+
+    EventLog* log_;
+    mutable std::mutex mutex_;
+    std::vector<GameRow> rows_;
+    std::vector<std::intptr_t> values_;
+    std::vector<bool> selected_;
+    int current_ = -1;
+    bool enabled_ = true;
+    std::vector<std::size_t> batches_;
+    int singleCalls_ = 0;
+};
+
+} // namespace pricewren::fakes
