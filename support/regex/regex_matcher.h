@@ -2,7 +2,8 @@
 // RegexMatcher: compile a pattern, run it over a text, read matches and capture groups by
 // 1-based number. The dialect is the one the rate pages and cookie headers are written for:
 // "." does not match a line break, "*?" is lazy; ignore case, multi-line and global default to
-// on. A match limit keeps a hostile page from holding a thread: the run then finds nothing.
+// on. A work limit keeps a hostile page from holding a thread: the run then finds no further
+// match. Valid UTF-8 text is matched by character, any other text (a mis-encoded page) by byte.
 
 #include <memory>
 #include <string>
@@ -23,8 +24,9 @@ public:
     bool compile(std::string_view pattern, bool ignoreCase = true, bool multiline = true,
                  bool global = true);
     std::string getPattern() const;
-    // Replaces matches (all of them with global on) by the replacement, where $1..$9 and $&
-    // stand for groups and the whole match.
+    // Replaces matches (all of them with global on) by the replacement, where $1..$99 stand for
+    // groups, $& for the whole match, $` and $' for the text before and after it, $$ for "$".
+    // Empty text when no pattern is compiled.
     std::string replace(std::string_view source, std::string_view replacement) const;
     // Runs the pattern; returns the number of matches and keeps them for the readers below.
     int execute(std::string_view text);
