@@ -8,13 +8,13 @@
 // verified (with the extra CA file of the endpoints override, when one is set). One object
 // keeps its connection across requests to the same host.
 
+#include "support/core/texts.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "support/core/texts.h"
 
 namespace pricewren {
 
@@ -59,6 +59,9 @@ public:
     // The lower-case host of the last opened address.
     const std::string& host() const { return host_; }
 
+    // New connections that the last send had to open (0 when it reused one).
+    long lastConnectCount() const;
+
     // The process-wide cookie jar used in cookie mode.
     static void setCookieJar(IniText* jar);
 
@@ -75,5 +78,13 @@ private:
 
 // The host of an address: scheme and path cut off, the port dropped, in lower case.
 std::string hostOf(std::string_view address);
+
+// The address as open uses it: "http://" in front when it does not begin with "http" (in any
+// case).
+std::string withDefaultScheme(std::string_view address);
+
+// Prepares the HTTP layer for the process; call once at start-up, before any thread makes a
+// request. Calling it again does nothing. Returns whether the layer is usable.
+bool initHttp();
 
 } // namespace pricewren

@@ -1,0 +1,154 @@
+#include "support/http/charset.h"
+
+#include "support/core/texts.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace pricewren {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 sequence at the start of text, 0 when it is not one.
+size_t validSequenceLength(std::string_view text) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F; // no surrogates
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+std::string cleanUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        size_t length = validSequenceLength(text);
+        if (length == 0) {
+            out += kReplacement;
+            length = 1;
+        } else {
+            out.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
+// Pages that say gb2312 are written in its superset in practice.
+std::string iconvName(const std::string& charset) {
+    if (charset == "gb2312" || charset == "gbk" || charset == "x-gbk" || charset == "cp936") {
+        return "GB18030";
+    }
+    if (charset == "big5") {
+        return "BIG5-HKSCS";
+    }
+    return asciiUpper(charset);
+}
+
+bool isUtf8Name(const std::string& charset) {
+    return charset.empty() || charset == "utf-8" || charset == "utf8";
+}
+
+} // namespace
+
+std::string charsetOf(std::string_view contentType) {
+    std::string lower = asciiLower(contentType);
+    size_t pos = lower.find("charset=");
+    if (pos == std::string::npos) {
+        return {};
+    }
+    std::string_view value = std::string_view(lower).substr(pos + 8);
+    size_t end = value.find_first_of(";, \t");
+    value = value.substr(0, end);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+}
+
+std::string decodeToUtf8(std::string_view body, std::string_view charsetName) {
+    std::string charset = asciiLower(trimSpaces(charsetName));
+    if (isUtf8Name(charset)) {
+        if (startsWith(body, "\xEF\xBB\xBF")) {
+            body.remove_prefix(3);
+        }
+        return cleanUtf8(body);
+    }
+    iconv_t cd = iconv_open("UTF-8", iconvName(charset).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return decodeToUtf8(body, "utf-8");
+    }
+    std::string out;
+    out.reserve(body.size() * 3 / 2 + 16);
+    char buffer[4096];
+    std::string input(body);
+    char* in = input.data();
+    size_t inLeft = input.size();
+    while (true) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        size_t result = iconv(cd, inLeft > 0 ? &in : nullptr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, sizeof buffer - outLeft);
+        if (result != static_cast<size_t>(-1)) {
+            if (inLeft == 0) {
+                // Flush any state the decoder still holds.
+                outPtr = buffer;
+                outLeft = sizeof buffer;
+                iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+                out.append(buffer, sizeof buffer - outLeft);
+                break;
+            }
+            continue;
+        }
+        if (errno == E2BIG) {
+            continue;
+        }
+        // An invalid or cut-off sequence: one replacement character, then go on after it.
+        out += kReplacement;
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (inLeft == 0) {
+            break;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace pricewren

@@ -1,0 +1,447 @@
+#include "support/http/http_request.h"
+
+#include "support/http/charset.h"
+#include "support/http/cookie_headers.h"
+#include "support/http/endpoints.h"
+#include "support/ini/ini_text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <curl/curl.h>
+#include <mutex>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace pricewren {
+
+namespace {
+
+// An answer larger than this is refused rather than held in memory whole.
+constexpr size_t kMaxBodyBytes = size_t{512} * 1024 * 1024;
+
+std::atomic<IniText*> cookieJar{nullptr};
+
+bool sameName(std::string_view a, std::string_view b) {
+    return asciiLower(a) == asciiLower(b);
+}
+
+bool isValidHeaderName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || c == ':') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isValidHeaderValue(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// curl refuses spaces and raw bytes in a URL; send them percent-encoded, as a browser would.
+std::string escapeUnsafeBytes(std::string_view address) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(address.size());
+    for (char c : address) {
+        auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F) {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+CURLcode addExtraCa(CURL*, void* sslContext, void* userData) {
+    const auto* path = static_cast<const std::string*>(userData);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (store == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) {
+        ERR_clear_error(); // a missing file only means nothing extra is trusted
+    }
+    return CURLE_OK;
+}
+
+} // namespace
+
+bool initHttp() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
+
+struct HttpRequest::Transfer {
+    CURL* easy = nullptr;
+
+    // The request being prepared.
+    bool opened = false;
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int resolveMs = 0;
+    int connectMs = 60000;
+    int sendMs = 30000;
+    int receiveMs = 30000;
+
+    // The answer of the last send.
+    long status = 0;
+    std::string statusText;
+    std::vector<std::string> headerLines;
+    Bytes body;
+    bool bodyTooLarge = false;
+    int lastError = 0;
+    long connects = 0;
+
+    // Alive during a send only.
+    std::string caFile;
+    std::atomic<bool> running{false};
+    std::atomic<bool> abortRequested{false};
+
+    Transfer() { easy = initHttp() ? curl_easy_init() : nullptr; }
+    ~Transfer() {
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+    }
+
+    void clearAnswer() {
+        status = 0;
+        statusText.clear();
+        headerLines.clear();
+        body.clear();
+        bodyTooLarge = false;
+        connects = 0;
+    }
+
+    void setHeader(std::string_view name, std::string_view value) {
+        for (auto& [existing, existingValue] : headers) {
+            if (sameName(existing, name)) {
+                existingValue = value;
+                return;
+            }
+        }
+        headers.emplace_back(name, value);
+    }
+
+    bool hasHeader(std::string_view name) const {
+        return std::any_of(headers.begin(), headers.end(),
+                           [&](const auto& header) { return sameName(header.first, name); });
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        size_t bytes = size * count;
+        if (t->body.size() + bytes > kMaxBodyBytes) {
+            t->bodyTooLarge = true;
+            return 0;
+        }
+        t->body.append(data, bytes);
+        return bytes;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        size_t bytes = size * count;
+        std::string_view line(data, bytes);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        if (startsWith(line, "HTTP/")) {
+            // A new answer begins (after a redirect or an interim answer): only the last counts.
+            t->headerLines.clear();
+            t->body.clear();
+            size_t space = line.find(' ');
+            size_t second = space == std::string_view::npos ? space : line.find(' ', space + 1);
+            t->statusText = second == std::string_view::npos
+                                ? std::string()
+                                : std::string(trimSpaces(line.substr(second + 1)));
+        } else if (!line.empty()) {
+            if ((line.front() == ' ' || line.front() == '\t') && !t->headerLines.empty()) {
+                t->headerLines.back() += ' ';
+                t->headerLines.back() += trimSpaces(line);
+            } else {
+                t->headerLines.emplace_back(line);
+            }
+        }
+        return bytes;
+    }
+
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Transfer*>(self)->abortRequested.load() ? 1 : 0;
+    }
+};
+
+HttpRequest::HttpRequest() : transfer_(std::make_unique<Transfer>()) {}
+
+HttpRequest::~HttpRequest() = default;
+
+HttpRequest::HttpRequest(const HttpRequest& other)
+    : transfer_(std::make_unique<Transfer>()), cookieMode_(other.cookieMode_), host_(other.host_) {
+    const Transfer& from = *other.transfer_;
+    transfer_->opened = from.opened;
+    transfer_->method = from.method;
+    transfer_->url = from.url;
+    transfer_->headers = from.headers;
+    transfer_->resolveMs = from.resolveMs;
+    transfer_->connectMs = from.connectMs;
+    transfer_->sendMs = from.sendMs;
+    transfer_->receiveMs = from.receiveMs;
+}
+
+void HttpRequest::setCookieJar(IniText* jar) {
+    cookieJar.store(jar);
+}
+
+int HttpRequest::lastError() const {
+    return transfer_->lastError;
+}
+
+bool HttpRequest::isCreated() const {
+    return transfer_->easy != nullptr;
+}
+
+int HttpRequest::status() const {
+    return isCreated() ? static_cast<int>(transfer_->status) : 0;
+}
+
+std::string HttpRequest::statusText() const {
+    return transfer_->statusText;
+}
+
+std::string HttpRequest::responseText() const {
+    if (transfer_->body.empty()) {
+        return {};
+    }
+    return decodeToUtf8(transfer_->body, charsetOf(getResponseHeader("Content-Type")));
+}
+
+const Bytes& HttpRequest::responseBody() const {
+    return transfer_->body;
+}
+
+long HttpRequest::lastConnectCount() const {
+    return transfer_->connects;
+}
+
+void HttpRequest::open(std::string_view method, std::string_view address, bool /*async*/) {
+    // Every exchange is synchronous; an asynchronous open is served the same way.
+    Transfer& t = *transfer_;
+    t.clearAnswer();
+    t.headers.clear();
+    t.method = method.empty() ? "GET" : std::string(method);
+    std::string full = withDefaultScheme(address);
+    t.url = escapeUnsafeBytes(full);
+    t.opened = isCreated();
+    host_ = hostOf(full);
+}
+
+void HttpRequest::setRequestHeader(std::string_view name, std::string_view value) {
+    if (!transfer_->opened || !isValidHeaderName(name) || !isValidHeaderValue(value)) {
+        return;
+    }
+    transfer_->setHeader(name, value);
+}
+
+std::string HttpRequest::getResponseHeader(std::string_view name) const {
+    for (const std::string& line : transfer_->headerLines) {
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && sameName(trimSpaces(line.substr(0, colon)), name)) {
+            std::string_view value = std::string_view(line).substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+                value.remove_prefix(1);
+            }
+            return std::string(trimSpaces(value));
+        }
+    }
+    return {};
+}
+
+std::string HttpRequest::getAllResponseHeaders() const {
+    std::string all;
+    for (const std::string& line : transfer_->headerLines) {
+        all += line;
+        all += "\r\n";
+    }
+    return all;
+}
+
+void HttpRequest::send() {
+    perform(nullptr);
+}
+
+void HttpRequest::send(std::string_view body) {
+    std::string copy(body);
+    perform(&copy);
+}
+
+void HttpRequest::sendBytes(const Bytes& body) {
+    perform(&body);
+}
+
+void HttpRequest::abort() {
+    Transfer& t = *transfer_;
+    if (t.running.load()) {
+        t.abortRequested.store(true);
+        return;
+    }
+    t.clearAnswer();
+    t.opened = false;
+}
+
+void HttpRequest::setTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) {
+    Transfer& t = *transfer_;
+    t.resolveMs = std::max(resolveMs, 0);
+    t.connectMs = std::max(connectMs, 0);
+    t.sendMs = std::max(sendMs, 0);
+    t.receiveMs = std::max(receiveMs, 0);
+}
+
+std::string HttpRequest::responseCookie(std::string_view name) const {
+    return responseCookieIn(getAllResponseHeaders(), name);
+}
+
+std::string HttpRequest::setCookieLines() const {
+    return setCookieLinesIn(getAllResponseHeaders());
+}
+
+bool HttpRequest::applyCookies() {
+    IniText* jar = cookieJar.load();
+    if (!isCreated() || jar == nullptr || !transfer_->opened) {
+        return false;
+    }
+    std::string header = cookieHeaderFor(*jar, host_);
+    if (header.empty()) {
+        return false;
+    }
+    transfer_->setHeader("Cookie", header);
+    return true;
+}
+
+bool HttpRequest::storeCookies() {
+    IniText* jar = cookieJar.load();
+    if (!isCreated() || jar == nullptr) {
+        return false;
+    }
+    return storeSetCookies(*jar, host_, getAllResponseHeaders());
+}
+
+void HttpRequest::perform(const std::string* body) {
+    Transfer& t = *transfer_;
+    t.clearAnswer();
+    if (!isCreated() || !t.opened) {
+        t.lastError = CURLE_FAILED_INIT;
+        return;
+    }
+    if (cookieMode_) {
+        applyCookies();
+    }
+
+    CURL* easy = t.easy;
+    // Resetting keeps the handle's open connections, so a run of requests to one host shares
+    // one connection (and one TLS handshake).
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    t.caFile = extraCaFile();
+    if (!t.caFile.empty()) {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t.caFile);
+    }
+
+    // Method and body.
+    const std::string& method = t.method;
+    if (method == "GET" && body == nullptr) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD" && body == nullptr) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (method != "POST") {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+        if (method == "POST" || body != nullptr) {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body ? body->size() : 0));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body ? body->data() : "");
+        }
+    }
+
+    // Headers exactly as set; what curl would add on its own is switched off.
+    curl_slist* list = nullptr;
+    auto append = [&list](const std::string& line) {
+        if (curl_slist* next = curl_slist_append(list, line.c_str())) {
+            list = next;
+        }
+    };
+    for (const auto& [name, value] : t.headers) {
+        append(value.empty() ? name + ";" : name + ": " + value);
+    }
+    for (const char* name : {"Accept", "Expect", "Content-Type"}) {
+        if (!t.hasHeader(name)) {
+            append(std::string(name) + ":");
+        }
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+    // Timeouts: connect (name resolution included), then a transfer that stalls for longer
+    // than the send or receive limit ends. The stall check counts in whole seconds.
+    long connectMs = t.connectMs == 0 ? 0L : static_cast<long>(t.resolveMs) + t.connectMs;
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    int stallMs = std::max(t.sendMs, t.receiveMs);
+    if (stallMs > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((stallMs + 999) / 1000));
+    }
+
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+
+    t.abortRequested.store(false);
+    t.running.store(true);
+    CURLcode result = curl_easy_perform(easy);
+    t.running.store(false);
+
+    long connects = 0;
+    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(list);
+
+    if (result != CURLE_OK) {
+        t.clearAnswer();
+        t.lastError = result;
+        t.connects = connects;
+        return;
+    }
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    t.status = code;
+    t.connects = connects;
+    t.lastError = 0;
+
+    if (cookieMode_) {
+        storeCookies();
+    }
+}
+
+} // namespace pricewren
