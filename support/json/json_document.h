@@ -3,6 +3,7 @@
 // order (name, value text, depth, type) and answers dotted path queries such as
 // "offers[3].countries.isPurchasable". Works on bytes; UTF-8 passes through unchanged.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,13 @@ public:
     // Same answer as getValue without decoding, found by a second, independent walk.
     std::string getValueExact(std::string_view path, int* type = nullptr,
                               int* position = nullptr) const;
+
+    // getValue without decoding and without a copy: the view stays valid until the document
+    // is next changed (parse, feed, reset, assignment).
+    std::string_view getValueView(std::string_view path, int* type = nullptr,
+                                  int* position = nullptr) const;
+    // Bytes held for the node list, its texts and the path index (capacity, not just size).
+    std::size_t memoryBytes() const;
 
 private:
     struct Impl;

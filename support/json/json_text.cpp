@@ -1,0 +1,160 @@
+#include "support/json/json_text.h"
+
+#include "support/core/numbers.h"
+
+namespace pricewren::json {
+
+void splitPath(std::string_view path, std::vector<std::string_view>& parts) {
+    parts.clear();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '.') {
+            parts.push_back(path.substr(start, i - start));
+            start = i + 1;
+        } else if (path[i] == '[') {
+            parts.push_back(path.substr(start, i - start));
+            start = i;
+        }
+    }
+    parts.push_back(path.substr(start));
+    if (!parts.empty() && parts.front().empty()) {
+        parts.erase(parts.begin());
+    }
+}
+
+bool isNumberText(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    const char first = text.front();
+    if (!(first >= '0' && first <= '9') && first != '-' && first != '+' && first != '.') {
+        // The number read from such a text is 0, written "0", which differs from the text.
+        return false;
+    }
+    // Short plain integers without a leading zero round-trip exactly; skip the formatting.
+    const std::size_t digitsStart = first == '-' ? 1 : 0;
+    const std::size_t digits = text.size() - digitsStart;
+    if (digits >= 1 && digits <= 13) {
+        bool plain = true;
+        for (std::size_t i = digitsStart; i < text.size() && plain; ++i) {
+            plain = text[i] >= '0' && text[i] <= '9';
+        }
+        if (plain && (text[digitsStart] != '0' || digits == 1)) {
+            return true;
+        }
+    }
+    return formatNumber(leadingNumber(text)) == text;
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The code unit of "\uXXXX" starting at `at` (the backslash), or -1.
+long codeUnitAt(std::string_view raw, std::size_t at) {
+    if (at + 6 > raw.size() || raw[at] != '\\' || raw[at + 1] != 'u') {
+        return -1;
+    }
+    long unit = 0;
+    for (std::size_t k = at + 2; k < at + 6; ++k) {
+        const int digit = hexValue(raw[k]);
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+void appendUtf8(std::string& out, unsigned long code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string decodeStringValue(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const char c = raw[i];
+        if (c != '\\' || i + 1 >= raw.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const char escaped = raw[i + 1];
+        switch (escaped) {
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            const long unit = codeUnitAt(raw, i);
+            if (unit < 0) {
+                out += "\\u";
+                break;
+            }
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const long low = codeUnitAt(raw, i + 6);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    appendUtf8(out, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
+                                        (static_cast<unsigned long>(low) - 0xDC00));
+                    i += 12;
+                    continue;
+                }
+                out += '?';
+            } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                out += '?';
+            } else {
+                appendUtf8(out, static_cast<unsigned long>(unit));
+            }
+            i += 6;
+            continue;
+        }
+        default:
+            out += escaped;
+            break;
+        }
+        i += 2;
+    }
+    return out;
+}
+
+} // namespace pricewren::json
