@@ -1,0 +1,78 @@
+#include "app/region_dialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace pricewren {
+
+namespace {
+
+// Designed outer size 270 x 146 at 50,50; the client area is what is left inside a typical
+// frame and title bar, and holds every control at its designed place.
+constexpr int clientWidth = 264;
+constexpr int clientHeight = 120;
+
+QString qt(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+RegionDialog::RegionDialog(const std::vector<std::string>& regionNames, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(qt(caption));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedSize(clientWidth, clientHeight);
+    move(50, 50);
+
+    auto* traditional = new QPushButton(qt("繁中"), this);
+    traditional->setObjectName(qt("按钮1"));
+    traditional->setGeometry(16, 16, 104, 32);
+    traditional->setAutoDefault(false);
+
+    auto* english = new QPushButton(qt("英文"), this);
+    english->setObjectName(qt("按钮2"));
+    english->setGeometry(144, 16, 104, 32);
+    english->setAutoDefault(false);
+
+    auto* regionLabel = new QLabel(qt("数据区域:"), this);
+    regionLabel->setObjectName(qt("标签1"));
+    regionLabel->setGeometry(24, 58, 64, 24);
+    regionLabel->setTextFormat(Qt::PlainText);
+
+    regions_ = new QComboBox(this);
+    regions_->setObjectName(qt("组合框1"));
+    regions_->setGeometry(96, 62, 128, 20);
+    for (const auto& name : regionNames) {
+        regions_->addItem(QString::fromStdString(name));
+    }
+    regions_->setCurrentIndex(regionNames.empty() ? -1 : 0);
+
+    auto* hint = new QLabel(qt("部分区域ID可能异同,建议选择目标购买区域"), this);
+    hint->setObjectName(qt("标签2"));
+    hint->setGeometry(5, 82, 254, 24);
+    hint->setTextFormat(Qt::PlainText);
+
+    connect(traditional, &QPushButton::clicked, this, [this] { choose("繁中"); });
+    connect(english, &QPushButton::clicked, this, [this] { choose("英文"); });
+}
+
+RegionChoice RegionDialog::choice() const {
+    return {regions_->currentText().toStdString(), nameLanguage_};
+}
+
+void RegionDialog::choose(const char* language) {
+    nameLanguage_ = language;
+    accept();
+}
+
+RegionChoice askRegionAndLanguage(const std::vector<std::string>& regionNames, QWidget* parent) {
+    RegionDialog dialog(regionNames, parent);
+    dialog.exec();
+    // However it was closed, the region is the one the list shows.
+    return dialog.choice();
+}
+
+} // namespace pricewren

@@ -1,0 +1,43 @@
+#pragma once
+// The region and name-language dialog: asked at every start, before the main window is shown.
+// Its two buttons choose the language of the game names ("繁中" or "英文"); the list chooses the
+// data region whose catalog is loaded. Closing it any other way keeps the region shown and
+// leaves the language empty (the English catalog).
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QComboBox;
+
+namespace pricewren {
+
+struct RegionChoice {
+    std::string dataRegionName;
+    std::string nameLanguage; // "繁中", "英文" or empty
+};
+
+class RegionDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr const char* caption = "选择游戏名称显示语言及数据区域";
+
+    // regionNames: the data-region names in table order; the first is selected.
+    explicit RegionDialog(const std::vector<std::string>& regionNames, QWidget* parent = nullptr);
+
+    // The answer so far: the region is always the list's selected item.
+    RegionChoice choice() const;
+
+private:
+    void choose(const char* language);
+
+    QComboBox* regions_ = nullptr;
+    std::string nameLanguage_;
+};
+
+// Shows the dialog modally and returns how it was closed.
+RegionChoice askRegionAndLanguage(const std::vector<std::string>& regionNames,
+                                  QWidget* parent = nullptr);
+
+} // namespace pricewren

@@ -1,0 +1,211 @@
+#include "catalog/catalog_run.h"
+#include "catalog/on_sale_list.h"
+#include "support/core/numbers.h"
+#include "support/core/texts.h"
+#include "support/globals/program_globals.h"
+#include "tests/catalog/demo_store_fixture.h"
+#include "tests/fakes/fake_window.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace pricewren {
+namespace {
+
+using testing::DemoStoreTest;
+using testing::ProgramEnded;
+
+constexpr const char* searchPath = "/xsearch/store/zh_tw/usa/products";
+constexpr const char* userAgent =
+    "Mozilla/5.0 (Windows NT 6.2; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "QtWebEngine/5.6.0 Chrome/45.0.2454.101 Safari/537.36 EA Download Manager Origin/10.0.1.16631";
+
+using OnSaleTest = DemoStoreTest;
+
+TEST_F(OnSaleTest, PagesAreAskedForUntilAShortPage) {
+    struct Case {
+        int onSale;
+        std::vector<std::string> starts;
+    };
+    const Case cases[] = {
+        {65, {"0", "30", "60"}},
+        {60, {"0", "30", "60"}}, // a full last page needs an empty one to end
+        {29, {"0"}},
+        {0, {"0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onSale);
+        setUpGlobals();
+        store->setOnSaleCount(c.onSale);
+        store->clearRequests();
+        fakes::FakeWindow window;
+
+        fetchOnSaleList(window);
+
+        const auto pages = requestsTo(searchPath);
+        std::vector<std::string> starts;
+        for (const auto& page : pages) {
+            starts.push_back(RecordedRequest::parameter(page.query(), "start"));
+            EXPECT_EQ(page.query(), "searchTerm=&filterQuery=price%3Aon-sale&start=" +
+                                        starts.back() + "&rows=30");
+        }
+        EXPECT_EQ(starts, c.starts);
+        std::string wantPaths;
+        for (const auto& path : store->onSalePaths()) {
+            wantPaths += path + "\r\n";
+        }
+        EXPECT_EQ(globals().onSalePaths, wantPaths);
+        EXPECT_EQ(globals().onSaleTotal, formatInteger(c.onSale));
+        EXPECT_EQ(window.captions(), std::vector<std::string>{"当前正在解析折扣数据...请稍候!"});
+    }
+}
+
+TEST_F(OnSaleTest, HeadersAreTheFourInOrder) {
+    fakes::FakeWindow window;
+    fetchOnSaleList(window);
+    const auto pages = requestsTo(searchPath);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(headerNames(pages[0]),
+              (std::vector<std::string>{"Host", "User-Agent", "Accept", "Connection"}));
+    EXPECT_EQ(pages[0].header("Host"), endpoint(Service::StoreApi).host);
+    EXPECT_EQ(pages[0].header("User-Agent"), userAgent);
+    EXPECT_EQ(pages[0].header("Accept"), "*/*");
+    EXPECT_EQ(pages[0].header("Connection"), "keep-alive");
+    EXPECT_EQ(pages[0].method, "GET");
+}
+
+TEST_F(OnSaleTest, AFailedFirstPageLeavesNothing) {
+    DemoFault fault;
+    fault.status = 500;
+    store->setFault(searchPath, fault);
+    fakes::FakeWindow window;
+    fetchOnSaleList(window);
+    EXPECT_EQ(requestsTo(searchPath).size(), 1u);
+    EXPECT_EQ(globals().onSalePaths, "");
+    EXPECT_EQ(globals().onSaleTotal, "");
+    EXPECT_TRUE(messages.empty());
+}
+
+class CatalogRunTest : public DemoStoreTest {
+protected:
+    void SetUp() override {
+        DemoStoreTest::SetUp();
+        globals().dataRegionCode = "TW";
+        globals().nameLanguage = "繁中";
+        globals().titleText = "Pricewren Ver.1.4.1";
+    }
+    std::string catalogUrlPath() const { return DemoStore::catalogPath("TW", true); }
+    void writeLocalCatalog(const std::string& text) {
+        std::ofstream(folder / "origin_data.json", std::ios::binary) << text;
+    }
+};
+
+TEST_F(CatalogRunTest, DownloadIsDecompressedAndListedWithItsHeaders) {
+    fakes::FakeWindow window;
+    bool ratesLoaded = false;
+    catalogRun(window, {[&] { ratesLoaded = window.isWindowEnabled() == false; }});
+
+    const auto asked = requestsTo(catalogUrlPath());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(headerNames(asked[0]), (std::vector<std::string>{"Host", "User-Agent", "Accept",
+                                                               "Accept-Encoding", "Connection"}));
+    EXPECT_EQ(asked[0].header("Accept-Encoding"), "gzip,deflate");
+    EXPECT_EQ(asked[0].header("User-Agent"), userAgent);
+    EXPECT_TRUE(ratesLoaded); // rates are loaded once the window is disabled
+    EXPECT_GT(window.list().rowCount(), 0);
+    const auto captions = window.captions();
+    ASSERT_GE(captions.size(), 4u);
+    EXPECT_EQ(captions[0], "当前下载最新的商店数据...请稍候! - 下载速度取决于当前网络环境");
+    EXPECT_EQ(captions[1], "当前正在加载数据...请稍候!");
+    EXPECT_EQ(captions[2], "当前解析大量数据...请稍候!");
+    EXPECT_EQ(captions.back().rfind("Pricewren Ver.1.4.1  -  游戏本体:", 0), 0u);
+    for (const auto& m : messages) {
+        EXPECT_EQ(m.title, "本店招待 [限时免费]");
+    }
+}
+
+TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
+    struct Case {
+        const char* name;
+        int status; // 0: nothing listens on the store's port
+    };
+    const Case cases[] = {{"not modified", 304}, {"not found", 404}, {"refused", 0}};
+    writeLocalCatalog(R"({"offers":[{"offerId":"LOCAL-1","offerType":"Base Game",)"
+                      R"("countries":{"isPurchasable":"Y"}}]})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpGlobals();
+        globals().dataRegionCode = "TW";
+        messages.clear();
+        store->clearFaults();
+        if (c.status) {
+            DemoFault fault;
+            fault.status = c.status;
+            store->setFault(DemoStore::catalogPath("TW", false), fault);
+        } else {
+            LoopbackServer closed([](const RecordedRequest&) { return ServerResponse{}; });
+            ASSERT_TRUE(closed.start());
+            const int port = closed.port();
+            closed.stop();
+            overrideEndpoint(Service::StoreApi, {"http", "127.0.0.1:" + formatInteger(port)});
+        }
+        fakes::FakeWindow window;
+        catalogRun(window);
+        ASSERT_GE(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "最新商店数据加载失败,将使用本地数据");
+        EXPECT_EQ(messages[0].title, "提示");
+        ASSERT_EQ(window.list().rowCount(), 1);
+        EXPECT_EQ(window.list().cell(0, column::offerId), "LOCAL-1");
+        EXPECT_EQ(window.caption(), "  -  游戏本体:1 DLC:0 同捆包:0 内购:0 订阅:0 正在打折:");
+        store->pointEndpointsHere();
+    }
+}
+
+TEST_F(CatalogRunTest, NoDownloadAndNoFileEndsTheProgram) {
+    DemoFault fault;
+    fault.status = 404;
+    store->setFault(catalogUrlPath(), fault);
+    fakes::FakeWindow window;
+    EXPECT_THROW(catalogRun(window), ProgramEnded);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "商店数据加载失败,请重试!");
+    EXPECT_EQ(messages[0].title, "错误");
+    EXPECT_EQ(window.list().rowCount(), 0);
+}
+
+TEST_F(CatalogRunTest, UnparsableCatalogsEndTheProgram) {
+    struct Case {
+        const char* name;
+        DemoFault fault;
+        const char* localFile; // nullptr: none
+    };
+    DemoFault garbage;
+    garbage.garbageBody = true;
+    DemoFault missing;
+    missing.status = 404;
+    const Case cases[] = {
+        {"garbage instead of gzip", garbage, nullptr},
+        {"empty local file", missing, ""},
+        {"local file without JSON", missing, "offers: none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpGlobals();
+        globals().dataRegionCode = "TW";
+        globals().nameLanguage = "繁中";
+        messages.clear();
+        store->setFault(catalogUrlPath(), c.fault);
+        std::filesystem::remove(folder / "origin_data.json");
+        if (c.localFile) {
+            writeLocalCatalog(c.localFile);
+        }
+        fakes::FakeWindow window;
+        EXPECT_THROW(catalogRun(window), ProgramEnded);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().text, "数据解析失败!");
+        EXPECT_EQ(messages.back().title, "发生错误");
+    }
+}
+
+} // namespace
+} // namespace pricewren
