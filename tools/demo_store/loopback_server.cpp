@@ -29,15 +29,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::string trim(const std::string& text) {
-    size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos) {
-        return {};
-    }
-    size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -376,7 +367,12 @@ void LoopbackServer::serve(int socket) {
             std::string line = head.substr(pos, end == std::string::npos ? end : end - pos);
             size_t colon = line.find(':');
             if (colon != std::string::npos) {
-                request.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
+                // Only the space after the colon goes: a value is kept as it was sent.
+                std::string value = line.substr(colon + 1);
+                value.erase(0, value.find_first_not_of(" \t") == std::string::npos
+                                   ? value.size()
+                                   : value.find_first_not_of(" \t"));
+                request.headers.emplace_back(line.substr(0, colon), value);
             }
             if (end == std::string::npos) {
                 break;

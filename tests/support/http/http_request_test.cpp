@@ -1,0 +1,429 @@
+#include "support/http/endpoints.h"
+#include "support/http/http_request.h"
+#include "support/ini/ini_text.h"
+#include "tools/demo_store/loopback_server.h"
+#include "tools/demo_store/test_ca.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace pricewren {
+namespace {
+
+const TlsIdentity& identity() {
+    static const TlsIdentity made = makeLoopbackIdentity("Pricewren test CA");
+    return made;
+}
+
+std::string tempFile(const std::string& name, const std::string& text) {
+    std::string path = ::testing::TempDir() + "pricewren_http_" + name;
+    writeTextFile(path, text);
+    return path;
+}
+
+// A server whose answer a test sets.
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(initHttp());
+        resetEndpoints();
+    }
+    void TearDown() override { resetEndpoints(); }
+
+    void answer(ServerResponse response) {
+        std::lock_guard lock(mutex_);
+        reply_ = std::move(response);
+    }
+    ServerResponse reply() {
+        std::lock_guard lock(mutex_);
+        return reply_;
+    }
+    std::string base(const LoopbackServer& server) const {
+        return (server.tls() ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+               std::to_string(server.port());
+    }
+
+    std::mutex mutex_;
+    ServerResponse reply_;
+    LoopbackServer plain_{[this](const RecordedRequest&) { return reply(); }};
+    LoopbackServer secure_{[this](const RecordedRequest&) { return reply(); }};
+};
+
+void expectEmptyAnswer(const HttpRequest& request) {
+    EXPECT_EQ(request.status(), 0);
+    EXPECT_EQ(request.statusText(), "");
+    EXPECT_EQ(request.responseBody(), "");
+    EXPECT_EQ(request.responseText(), "");
+    EXPECT_EQ(request.getAllResponseHeaders(), "");
+    EXPECT_NE(request.lastError(), 0);
+}
+
+TEST_F(ServerTest, HeadersArriveExactlyAsSetAndInOrder) {
+    ASSERT_TRUE(plain_.start());
+    const std::string host = "127.0.0.1:" + std::to_string(plain_.port());
+    struct Case {
+        const char* name;
+        const char* method;
+        HeaderList set;
+        const char* body; // nullptr: no body
+        HeaderList expected;
+    };
+    const std::string ua = "Mozilla/5.0 EA Download Manager Origin/10.0.1.16631";
+    const Case cases[] = {
+        {"catalog request",
+         "GET",
+         {{"Host", host},
+          {"User-Agent", ua},
+          {"Accept", "*/*"},
+          {"Accept-Encoding", "gzip,deflate"},
+          {"Connection", "keep-alive"}},
+         nullptr,
+         {{"Host", host},
+          {"User-Agent", ua},
+          {"Accept", "*/*"},
+          {"Accept-Encoding", "gzip,deflate"},
+          {"Connection", "keep-alive"}}},
+        {"nothing added but Host",
+         "GET",
+         {{"X-Origin-Platform", "PCWIN"}},
+         nullptr,
+         {{"Host", host}, {"X-Origin-Platform", "PCWIN"}}},
+        {"caller's Host replaces the address's",
+         "GET",
+         {{"Host", "api1.origin.com"}, {"Accept", "*/*"}},
+         nullptr,
+         {{"Host", "api1.origin.com"}, {"Accept", "*/*"}}},
+        {"form post",
+         "POST",
+         {{"Host", host},
+          {"Accept", "*/*"},
+          {"Origin", "http://" + host},
+          {"Connection", "keep-alive"},
+          {"Content-Type", "application/x-www-form-urlencoded"}},
+         "from=CNY&to=USD&num=1",
+         {{"Host", host},
+          {"Accept", "*/*"},
+          {"Origin", "http://" + host},
+          {"Connection", "keep-alive"},
+          {"Content-Type", "application/x-www-form-urlencoded"},
+          {"Content-Length", "21"}}},
+        {"post without a content type gets none",
+         "POST",
+         {{"Host", host}},
+         "x",
+         {{"Host", host}, {"Content-Length", "1"}}},
+        {"empty value is sent empty",
+         "GET",
+         {{"Host", host}, {"X-Empty", ""}},
+         nullptr,
+         {{"Host", host}, {"X-Empty", ""}}},
+    };
+    HttpRequest request;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plain_.clearRequests();
+        request.open(c.method, base(plain_) + "/path?q=1");
+        for (const auto& [name, value] : c.set) {
+            request.setRequestHeader(name, value);
+        }
+        if (c.body != nullptr) {
+            request.send(c.body);
+        } else {
+            request.send();
+        }
+        EXPECT_EQ(request.status(), 200);
+        auto seen = plain_.requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].method, c.method);
+        EXPECT_EQ(seen[0].target, "/path?q=1");
+        EXPECT_EQ(seen[0].headers, c.expected);
+        EXPECT_EQ(seen[0].body, c.body ? c.body : "");
+    }
+}
+
+TEST_F(ServerTest, HeaderInjectionIsRefused) {
+    ASSERT_TRUE(plain_.start());
+    HttpRequest request;
+    request.open("GET", base(plain_) + "/");
+    request.setRequestHeader("X-A", "1\r\nX-Injected: yes");
+    request.setRequestHeader("Bad Name", "1");
+    request.setRequestHeader("X-B", "2");
+    request.send();
+    auto seen = plain_.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].header("X-Injected"), "");
+    EXPECT_EQ(seen[0].header("X-A"), "");
+    EXPECT_EQ(seen[0].header("X-B"), "2");
+}
+
+TEST_F(ServerTest, BodiesTravelByteForByte) {
+    ASSERT_TRUE(plain_.start());
+    std::string binary;
+    for (int round = 0; round < 300; ++round) {
+        for (int b = 0; b < 256; ++b) {
+            binary += static_cast<char>((b * 7 + round) & 0xFF);
+        }
+    }
+    ServerResponse response;
+    response.headers = {{"Content-Type", "application/octet-stream"}};
+    response.body = binary;
+    answer(response);
+
+    HttpRequest request;
+    request.open("POST", base(plain_) + "/upload");
+    Bytes sent = std::string("\0a\0\xFF\r\n\0", 7);
+    request.sendBytes(sent);
+    EXPECT_EQ(request.status(), 200);
+    EXPECT_EQ(request.responseBody(), binary);
+    auto seen = plain_.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].body, sent);
+}
+
+TEST_F(ServerTest, StatusTextAndResponseHeaders) {
+    ASSERT_TRUE(plain_.start());
+    ServerResponse response;
+    response.status = 404;
+    response.reason = "Not Found";
+    response.headers = {{"X-One", "1"}, {"Content-Type", "text/plain"}};
+    response.body = "missing";
+    answer(response);
+    HttpRequest request;
+    request.open("GET", base(plain_) + "/nothing");
+    request.send();
+    EXPECT_EQ(request.status(), 404);
+    EXPECT_EQ(request.statusText(), "Not Found");
+    EXPECT_EQ(request.getResponseHeader("x-one"), "1");
+    EXPECT_EQ(request.getResponseHeader("X-Two"), "");
+    EXPECT_EQ(request.responseText(), "missing");
+    EXPECT_EQ(request.getAllResponseHeaders(), "X-One: 1\r\nContent-Type: text/plain\r\n"
+                                               "Content-Length: 7\r\nConnection: keep-alive\r\n");
+    EXPECT_EQ(request.lastError(), 0);
+}
+
+TEST_F(ServerTest, ResponseTextIsDecodedFromTheAnswersCharset) {
+    ASSERT_TRUE(plain_.start());
+    ServerResponse response;
+    response.headers = {{"Content-Type", "text/html; charset=gb2312"}};
+    response.body = "<p>\xBB\xE3\xC2\xCA</p>"; // 汇率 in GBK
+    answer(response);
+    HttpRequest request;
+    request.open("GET", base(plain_) + "/hl.asp");
+    request.send();
+    EXPECT_EQ(request.responseText(), "<p>汇率</p>");
+    EXPECT_EQ(request.responseBody(), response.body);
+}
+
+TEST_F(ServerTest, HttpsTrustsOnlyTheConfiguredAuthority) {
+    ASSERT_FALSE(identity().empty());
+    ASSERT_TRUE(secure_.start(&identity()));
+    ServerResponse response;
+    response.body = "secure";
+    answer(response);
+    const std::string trusted = tempFile("trusted_ca.pem", identity().caPem);
+    const std::string stranger =
+        tempFile("stranger_ca.pem", makeLoopbackIdentity("Some other CA").caPem);
+
+    struct Case {
+        const char* name;
+        std::string caFile;
+        std::string host;
+        bool works;
+    };
+    const std::string port = std::to_string(secure_.port());
+    const Case cases[] = {
+        {"test authority, by address", trusted, "127.0.0.1", true},
+        {"test authority, by name", trusted, "localhost", true},
+        {"unknown authority", stranger, "127.0.0.1", false},
+        {"system authorities only", "", "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setExtraCaFile(c.caFile);
+        HttpRequest request;
+        request.open("GET", "https://" + c.host + ":" + port + "/");
+        request.send();
+        if (c.works) {
+            EXPECT_EQ(request.status(), 200);
+            EXPECT_EQ(request.responseText(), "secure");
+        } else {
+            expectEmptyAnswer(request);
+        }
+    }
+}
+
+TEST_F(ServerTest, TransportFailuresGiveStatusZeroAndEmptyValues) {
+    ASSERT_TRUE(plain_.start());
+    struct Case {
+        const char* name;
+        bool refused;
+        int delayMs;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"connection refused", true, 0, false},
+        {"reset in the middle of the body", false, 0, true},
+        {"answer slower than the receive limit", false, 4000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerResponse response;
+        response.body = std::string(100000, 'x');
+        response.delayMs = c.delayMs;
+        response.resetMidBody = c.reset;
+        answer(response);
+        HttpRequest request;
+        request.setTimeouts(0, 1000, 1000, 1000);
+        std::string address =
+            c.refused ? "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) : base(plain_);
+        request.open("GET", address + "/x");
+        request.send();
+        expectEmptyAnswer(request);
+    }
+}
+
+TEST_F(ServerTest, RedirectIsFollowedAndTheLastAnswerCounts) {
+    LoopbackServer server([](const RecordedRequest& r) {
+        ServerResponse response;
+        if (r.path() == "/old") {
+            response.status = 302;
+            response.reason = "Found";
+            response.headers = {{"Location", "/new"}, {"X-Hop", "first"}};
+            response.body = "moved";
+        } else {
+            response.headers = {{"X-Final", "yes"}};
+            response.body = "arrived";
+        }
+        return response;
+    });
+    ASSERT_TRUE(server.start());
+    HttpRequest request;
+    request.open("GET", base(server) + "/old");
+    request.send();
+    EXPECT_EQ(request.status(), 200);
+    EXPECT_EQ(request.responseBody(), "arrived");
+    EXPECT_EQ(request.getResponseHeader("X-Final"), "yes");
+    EXPECT_EQ(request.getResponseHeader("X-Hop"), "");
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].target, "/new");
+}
+
+TEST_F(ServerTest, OneObjectKeepsOneConnectionForARunOfRequests) {
+    ASSERT_TRUE(secure_.start(&identity()));
+    setExtraCaFile(tempFile("keepalive_ca.pem", identity().caPem));
+    answer(ServerResponse{});
+    HttpRequest request;
+    long opened = 0;
+    for (int region = 1; region <= 23; ++region) {
+        request.open("GET", base(secure_) + "/rating?region=" + std::to_string(region));
+        request.setRequestHeader("Connection", "keep-alive");
+        request.send();
+        ASSERT_EQ(request.status(), 200) << region;
+        opened += request.lastConnectCount();
+    }
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(secure_.connectionCount(), 1);
+    EXPECT_EQ(secure_.requests().size(), 23u);
+}
+
+TEST_F(ServerTest, OpenDefaultsToGetAndPlainHttp) {
+    ASSERT_TRUE(plain_.start());
+    answer(ServerResponse{});
+    HttpRequest request;
+    request.open("", "127.0.0.1:" + std::to_string(plain_.port()) + "/page");
+    EXPECT_EQ(request.host(), "127.0.0.1");
+    request.send();
+    EXPECT_EQ(request.status(), 200);
+    auto seen = plain_.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, "/page");
+}
+
+TEST_F(ServerTest, NeverOpenedRequestFailsQuietly) {
+    HttpRequest request;
+    request.send();
+    EXPECT_EQ(request.status(), 0);
+    EXPECT_EQ(request.responseBody(), "");
+    EXPECT_NE(request.lastError(), 0);
+}
+
+TEST_F(ServerTest, CookieModeStoresAndSendsCookiesPerHost) {
+    LoopbackServer server([](const RecordedRequest& r) {
+        ServerResponse response;
+        if (r.path() == "/login") {
+            response.headers = {{"Set-Cookie", "a=1; path=/"},
+                                {"set-cookie", "b=x;"},
+                                {"Set-Cookie", "c=   ;"},
+                                {"Set-Cookie", "d=unterminated"}};
+        }
+        return response;
+    });
+    ASSERT_TRUE(server.start());
+    IniText jar;
+    HttpRequest::setCookieJar(&jar);
+
+    HttpRequest first;
+    first.setCookieMode(true);
+    first.open("GET", base(server) + "/login");
+    first.send();
+    EXPECT_EQ(first.responseCookie("a"), "1");
+    EXPECT_EQ(first.setCookieLines(), "Set-Cookie: a=1; path=/\r\nSet-Cookie: c=   ;\r\n"
+                                      "Set-Cookie: d=unterminated\r\n");
+    EXPECT_EQ(jar.getValue("127.0.0.1", "a"), "1");
+    EXPECT_EQ(jar.getValue("127.0.0.1", "b"), "x");
+    EXPECT_EQ(jar.getValue("127.0.0.1", "d"), "");
+
+    HttpRequest second; // another object shares the process-wide jar
+    second.setCookieMode(true);
+    second.open("GET", base(server) + "/next");
+    second.send();
+    HttpRequest withoutMode;
+    withoutMode.open("GET", base(server) + "/plain");
+    withoutMode.send();
+    HttpRequest::setCookieJar(nullptr);
+
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].header("Cookie"), "a=1; b=x; ");
+    EXPECT_EQ(seen[2].header("Cookie"), "");
+    EXPECT_EQ(second.setCookieLines(), "");
+}
+
+TEST(HostOf, Table) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://Store.Example.COM:8443/path?q=1", "store.example.com"},
+        {"http://www.ip138.com", "www.ip138.com"},
+        {"http://www.ip138.com/hl.asp", "www.ip138.com"},
+        {"www.55cha.com:8080/x", "www.55cha.com"},
+        {"Host.Only", "host.only"},
+        {"https://", ""},
+        {"http", ""},
+        {"", ""},
+        {"HTTPS://upper/", "https"}, // the scheme test is case-sensitive
+    };
+    for (const auto& [address, host] : cases) {
+        EXPECT_EQ(hostOf(address), host) << address;
+    }
+}
+
+TEST(WithDefaultScheme, Table) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"example.com/a", "http://example.com/a"},
+        {"https://example.com", "https://example.com"},
+        {"HTTP://example.com", "HTTP://example.com"},
+        {"", "http://"},
+    };
+    for (const auto& [address, full] : cases) {
+        EXPECT_EQ(withDefaultScheme(address), full) << address;
+    }
+}
+
+TEST(InitHttp, MayBeCalledAgain) {
+    EXPECT_TRUE(initHttp());
+    EXPECT_TRUE(initHttp());
+}
+
+} // namespace
+} // namespace pricewren
