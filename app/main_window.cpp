@@ -13,13 +13,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeView>
 
 namespace pricewren {
@@ -228,13 +226,10 @@ GameList& MainWindow::gameList() {
 
 void MainWindow::showAndActivate() {
     show();
-    // Under a bare X server nothing activates a new window by itself.
+    // Under a bare X server nothing activates a new window by itself; asked for, the
+    // activation arrives there and under the offscreen platform too.
     activateWindow();
     raise();
-    // Qt's offscreen platform never sends the activation at all.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        QTimer::singleShot(0, this, [this] { noteActivated(); });
-    }
 }
 
 void MainWindow::noteActivated() {

@@ -7,4 +7,9 @@ namespace pricewren::test {
 
 QApplication& testApp();
 
+// A first member or base that makes the application before the widgets of a fixture.
+struct UsesApp {
+    UsesApp() { testApp(); }
+};
+
 } // namespace pricewren::test

@@ -1,0 +1,178 @@
+#include "app/game_list_model.h"
+#include "app/main_window.h"
+#include "platform/platform.h"
+#include "tests/platform/test_app.h"
+
+#include <QApplication>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace pricewren {
+namespace {
+
+class GameListTest : public ::testing::Test {
+protected:
+    test::UsesApp app_;
+
+    GameRow row(const std::string& id, const std::string& name) {
+        GameRow cells;
+        cells[column::offerId] = id;
+        cells[column::displayName] = name;
+        cells[column::offerPath] = "/path/" + id;
+        return cells;
+    }
+
+    MainWindow window;
+    GameList& list = window.gameList();
+};
+
+TEST_F(GameListTest, Operations) {
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(list.currentRow(), -1);
+    EXPECT_EQ(list.insertRow("OFB-1"), 0);
+    EXPECT_EQ(list.insertRow("OFB-2"), 1);
+    list.setCell(1, column::offerPath, "/store/b");
+    list.setCell(1, column::firstPrice, "NT$ 990");
+
+    struct CellCase {
+        int row, column;
+        const char* expected;
+    };
+    const CellCase cells[] = {
+        {0, column::offerId, "OFB-1"},
+        {1, column::offerPath, "/store/b"},
+        {1, column::firstPrice, "NT$ 990"},
+        {0, column::firstPrice, ""}, // a price never asked for
+        {0, column::lastPrice, ""},
+        {0, column::locales, ""}, // an offer without locales
+        {5, column::offerId, ""}, // no such row
+        {0, 31, ""},              // no such column
+        {-1, 0, ""},
+    };
+    for (const CellCase& c : cells) {
+        EXPECT_EQ(list.cell(c.row, c.column), c.expected) << c.row << "," << c.column;
+    }
+
+    struct FindCase {
+        const char* text;
+        int column, expected;
+    };
+    const FindCase finds[] = {
+        {"OFB-2", column::offerId, 1},     {"/store/b", column::offerPath, 1},
+        {"/store", column::offerPath, -1}, // exact match only
+        {"ofb-2", column::offerId, -1},    // case matters
+        {"OFB-2", column::offerPath, -1},  {"OFB-1", 99, -1},
+        {"", column::itemName, 0}, // empty cells equal the empty text
+    };
+    for (const FindCase& f : finds) {
+        EXPECT_EQ(list.findRow(f.text, f.column), f.expected) << f.text;
+    }
+    // Writes outside the list change nothing and do not fail.
+    list.setCell(7, 0, "x");
+    list.setCell(0, -3, "x");
+    EXPECT_EQ(list.rowCount(), 2);
+}
+
+TEST_F(GameListTest, FindRowGivesTheFirstFromTheTop) {
+    list.appendRows({row("A", "x"), row("B", "dup"), row("C", "dup")});
+    EXPECT_EQ(list.findRow("dup", column::displayName), 1);
+}
+
+TEST_F(GameListTest, SelectionAndCurrentRow) {
+    list.appendRows({row("A", "a"), row("B", "b"), row("C", "c"), row("D", "d")});
+    list.selectRow(3);
+    list.selectRow(1);
+    list.selectRow(9); // ignored
+    EXPECT_EQ(list.selectedRows(), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(list.isRowSelected(3));
+    EXPECT_FALSE(list.isRowSelected(0));
+    EXPECT_FALSE(list.isRowSelected(-1));
+    list.deselectRow(3);
+    EXPECT_EQ(list.selectedRows(), (std::vector<int>{1}));
+    list.setCurrentRow(2);
+    EXPECT_EQ(list.currentRow(), 2);
+    EXPECT_EQ(list.selectedRows(), (std::vector<int>{1}))
+        << "the current row is not selected by it";
+    list.makeRowVisible(3);
+}
+
+TEST_F(GameListTest, AppendRowsInsertsTheBatchAtOnce) {
+    list.insertRow("FIRST");
+    std::vector<std::pair<int, int>> inserted;
+    QObject::connect(
+        &window.gameListModel(), &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    std::vector<GameRow> batch;
+    for (int i = 0; i < 500; ++i) {
+        batch.push_back(row("ID" + std::to_string(i), "name" + std::to_string(i)));
+    }
+    platform::runBlockingOffGui([&] { list.appendRows(std::move(batch)); });
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{1, 500}}));
+    EXPECT_EQ(list.rowCount(), 501);
+    EXPECT_EQ(list.cell(500, column::displayName), "name499");
+    EXPECT_EQ(list.findRow("ID250", column::offerId), 251);
+    EXPECT_EQ(window.gameListView()->model()->index(500, column::offerPath).data().toString(),
+              QStringLiteral("/path/ID499"));
+}
+
+TEST_F(GameListTest, StableSortKeepsSelectionAndCurrentRowOnTheirRows) {
+    // Keys: A3 B1 C3 D2 E1; descending with a three-way comparator.
+    const std::vector<std::pair<std::string, std::intptr_t>> rows = {
+        {"A", 3}, {"B", 1}, {"C", 3}, {"D", 2}, {"E", 1}};
+    std::vector<GameRow> cells;
+    std::vector<std::intptr_t> values;
+    for (const auto& [id, key] : rows) {
+        cells.push_back(row(id, id));
+        values.push_back(key);
+    }
+    list.appendRows(cells);
+    list.setItemValues(values);
+    list.selectRow(1);     // B
+    list.selectRow(4);     // E
+    list.setCurrentRow(3); // D
+    platform::runBlockingOffGui([&] {
+        list.sort([](std::intptr_t a, std::intptr_t b) { return a > b ? -1 : a < b ? 1 : 0; });
+    });
+    std::string order;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        order += list.cell(r, column::offerId);
+    }
+    EXPECT_EQ(order, "ACDBE") << "equal keys keep their order";
+    EXPECT_EQ(list.selectedRows(), (std::vector<int>{3, 4}));
+    EXPECT_EQ(list.currentRow(), 2);
+    EXPECT_EQ(list.cell(list.currentRow(), column::offerId), "D");
+    // The values moved with their rows: sorting ascending now reverses the key groups.
+    list.sort([](std::intptr_t a, std::intptr_t b) { return a < b ? -1 : a > b ? 1 : 0; });
+    order.clear();
+    for (int r = 0; r < list.rowCount(); ++r) {
+        order += list.cell(r, column::offerId);
+    }
+    EXPECT_EQ(order, "BEDAC");
+}
+
+TEST_F(GameListTest, AnInconsistentComparatorKeepsEveryRow) {
+    std::vector<GameRow> cells;
+    for (int i = 0; i < 100; ++i) {
+        cells.push_back(row(std::to_string(i), ""));
+    }
+    list.appendRows(cells);
+    list.sort([](std::intptr_t, std::intptr_t) { return -1; });
+    std::set<std::string> ids;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        ids.insert(list.cell(r, column::offerId));
+    }
+    EXPECT_EQ(ids.size(), 100u);
+}
+
+TEST_F(GameListTest, HiddenCellsShowTheirTextAsStored) {
+    list.appendRows({row("OFB-EAST:1", "名称")});
+    list.setCell(0, column::locales, "zh_TW,en_US");
+    const QModelIndex locales = window.gameListView()->model()->index(0, column::locales);
+    EXPECT_EQ(locales.data().toString(), QStringLiteral("zh_TW,en_US"));
+    EXPECT_EQ(window.gameListView()->model()->index(0, column::displayName).data().toString(),
+              QString::fromUtf8("名称"));
+}
+
+} // namespace
+} // namespace pricewren
