@@ -1,13 +1,12 @@
 #include "support/json/json_document.h"
 
+#include "support/json/json_names.h"
 #include "support/json/json_path_index.h"
 #include "support/json/json_text.h"
 
 #include <charconv>
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <unordered_map>
 
 namespace pricewren {
 
@@ -27,13 +26,6 @@ bool isWhitespace(char c) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-
 std::string_view cutBrackets(std::string_view value) {
     return value.size() >= 4 ? value.substr(2, value.size() - 4) : std::string_view{};
 }
@@ -47,13 +39,11 @@ struct JsonDocument::Impl {
     std::vector<std::uint32_t> names;
     std::vector<std::int32_t> depths;
     std::vector<std::uint8_t> types;
-    std::vector<std::size_t> valueOffsets;
+    std::vector<std::uint32_t> valueOffsets;
     std::vector<std::uint32_t> valueLengths;
     std::string arena;
 
-    // Name table: id -> text, text -> id. Id 0 is the empty name.
-    std::vector<std::string> nameTexts;
-    std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> nameIds;
+    json::NameTable nameTable;
     std::vector<std::uint32_t> elementNameIds; // "[k]" -> id, filled on demand
 
     // Parser state.
@@ -69,32 +59,20 @@ struct JsonDocument::Impl {
     // Built on the first query after a change.
     mutable json::PathIndex index;
     mutable bool indexReady = false;
+    // The previous query and the trie node after each of its parts that ended at a separator.
+    struct Step {
+        std::size_t separator; // where in the path the part ended
+        std::uint32_t node;
+    };
+    mutable std::string lastPath;
+    mutable std::vector<Step> lastSteps;
 
-    Impl() {
-        nameTexts.emplace_back();
-        nameIds.emplace(std::string(), 0);
-    }
-
-    Impl(const Impl& other)
-        : names(other.names), depths(other.depths), types(other.types),
-          valueOffsets(other.valueOffsets), valueLengths(other.valueLengths), arena(other.arena),
-          nameTexts(other.nameTexts), nameIds(other.nameIds), elementNameIds(other.elementNameIds),
-          parentStack(other.parentStack), stateStack(other.stateStack),
-          lastCommaNodeCount(other.lastCommaNodeCount), elementCounts(other.elementCounts),
-          memberCounts(other.memberCounts), depth(other.depth), escapePending(other.escapePending),
-          buffer(other.buffer) {}
+    Impl() = default;
+    Impl(const Impl&) = default; // the index holds no pointers: a copy stays valid
 
     std::size_t size() const { return names.size(); }
 
-    std::uint32_t intern(std::string_view text) {
-        if (const auto found = nameIds.find(text); found != nameIds.end()) {
-            return found->second;
-        }
-        const auto id = static_cast<std::uint32_t>(nameTexts.size());
-        nameTexts.emplace_back(text);
-        nameIds.emplace(std::string(text), id);
-        return id;
-    }
+    std::uint32_t intern(std::string_view text) { return nameTable.intern(text); }
 
     std::uint32_t elementName(std::int32_t index) {
         const auto k = static_cast<std::size_t>(index);
@@ -119,12 +97,18 @@ struct JsonDocument::Impl {
         return std::string_view(arena).substr(valueOffsets[index], valueLengths[index]);
     }
 
+    // Values are addressed with 32-bit offsets: past 4 GiB of value text, further values
+    // read as empty.
     void setValue(std::size_t index, std::string_view text) {
-        const std::size_t length =
-            std::min<std::size_t>(text.size(), std::numeric_limits<std::uint32_t>::max());
-        valueOffsets[index] = arena.size();
-        valueLengths[index] = static_cast<std::uint32_t>(length);
-        arena.append(text.substr(0, length));
+        constexpr std::size_t limit = std::numeric_limits<std::uint32_t>::max();
+        if (arena.size() + text.size() > limit) {
+            valueOffsets[index] = 0;
+            valueLengths[index] = 0;
+            return;
+        }
+        valueOffsets[index] = static_cast<std::uint32_t>(arena.size());
+        valueLengths[index] = static_cast<std::uint32_t>(text.size());
+        arena.append(text);
     }
 
     void setCountValue(std::size_t index, char open, std::int32_t count, char close) {
@@ -139,7 +123,7 @@ struct JsonDocument::Impl {
         names.push_back(name);
         depths.push_back(nodeDepth);
         types.push_back(type);
-        valueOffsets.push_back(arena.size());
+        valueOffsets.push_back(0);
         valueLengths.push_back(0);
         return names.size() - 1;
     }
@@ -444,28 +428,71 @@ struct JsonDocument::Impl {
     const json::PathIndex& pathIndex() const {
         if (!indexReady) {
             index.build(depths, names);
+            lastPath.clear();
+            lastSteps.clear();
             indexReady = true;
         }
         return index;
     }
 
-    // Position (from 1) of the node the path names, 0 when none.
+    // Position (from 1) of the node the path names, 0 when none. The path is split as
+    // json::splitPath does, part by part, without building a list of parts. Callers read many
+    // paths with a common head ("offers[7].countries.giftable", then "offers[7].offerPath"),
+    // so the trie nodes reached by the previous path's parts are kept and the walk resumes
+    // after the longest shared head.
     std::size_t find(std::string_view path) const {
         if (path.empty()) {
             return size() > 0 ? 1 : 0;
         }
-        std::vector<std::string_view> parts;
-        json::splitPath(path, parts);
-        std::vector<std::uint32_t> ids;
-        ids.reserve(parts.size());
-        for (const std::string_view part : parts) {
-            const auto found = nameIds.find(part);
-            if (found == nameIds.end()) {
+        const json::PathIndex& trie = pathIndex();
+        std::size_t shared = 0;
+        const std::size_t limit = std::min(path.size(), lastPath.size());
+        while (shared < limit && path[shared] == lastPath[shared]) {
+            ++shared;
+        }
+        std::size_t kept = 0;
+        while (kept < lastSteps.size() && lastSteps[kept].separator < shared) {
+            ++kept;
+        }
+        lastSteps.resize(kept);
+        lastPath.assign(path);
+
+        std::uint32_t node = 0;
+        std::size_t start = 0;
+        std::size_t from = 0;
+        bool first = true;
+        if (kept > 0) {
+            const Step& step = lastSteps[kept - 1];
+            node = step.node;
+            from = step.separator + 1;
+            start = path[step.separator] == '.' ? step.separator + 1 : step.separator;
+            first = false;
+        }
+        for (std::size_t i = from; i <= path.size(); ++i) {
+            const bool end = i == path.size();
+            if (!end && path[i] != '.' && path[i] != '[') {
+                continue;
+            }
+            const std::string_view part = path.substr(start, i - start);
+            start = end || path[i] == '.' ? i + 1 : i;
+            if (first && part.empty()) {
+                first = false;
+                continue; // a path that begins with "." or "[" has no leading empty part
+            }
+            first = false;
+            const std::uint32_t id = nameTable.find(part);
+            if (id == json::NameTable::none) {
                 return 0;
             }
-            ids.push_back(found->second);
+            node = trie.child(node, id);
+            if (node == 0) {
+                return 0;
+            }
+            if (!end) {
+                lastSteps.push_back(Step{i, node});
+            }
         }
-        return pathIndex().find(ids);
+        return node;
     }
 
     // The walk over the node list that keeps the chain of names from the root's members down
@@ -489,7 +516,7 @@ struct JsonDocument::Impl {
             const auto d = static_cast<std::size_t>(level);
             const bool complete = d - 1 <= known;
             if (d <= n) {
-                matched[d] = complete && matched[d - 1] && nameTexts[names[k]] == parts[d - 1];
+                matched[d] = complete && matched[d - 1] && nameTable.text(names[k]) == parts[d - 1];
                 if (d == n && matched[d]) {
                     return k + 1;
                 }
@@ -531,7 +558,7 @@ JsonNode JsonDocument::nodeAt(int position) const {
         return node;
     }
     const auto k = static_cast<std::size_t>(position - 1);
-    node.name = impl_->nameTexts[impl_->names[k]];
+    node.name = std::string(impl_->nameTable.text(impl_->names[k]));
     node.value = std::string(impl_->value(k));
     node.depth = impl_->depths[k];
     node.type = impl_->types[k];
@@ -638,14 +665,11 @@ std::string JsonDocument::getValueExact(std::string_view path, int* type, int* p
 std::size_t JsonDocument::memoryBytes() const {
     const Impl& d = *impl_;
     d.pathIndex();
-    std::size_t names = 0;
-    for (const std::string& text : d.nameTexts) {
-        names += sizeof(std::string) + (text.size() > 15 ? text.capacity() : 0) + 32;
-    }
     return d.names.capacity() * sizeof(std::uint32_t) + d.depths.capacity() * sizeof(std::int32_t) +
-           d.types.capacity() + d.valueOffsets.capacity() * sizeof(std::size_t) +
-           d.valueLengths.capacity() * sizeof(std::uint32_t) + d.arena.capacity() + names +
-           d.elementNameIds.capacity() * sizeof(std::uint32_t) + d.index.memoryBytes();
+           d.types.capacity() + d.valueOffsets.capacity() * sizeof(std::uint32_t) +
+           d.valueLengths.capacity() * sizeof(std::uint32_t) + d.arena.capacity() +
+           d.nameTable.memoryBytes() + d.elementNameIds.capacity() * sizeof(std::uint32_t) +
+           d.index.memoryBytes();
 }
 
 } // namespace pricewren

@@ -14,25 +14,23 @@ std::uint64_t slotHash(std::uint32_t parent, std::uint32_t name) {
 } // namespace
 
 void PathIndex::clear() {
-    chainParent_.clear();
-    names_ = {};
     slots_.clear();
     mask_ = 0;
     shift_ = 64;
 }
 
-std::uint32_t PathIndex::lookup(std::uint32_t parent, std::uint32_t name) const {
+std::uint32_t PathIndex::child(std::uint32_t parent, std::uint32_t name) const {
     if (slots_.empty()) {
         return 0;
     }
-    std::uint64_t slot = slotHash(parent, name) >> shift_;
-    while (const std::uint32_t position = slots_[slot]) {
-        if (chainParent_[position] == parent && names_[position - 1] == name) {
-            return position;
+    std::uint64_t at = slotHash(parent, name) >> shift_;
+    while (true) {
+        const Slot& slot = slots_[at];
+        if (slot.position == 0 || (slot.parent == parent && slot.name == name)) {
+            return slot.position;
         }
-        slot = (slot + 1) & mask_;
+        at = (at + 1) & mask_;
     }
-    return 0;
 }
 
 void PathIndex::build(std::span<const std::int32_t> depths, std::span<const std::uint32_t> names) {
@@ -41,56 +39,86 @@ void PathIndex::build(std::span<const std::int32_t> depths, std::span<const std:
     if (count < 2) {
         return;
     }
+    // At most one trie node per node: a load factor of at most 3/4.
     int bits = 4;
-    while ((std::size_t{1} << bits) < count * 2) {
+    while ((std::size_t{3} << bits) < count * 4) {
         ++bits;
     }
-    slots_.assign(std::size_t{1} << bits, 0);
+    slots_.assign(std::size_t{1} << bits, Slot{0, 0, 0});
     mask_ = (std::uint64_t{1} << bits) - 1;
     shift_ = 64 - bits;
-    chainParent_.assign(count + 1, 0);
-    names_ = names;
 
     // levels[d] is the trie node of the level-d entry of the walk's stack; levels[0] the top.
+    // While that entry is a trie node made by this very node ("fresh"), its children so far
+    // are all listed in kids[d]: the usual object of a few members then finds a duplicate key
+    // by a short scan and knows a new key is absent without probing the table.
+    constexpr std::size_t shortList = 32;
     std::vector<std::uint32_t> levels{0};
+    std::vector<std::uint8_t> fresh{0};
+    std::vector<std::vector<Slot>> kids(1);
+    std::size_t top = 1; // entries from `top` on are missing
     for (std::size_t i = 1; i < count; ++i) {
         const std::int32_t level = depths[i] - 1;
         if (level < 1) {
             continue;
         }
         const auto d = static_cast<std::size_t>(level);
-        const std::uint32_t parent = d - 1 < levels.size() ? levels[d - 1] : missing;
+        const std::uint32_t parent = d - 1 < top ? levels[d - 1] : missing;
+        const std::uint32_t name = names[i];
         std::uint32_t node = missing;
+        bool made = false;
         if (parent != missing) {
-            node = lookup(parent, names[i]);
-            if (node == 0) {
-                node = static_cast<std::uint32_t>(i + 1);
-                chainParent_[node] = parent;
-                std::uint64_t slot = slotHash(parent, names[i]) >> shift_;
-                while (slots_[slot] != 0) {
-                    slot = (slot + 1) & mask_;
+            std::vector<Slot>* siblings =
+                fresh[d - 1] && kids[d - 1].size() < shortList ? &kids[d - 1] : nullptr;
+            std::uint64_t at = slotHash(parent, name) >> shift_;
+            if (siblings) {
+                for (const Slot& sibling : *siblings) {
+                    if (sibling.name == name) {
+                        node = sibling.position;
+                        break;
+                    }
                 }
-                slots_[slot] = node;
+                if (node == missing) {
+                    while (slots_[at].position != 0) {
+                        at = (at + 1) & mask_;
+                    }
+                }
+            } else {
+                while (slots_[at].position != 0 &&
+                       !(slots_[at].parent == parent && slots_[at].name == name)) {
+                    at = (at + 1) & mask_;
+                }
+                if (slots_[at].position != 0) {
+                    node = slots_[at].position;
+                }
+            }
+            if (node == missing) {
+                node = static_cast<std::uint32_t>(i + 1);
+                slots_[at] = Slot{parent, name, node};
+                made = true;
+                if (siblings) {
+                    siblings->push_back(slots_[at]);
+                }
             }
         }
-        levels.resize(d + 1, missing);
-        levels[d] = node;
-    }
-}
-
-std::uint32_t PathIndex::find(std::span<const std::uint32_t> nameIds) const {
-    std::uint32_t node = 0;
-    for (const std::uint32_t name : nameIds) {
-        node = lookup(node, name);
-        if (node == 0) {
-            return 0;
+        if (levels.size() < d + 1) {
+            levels.resize(d + 1, missing);
+            fresh.resize(d + 1, 0);
+            kids.resize(d + 1);
         }
+        // A jump past `top` leaves the levels in between missing; deeper entries are dropped.
+        for (std::size_t k = top; k < d; ++k) {
+            levels[k] = missing;
+        }
+        top = d + 1;
+        levels[d] = node;
+        fresh[d] = made ? 1 : 0;
+        kids[d].clear();
     }
-    return node;
 }
 
 std::size_t PathIndex::memoryBytes() const {
-    return (chainParent_.capacity() + slots_.capacity()) * sizeof(std::uint32_t);
+    return slots_.capacity() * sizeof(Slot);
 }
 
 } // namespace pricewren::json

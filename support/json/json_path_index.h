@@ -18,19 +18,21 @@ namespace pricewren::json {
 class PathIndex {
 public:
     // depths[p] and names[p] describe position p + 1; position 1 (the root) takes no part.
-    // `names` must stay valid and unchanged while the index is used.
     void build(std::span<const std::int32_t> depths, std::span<const std::uint32_t> names);
     void clear();
-    // Position of the first node whose chain equals the name ids, 0 when there is none.
-    std::uint32_t find(std::span<const std::uint32_t> nameIds) const;
+    // The trie node below `parent` (0 for the top level) with that name id; 0 when none.
+    std::uint32_t child(std::uint32_t parent, std::uint32_t name) const;
     std::size_t memoryBytes() const;
 
 private:
-    std::uint32_t lookup(std::uint32_t parent, std::uint32_t name) const;
+    // The key sits in the slot so that a probe touches one cache line.
+    struct Slot {
+        std::uint32_t parent;
+        std::uint32_t name;
+        std::uint32_t position; // 0 for an empty slot
+    };
 
-    std::vector<std::uint32_t> chainParent_; // per position: trie parent (0 for the top level)
-    std::span<const std::uint32_t> names_;   // per position - 1: name id
-    std::vector<std::uint32_t> slots_;       // trie node positions, 0 for an empty slot
+    std::vector<Slot> slots_;
     std::uint64_t mask_ = 0;
     int shift_ = 64;
 };

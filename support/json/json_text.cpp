@@ -22,6 +22,55 @@ void splitPath(std::string_view path, std::vector<std::string_view>& parts) {
     }
 }
 
+namespace {
+
+// Decides the round trip for the usual forms without formatting: an optional "-", an integer
+// part without leading zeros, and an optional fraction that does not end in "0". Such a text
+// of at most 13 significant digits is written back digit for digit by "%.13g", unless it is
+// small enough for the exponent form (below 1e-4). 1 yes, 0 no, -1 undecided.
+int plainDecimalRoundTrips(std::string_view text) {
+    std::size_t i = text.front() == '-' ? 1 : 0;
+    const std::size_t integerStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    const std::size_t integerDigits = i - integerStart;
+    if (integerDigits == 0 || (integerDigits > 1 && text[integerStart] == '0')) {
+        return -1;
+    }
+    std::size_t fractionDigits = 0;
+    std::size_t fractionZeros = 0; // leading zeros of the fraction
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        const std::size_t fractionStart = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        fractionDigits = i - fractionStart;
+        if (fractionDigits == 0 || text[i - 1] == '0') {
+            return -1;
+        }
+        while (fractionZeros < fractionDigits && text[fractionStart + fractionZeros] == '0') {
+            ++fractionZeros;
+        }
+    }
+    if (i != text.size()) {
+        return -1;
+    }
+    const bool zeroInteger = text[integerStart] == '0';
+    if (zeroInteger && fractionDigits == 0) {
+        return 1; // "0" and "-0"
+    }
+    const std::size_t significant =
+        zeroInteger ? fractionDigits - fractionZeros : integerDigits + fractionDigits;
+    if (significant > 13 || (zeroInteger && fractionZeros > 3)) {
+        return -1;
+    }
+    return 1;
+}
+
+} // namespace
+
 bool isNumberText(std::string_view text) {
     if (text.empty()) {
         return false;
@@ -31,17 +80,8 @@ bool isNumberText(std::string_view text) {
         // The number read from such a text is 0, written "0", which differs from the text.
         return false;
     }
-    // Short plain integers without a leading zero round-trip exactly; skip the formatting.
-    const std::size_t digitsStart = first == '-' ? 1 : 0;
-    const std::size_t digits = text.size() - digitsStart;
-    if (digits >= 1 && digits <= 13) {
-        bool plain = true;
-        for (std::size_t i = digitsStart; i < text.size() && plain; ++i) {
-            plain = text[i] >= '0' && text[i] <= '9';
-        }
-        if (plain && (text[digitsStart] != '0' || digits == 1)) {
-            return true;
-        }
+    if (const int answer = plainDecimalRoundTrips(text); answer >= 0) {
+        return answer == 1;
     }
     return formatNumber(leadingNumber(text)) == text;
 }
