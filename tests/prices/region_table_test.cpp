@@ -1,0 +1,96 @@
+#include "prices/region_table.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace pricewren {
+namespace {
+
+// Must stay the first test of this program: nothing has been selected yet.
+TEST(RegionTableTest, CurrentCodesAreEmptyBeforeTheFirstSelection) {
+    EXPECT_EQ(currentCountry(), "");
+    EXPECT_EQ(currentCurrency(), "");
+    selectRegion(0);
+    selectRegion(24);
+    EXPECT_EQ(currentCountry(), "");
+    EXPECT_EQ(currentCurrency(), "");
+}
+
+TEST(RegionTableTest, SelectRegionSetsBothCodesOrNothing) {
+    struct Case {
+        int k;
+        const char* country;
+        const char* currency;
+    };
+    // Each row runs after the one above it: an invalid k must keep the previous codes.
+    const Case cases[] = {
+        {23, "VN", "VND"}, {0, "VN", "VND"}, {24, "VN", "VND"}, {1, "TW", "TWD"},
+        {-1, "TW", "TWD"}, {9, "EU", "EUR"}, {8, "US", "USD"},  {11, "AU", "AUD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        selectRegion(c.k);
+        EXPECT_EQ(currentCountry(), c.country);
+        EXPECT_EQ(currentCurrency(), c.currency);
+    }
+}
+
+TEST(RegionTableTest, CountryForDataRegionUsesDataRegionNamesOnly) {
+    struct Case {
+        const char* name;
+        const char* country;
+    };
+    const Case cases[] = {
+        {"美国", "US"},     {"美元区", "TW"}, {"欧洲", "EU"}, {"欧元区", "TW"},
+        {"澳大利亚", "AU"}, {"澳洲", "TW"},   {"", "TW"},     {"越南", "VN"},
+        {"香港", "HK"},     {"香港 ", "TW"},  {"usa", "TW"},  {"台湾", "TW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(countryForDataRegion(c.name), c.country);
+    }
+}
+
+TEST(RegionTableTest, RowsAreConsistent) {
+    std::set<std::string_view> currencies, countries, rateFields;
+    for (int k = 1; k <= kRegionCount; ++k) {
+        SCOPED_TRACE(k);
+        const Region* region = regionAt(k);
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region, &regionTable()[static_cast<std::size_t>(k) - 1]);
+        EXPECT_EQ(region->index, k);
+        EXPECT_EQ(region->priceColumn, k + 5);
+        EXPECT_EQ(std::string(region->rateFieldName), std::string(region->rateLabel) + "_edit");
+        EXPECT_EQ(region->countryCode.size(), 2U);
+        EXPECT_EQ(region->currencyCode.size(), 3U);
+        for (const char c : std::string(region->countryCode) + std::string(region->currencyCode)) {
+            EXPECT_TRUE(c >= 'A' && c <= 'Z');
+        }
+        // Only the US, euro and Australian rows show different names in the two places.
+        EXPECT_EQ(region->priceColumnName == region->dataRegionName, k != 8 && k != 9 && k != 11);
+        currencies.insert(region->currencyCode);
+        countries.insert(region->countryCode);
+        rateFields.insert(region->rateFieldName);
+    }
+    EXPECT_EQ(currencies.size(), 23U);
+    EXPECT_EQ(countries.size(), 23U);
+    EXPECT_EQ(rateFields.size(), 23U);
+    EXPECT_EQ(regionAt(0), nullptr);
+    EXPECT_EQ(regionAt(24), nullptr);
+}
+
+TEST(RegionTableTest, PriceColumnsRunFromTaiwanToVietnam) {
+    const Region& first = regionTable().front();
+    const Region& last = regionTable().back();
+    EXPECT_EQ(first.priceColumnName, "台湾");
+    EXPECT_EQ(first.priceColumn, 6);
+    EXPECT_EQ(last.priceColumnName, "越南");
+    EXPECT_EQ(last.priceColumn, 28);
+    EXPECT_EQ(regionAt(9)->priceColumnName, "欧元区");
+    EXPECT_EQ(regionAt(9)->countryCode, "EU");
+    EXPECT_EQ(regionAt(5)->rateFieldName, "日元_edit");
+}
+
+} // namespace
+} // namespace pricewren
