@@ -1,18 +1,43 @@
 #include "app/main_window.h"
+#include "app/region_dialog.h"
 #include "app/startup_hooks.h"
+#include "catalog/catalog_run.h"
+#include "catalog/on_sale_list.h"
+#include "prices/region_table.h"
+#include "support/globals/program_globals.h"
+
+#include <string>
+#include <vector>
 
 namespace pricewren {
 
+namespace {
+
+std::vector<std::string> dataRegionNames() {
+    std::vector<std::string> names;
+    for (const Region& region : regionTable()) {
+        names.emplace_back(region.dataRegionName);
+    }
+    return names;
+}
+
+} // namespace
+
 // Binds the start-up sequence to the parts of the program that provide its steps.
 StartupHooks makeStartupHooks(MainWindow& window) {
-    (void)window;
     StartupHooks hooks;
-    hooks.showRegionDialog = [] {};
+    hooks.showRegionDialog = [] {
+        const RegionChoice choice = askRegionAndLanguage(dataRegionNames());
+        globals().dataRegionName = choice.dataRegionName;
+        globals().nameLanguage = choice.nameLanguage;
+    };
     hooks.installListPainting = [] {};
     hooks.checkForUpdate = [] {};
-    hooks.deriveRegionCode = [] {};
-    hooks.fetchOnSaleList = [] {};
-    hooks.catalogRun = [] {};
+    hooks.deriveRegionCode = [] {
+        globals().dataRegionCode = countryForDataRegion(globals().dataRegionName);
+    };
+    hooks.fetchOnSaleList = [&window] { fetchOnSaleList(window); };
+    hooks.catalogRun = [&window] { catalogRun(window); };
     return hooks;
 }
 

@@ -1,0 +1,267 @@
+// The start-up of the real main window (offscreen) against the demo store on loopback: the
+// region dialog answered each way, the catalog address it leads to, the on-sale pages, the
+// listing with its window states, captions and messages.
+
+#include "app/game_list_model.h"
+#include "app/main_window.h"
+#include "app/region_dialog.h"
+#include "app/startup.h"
+#include "platform/qt_binding.h"
+#include "support/core/texts.h"
+#include "tests/catalog/demo_store_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+namespace pricewren {
+namespace {
+
+enum class Answer { TraditionalButton, EnglishButton, CloseBox };
+
+// Answers the region dialog as soon as it is open: picks the region, then closes it.
+void answerRegionDialog(Answer answer, const std::string& region) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, region] {
+        auto* dialog = qobject_cast<RegionDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        auto* regions = dialog->findChild<QComboBox*>(QStringLiteral("组合框1"));
+        regions->setCurrentIndex(regions->findText(QString::fromStdString(region)));
+        if (answer == Answer::CloseBox) {
+            dialog->close();
+        } else {
+            const char* name = answer == Answer::TraditionalButton ? "按钮1" : "按钮2";
+            dialog->findChild<QPushButton*>(QString::fromUtf8(name))->click();
+        }
+    });
+    timer->start(10);
+}
+
+// Lets the GUI thread run until the condition holds (or a generous bound passes).
+bool runUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 120000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class StartupTest : public testing::DemoStoreTest {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "catalog_startup_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) {
+            new QApplication(argc, argv);
+        }
+    }
+    void SetUp() override {
+        DemoStoreTest::SetUp();
+        platform::setMessageHook([this](const platform::MessageRecord& m) {
+            std::lock_guard lock(mutex);
+            messages.push_back(m);
+        });
+    }
+    std::vector<platform::MessageRecord> seenMessages() {
+        std::lock_guard lock(mutex);
+        return messages;
+    }
+
+    std::mutex mutex;
+};
+
+struct DialogCase {
+    Answer answer;
+    const char* region;
+    const char* language;
+    const char* code;
+    bool chinesePath;
+};
+
+TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
+    const DialogCase cases[] = {
+        {Answer::TraditionalButton, "美国", "繁中", "US", true},
+        {Answer::EnglishButton, "香港", "英文", "HK", false},
+        {Answer::CloseBox, "越南", "", "VN", false},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.region);
+        setUpGlobals();
+        store->clearRequests();
+        {
+            std::lock_guard lock(mutex);
+            messages.clear();
+        }
+
+        MainWindow window;
+        platform::setMainWindow(&window);
+        std::vector<std::string> captions;
+        QObject::connect(&window, &QWidget::windowTitleChanged,
+                         [&](const QString& title) { captions.push_back(title.toStdString()); });
+        std::vector<bool> enabledWhileRowsArrive;
+        QObject::connect(&window.gameListModel(), &QAbstractItemModel::rowsInserted,
+                         [&] { enabledWhileRowsArrive.push_back(window.isEnabled()); });
+
+        answerRegionDialog(c.answer, c.region);
+        installStartup(window, makeStartupHooks(window));
+        EXPECT_EQ(globals().dataRegionName, c.region);
+        EXPECT_EQ(globals().nameLanguage, c.language);
+        EXPECT_EQ(globals().dataRegionCode, c.code);
+        EXPECT_TRUE(window.gameList().rowCount() == 0);
+
+        const std::string summaryHead = globals().titleText + "  -  游戏本体:";
+        window.showAndActivate();
+        ASSERT_TRUE(runUntil(
+            [&] { return window.caption().rfind(summaryHead, 0) == 0 && window.isEnabled(); }));
+
+        // The catalog of the chosen region and language, asked for once.
+        const std::string catalogPath = DemoStore::catalogPath(c.code, c.chinesePath);
+        EXPECT_EQ(requestsTo(catalogPath).size(), 1u);
+        // 65 products on sale: three pages.
+        std::vector<std::string> starts;
+        for (const auto& page : requestsTo("/xsearch/store/zh_tw/usa/products")) {
+            starts.push_back(RecordedRequest::parameter(page.query(), "start"));
+        }
+        EXPECT_EQ(starts, (std::vector<std::string>{"0", "30", "60"}));
+
+        // Rows arrived only while the window was disabled; row 0 is current.
+        ASSERT_FALSE(enabledWhileRowsArrive.empty());
+        for (bool enabled : enabledWhileRowsArrive) {
+            EXPECT_FALSE(enabled);
+        }
+        GameList& list = window.gameList();
+        const int rows = list.rowCount();
+        ASSERT_GT(rows, 0);
+        EXPECT_EQ(list.currentRow(), 0);
+
+        // S exactly for the rows whose path is part of an on-sale path, and those first.
+        std::string onSale;
+        for (const auto& path : store->onSalePaths()) {
+            onSale += path + "\r\n";
+        }
+        int counts[5] = {};
+        const char* labels[5] = {"本体", "DLC", "同捆包", "内购", "订阅"};
+        bool saleBlock = true;
+        for (int row = 0; row < rows; ++row) {
+            const std::string label = list.cell(row, column::typeLabel);
+            const std::string path = list.cell(row, column::offerPath);
+            const bool flagged = contains(label, "S");
+            EXPECT_EQ(flagged, !path.empty() && contains(onSale, path)) << row << " " << path;
+            if (!flagged) {
+                saleBlock = false;
+            }
+            EXPECT_TRUE(saleBlock || !flagged) << "on-sale row " << row << " after others";
+            for (int k = 0; k < 5; ++k) {
+                if (label == labels[k] || startsWith(label, std::string(labels[k]) + "(")) {
+                    ++counts[k];
+                }
+            }
+        }
+        EXPECT_EQ(window.caption(),
+                  concatTexts({globals().titleText, "  -  游戏本体:", std::to_string(counts[0]),
+                               " DLC:", std::to_string(counts[1]), " 同捆包:",
+                               std::to_string(counts[2]), " 内购:", std::to_string(counts[3]),
+                               " 订阅:", std::to_string(counts[4]), " 正在打折:65"}));
+
+        // Captions in the order of the start-up.
+        const std::vector<std::string> wantInOrder = {
+            "当前正在解析折扣数据...请稍候!",
+            "当前下载最新的商店数据...请稍候! - 下载速度取决于当前网络环境",
+            "当前正在加载数据...请稍候!", "当前解析大量数据...请稍候!"};
+        auto at = captions.begin();
+        for (const auto& want : wantInOrder) {
+            at = std::find(at, captions.end(), want);
+            ASSERT_NE(at, captions.end()) << want;
+        }
+        // Then the running share, then the summary.
+        const std::string progress = "当前加载商店可购买项目...请稍候! - ";
+        ASSERT_GE(captions.end() - at, 3);
+        EXPECT_EQ(at[1].rfind(progress, 0), 0u) << at[1];
+        EXPECT_EQ(captions.end()[-2].rfind(progress, 0), 0u) << captions.end()[-2];
+        EXPECT_EQ(captions.back(), window.caption());
+
+        // The free-games message names listed rows: "display name (item name)".
+        ASSERT_TRUE(runUntil([&] { return !seenMessages().empty(); }));
+        const auto shown = seenMessages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "本店招待 [限时免费]");
+        const std::string head = "当前本店招待游戏为:\r\n";
+        const std::string tail =
+            "\r\n\r\n可通过括号内ID判断入库区域\r\n\r\n=================================\r\n\r\n"
+            "类型说明: \r\n\r\nD: 当账户订阅Origin Access会员时可享受额外10%折扣\r\n\r\nG: "
+            "该游戏可以以礼物方式购买\r\n\r\nS: 该游戏当前正在打折";
+        ASSERT_EQ(shown[0].text.rfind(head, 0), 0u);
+        ASSERT_GE(shown[0].text.size(), head.size() + tail.size());
+        EXPECT_EQ(shown[0].text.substr(shown[0].text.size() - tail.size()), tail);
+        std::string entries =
+            shown[0].text.substr(head.size(), shown[0].text.size() - head.size() - tail.size());
+        int entryCount = 0;
+        for (std::size_t at = 0; at < entries.size();) {
+            ASSERT_EQ(entries.compare(at, 2, "\r\n"), 0);
+            const std::size_t end = std::min(entries.find("\r\n", at + 2), entries.size());
+            const std::string entry = entries.substr(at + 2, end - at - 2);
+            bool matched = false;
+            for (int row = 0; row < rows && !matched; ++row) {
+                matched = entry == list.cell(row, column::displayName) + " (" +
+                                       list.cell(row, column::itemName) + ")";
+            }
+            EXPECT_TRUE(matched) << entry;
+            ++entryCount;
+            at = end;
+        }
+        EXPECT_GT(entryCount, 0);
+
+        // For a look at the listed window: PRICEWREN_CATALOG_SCREENSHOT=<file.png>.
+        if (const char* file = std::getenv("PRICEWREN_CATALOG_SCREENSHOT"); file && c.chinesePath) {
+            EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(file), "PNG"));
+        }
+        platform::setMainWindow(nullptr);
+    }
+}
+
+TEST_F(StartupTest, NoCatalogAnywhereEndsTheProgramThroughTheExitRoutine) {
+    DemoFault fault;
+    fault.status = 404;
+    store->setFault(DemoStore::catalogPath("TW", false), fault);
+    std::atomic<bool> exitRoutineRan{false};
+    std::atomic<bool> ended{false};
+    platform::setExitRoutine([&] { exitRoutineRan = true; });
+    platform::setEndProgramHook([&](int) {
+        ended = true;
+        throw testing::ProgramEnded{0};
+    });
+
+    MainWindow window;
+    platform::setMainWindow(&window);
+    answerRegionDialog(Answer::CloseBox, "台湾");
+    installStartup(window, makeStartupHooks(window));
+    window.showAndActivate();
+    ASSERT_TRUE(runUntil([&] { return ended.load(); }));
+    EXPECT_TRUE(exitRoutineRan);
+    const auto shown = seenMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "商店数据加载失败,请重试!");
+    EXPECT_EQ(shown[0].title, "错误");
+    EXPECT_EQ(window.gameList().rowCount(), 0);
+    platform::setMainWindow(nullptr);
+    platform::setExitRoutine(nullptr);
+}
+
+} // namespace
+} // namespace pricewren
