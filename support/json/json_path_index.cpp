@@ -5,31 +5,103 @@ namespace pricewren::json {
 namespace {
 
 constexpr std::uint32_t missing = 0xFFFFFFFFu;
+constexpr std::uint8_t nearChildren = 24; // children of one parent kept in the near table
+// Probes in the near table stop here: crowded regions (which crafted input can make) send the
+// edge to the far table instead of making every later probe long.
+constexpr int nearProbes = 64;
 
-std::uint64_t slotHash(std::uint32_t parent, std::uint32_t name) {
+std::uint64_t farHash(std::uint32_t parent, std::uint32_t name) {
     const std::uint64_t key = (static_cast<std::uint64_t>(parent) << 32) | name;
-    return key * 0x9E3779B97F4A7C15ULL;
+    const std::uint64_t mixed = key * 0x9E3779B97F4A7C15ULL;
+    return mixed ^ (mixed >> 31);
 }
 
 } // namespace
 
 void PathIndex::clear() {
-    slots_.clear();
-    mask_ = 0;
-    shift_ = 64;
+    near_.clear();
+    far_.clear();
+    fanout_.clear();
+    farCount_ = 0;
+}
+
+std::size_t PathIndex::nearStart(std::uint32_t parent, std::uint32_t name) const {
+    // About 1.5 slots per position, plus a little spread by name.
+    const std::size_t start = parent + parent / 2 + (name * 0x9E3779B1u >> 28);
+    return start % near_.size();
 }
 
 std::uint32_t PathIndex::child(std::uint32_t parent, std::uint32_t name) const {
-    if (slots_.empty()) {
+    if (near_.empty() || parent >= fanout_.size()) {
         return 0;
     }
-    std::uint64_t at = slotHash(parent, name) >> shift_;
-    while (true) {
-        const Slot& slot = slots_[at];
-        if (slot.position == 0 || (slot.parent == parent && slot.name == name)) {
+    std::size_t at = nearStart(parent, name);
+    for (int probe = 0; probe < nearProbes; ++probe, at = at + 1 == near_.size() ? 0 : at + 1) {
+        const Slot& slot = near_[at];
+        if (slot.position == 0) {
+            break;
+        }
+        if (slot.parent == parent && slot.name == name) {
             return slot.position;
         }
-        at = (at + 1) & mask_;
+    }
+    if (fanout_[parent] < nearChildren || far_.empty()) {
+        return 0;
+    }
+    const std::size_t mask = far_.size() - 1;
+    for (at = farHash(parent, name) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = far_[at];
+        if (slot.position == 0) {
+            return 0;
+        }
+        if (slot.parent == parent && slot.name == name) {
+            return slot.position;
+        }
+    }
+}
+
+void PathIndex::growFar() {
+    std::vector<Slot> old(far_.empty() ? 64 : far_.size() * 2, Slot{0, 0, 0});
+    old.swap(far_);
+    const std::size_t mask = far_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.position == 0) {
+            continue;
+        }
+        std::size_t at = farHash(slot.parent, slot.name) & mask;
+        while (far_[at].position != 0) {
+            at = (at + 1) & mask;
+        }
+        far_[at] = slot;
+    }
+}
+
+void PathIndex::add(std::uint32_t parent, std::uint32_t name, std::uint32_t position) {
+    std::uint8_t& count = fanout_[parent];
+    if (count < nearChildren) {
+        std::size_t at = nearStart(parent, name);
+        for (int probe = 0; probe < nearProbes; ++probe) {
+            if (near_[at].position == 0) {
+                near_[at] = Slot{parent, name, position};
+                ++count;
+                return;
+            }
+            at = at + 1 == near_.size() ? 0 : at + 1;
+        }
+        count = 255; // this parent's edges may now be in the far table too
+    }
+    if ((farCount_ + 1) * 2 > far_.size()) {
+        growFar();
+    }
+    const std::size_t mask = far_.size() - 1;
+    std::size_t at = farHash(parent, name) & mask;
+    while (far_[at].position != 0) {
+        at = (at + 1) & mask;
+    }
+    far_[at] = Slot{parent, name, position};
+    ++farCount_;
+    if (count < 255) {
+        ++count;
     }
 }
 
@@ -39,23 +111,12 @@ void PathIndex::build(std::span<const std::int32_t> depths, std::span<const std:
     if (count < 2) {
         return;
     }
-    // At most one trie node per node: a load factor of at most 3/4.
-    int bits = 4;
-    while ((std::size_t{3} << bits) < count * 4) {
-        ++bits;
-    }
-    slots_.assign(std::size_t{1} << bits, Slot{0, 0, 0});
-    mask_ = (std::uint64_t{1} << bits) - 1;
-    shift_ = 64 - bits;
+    // Every position makes at most one trie node, so the near table never fills up.
+    near_.assign(count + count / 2 + 64, Slot{0, 0, 0});
+    fanout_.assign(count + 1, 0);
 
     // levels[d] is the trie node of the level-d entry of the walk's stack; levels[0] the top.
-    // While that entry is a trie node made by this very node ("fresh"), its children so far
-    // are all listed in kids[d]: the usual object of a few members then finds a duplicate key
-    // by a short scan and knows a new key is absent without probing the table.
-    constexpr std::size_t shortList = 32;
     std::vector<std::uint32_t> levels{0};
-    std::vector<std::uint8_t> fresh{0};
-    std::vector<std::vector<Slot>> kids(1);
     std::size_t top = 1; // entries from `top` on are missing
     for (std::size_t i = 1; i < count; ++i) {
         const std::int32_t level = depths[i] - 1;
@@ -64,47 +125,16 @@ void PathIndex::build(std::span<const std::int32_t> depths, std::span<const std:
         }
         const auto d = static_cast<std::size_t>(level);
         const std::uint32_t parent = d - 1 < top ? levels[d - 1] : missing;
-        const std::uint32_t name = names[i];
         std::uint32_t node = missing;
-        bool made = false;
         if (parent != missing) {
-            std::vector<Slot>* siblings =
-                fresh[d - 1] && kids[d - 1].size() < shortList ? &kids[d - 1] : nullptr;
-            std::uint64_t at = slotHash(parent, name) >> shift_;
-            if (siblings) {
-                for (const Slot& sibling : *siblings) {
-                    if (sibling.name == name) {
-                        node = sibling.position;
-                        break;
-                    }
-                }
-                if (node == missing) {
-                    while (slots_[at].position != 0) {
-                        at = (at + 1) & mask_;
-                    }
-                }
-            } else {
-                while (slots_[at].position != 0 &&
-                       !(slots_[at].parent == parent && slots_[at].name == name)) {
-                    at = (at + 1) & mask_;
-                }
-                if (slots_[at].position != 0) {
-                    node = slots_[at].position;
-                }
-            }
-            if (node == missing) {
+            node = child(parent, names[i]);
+            if (node == 0) {
                 node = static_cast<std::uint32_t>(i + 1);
-                slots_[at] = Slot{parent, name, node};
-                made = true;
-                if (siblings) {
-                    siblings->push_back(slots_[at]);
-                }
+                add(parent, names[i], node);
             }
         }
         if (levels.size() < d + 1) {
             levels.resize(d + 1, missing);
-            fresh.resize(d + 1, 0);
-            kids.resize(d + 1);
         }
         // A jump past `top` leaves the levels in between missing; deeper entries are dropped.
         for (std::size_t k = top; k < d; ++k) {
@@ -112,13 +142,11 @@ void PathIndex::build(std::span<const std::int32_t> depths, std::span<const std:
         }
         top = d + 1;
         levels[d] = node;
-        fresh[d] = made ? 1 : 0;
-        kids[d].clear();
     }
 }
 
 std::size_t PathIndex::memoryBytes() const {
-    return slots_.capacity() * sizeof(Slot);
+    return (near_.capacity() + far_.capacity()) * sizeof(Slot) + fanout_.capacity();
 }
 
 } // namespace pricewren::json

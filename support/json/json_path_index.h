@@ -7,7 +7,13 @@
 // stack's entries 1..d, and it has none when one of the entries 1..d-1 is missing (the depth
 // jumped by more than one, as in cut-off input). Nodes of level 0 and below leave the stack
 // alone. Every distinct chain becomes a trie node, named by the position of the first node
-// that has it, kept in one open-addressing table keyed by (parent trie node, name id).
+// that has it.
+//
+// Trie edges (parent trie node, name id) -> child live in two tables. The first few children
+// of a parent go to a "near" table at a slot that grows with the parent's position, so that
+// the children of nearby nodes share cache lines and a document read in order touches memory
+// in order. Once a parent has many children (a long array), the rest go to an ordinary hash
+// table, which keeps probe runs in the near table short.
 
 #include <cstdint>
 #include <span>
@@ -25,16 +31,20 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    // The key sits in the slot so that a probe touches one cache line.
     struct Slot {
         std::uint32_t parent;
         std::uint32_t name;
         std::uint32_t position; // 0 for an empty slot
     };
 
-    std::vector<Slot> slots_;
-    std::uint64_t mask_ = 0;
-    int shift_ = 64;
+    void add(std::uint32_t parent, std::uint32_t name, std::uint32_t position);
+    std::size_t nearStart(std::uint32_t parent, std::uint32_t name) const;
+    void growFar();
+
+    std::vector<Slot> near_;
+    std::vector<Slot> far_;            // power-of-two size, at most half full
+    std::vector<std::uint8_t> fanout_; // children per trie node, saturating
+    std::size_t farCount_ = 0;
 };
 
 } // namespace pricewren::json

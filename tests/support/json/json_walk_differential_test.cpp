@@ -200,6 +200,41 @@ TEST(JsonWalkDifferentialTest, DepthJumpsFromCutOffInput) {
     }
 }
 
+// Many leaves first, then the same keys again with objects of many members: every later member
+// joins a chain that an early, tightly packed position started, and long arrays under them.
+TEST(JsonWalkDifferentialTest, CrowdedDuplicateChains) {
+    std::string text = "{";
+    for (int k = 0; k < 300; ++k) {
+        text += "\"k" + std::to_string(k) + "\":1,";
+    }
+    for (int k = 0; k < 300; ++k) {
+        text += "\"k" + std::to_string(k) + "\":{";
+        for (int m = 0; m < (k % 7 == 0 ? 30 : 10); ++m) {
+            text += "\"m" + std::to_string(m) + "\":" + std::to_string(k * 100 + m) + ",";
+        }
+        text += "\"list\":[" +
+                std::string(k % 7 == 0 ? "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,"
+                                         "17,18,19,20,21,22,23,24,25,26,27,28"
+                                       : "0") +
+                "]},";
+    }
+    text += "\"end\":0}";
+    JsonDocument doc;
+    ASSERT_TRUE(doc.parse(text));
+    std::vector<JsonNode> nodes;
+    doc.allNodes(nodes);
+    for (int k = 0; k < 300; k += 3) {
+        for (const int m : {0, 9, 13, 29, 30}) {
+            const std::string head = "k" + std::to_string(k);
+            expectSameAnswers(doc, nodes, head + ".m" + std::to_string(m), head);
+            expectSameAnswers(doc, nodes, head + ".list[" + std::to_string(m) + "]", head);
+        }
+        expectSameAnswers(doc, nodes, "k" + std::to_string(k), "k");
+    }
+    EXPECT_EQ(doc.getValue("k294.m29"), "29429");
+    EXPECT_EQ(doc.getValue("k287.list[27]"), "28");
+}
+
 // The paths the catalog listing reads, on a generated catalog, and what the generator says it
 // wrote into each offer.
 TEST(JsonWalkDifferentialTest, CatalogListingPaths) {
