@@ -339,8 +339,9 @@ void writeOffer(Writer& w, const Draw& d, int index, bool chinese, GeneratedOffe
     offer.offerId = d.duplicateOf >= 0 ? earlier[static_cast<std::size_t>(d.duplicateOf)].offerId
                                        : "Origin.OFR.50." + serial;
     offer.offerType = std::string(kind.type);
-    offer.offerPath = "/" + std::string(franchise.slug) + "/" + std::string(franchise.slug) + "-" +
-                      std::string(title.slug) + "/" + std::string(edition.slug);
+    offer.offerPath = std::string("/") + std::string(franchise.slug) + "/" +
+                      std::string(franchise.slug) + "-" + std::string(title.slug) + "/" +
+                      std::string(edition.slug);
     if (!d.noItemName) {
         offer.itemName = std::string(franchise.slug) + " " + std::string(title.slug) + " " +
                          std::string(edition.slug) + (d.rowItem ? " ROW " : " ") + serial;
@@ -411,7 +412,7 @@ void writeOffer(Writer& w, const Draw& d, int index, bool chinese, GeneratedOffe
     w.member("packArtMedium", "https://images.example.com/" + serial + "/142x200.jpg");
     w.member("packArtLarge", "https://images.example.com/" + serial + "/231x326.jpg");
     w.member("systemRequirements", "OS: 64-bit Windows 10\\r\\nRAM: 8GB");
-    w.member("franchisePageLink", "/" + std::string(franchise.slug));
+    w.member("franchisePageLink", std::string("/") + std::string(franchise.slug));
     w.memberBare("gameForumURL", "null");
     w.member("gameManualURL", "");
     w.memberBare("preAnnouncementDisplayDate", "null");
