@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
 #include "support/globals/program_globals.h"
+#include "support/http/endpoints.h"
+#include "support/http/http_request.h"
 
 #include <QApplication>
 
@@ -21,6 +23,8 @@ int programStart(int argc, char** argv) {
     QApplication app(argc, argv);
     setUpApplication();
 
+    initHttp();
+    loadEndpointOverrides(platform::programFolder() + "/endpoints.ini");
     setUpGlobals();
     platform::setExitRoutine([] { tearDownGlobals(); });
 
