@@ -268,13 +268,15 @@ Draw drawOffer(Random& random, int index) {
         ++d.kind;
     }
     d.edition = random.below(4);
+    // A store gives away only a handful of games at a time: about one offer in a thousand is
+    // "On the House", so the free-games message stays short at any catalog size.
     const int subRoll = random.below(100);
-    d.subType = subRoll < 80   ? 0
-                : subRoll < 86 ? 1
-                : subRoll < 90 ? 2
-                : subRoll < 94 ? 3
-                : subRoll < 97 ? 4
-                               : 5;
+    d.subType = index % 1000 == 7 ? 3
+                : subRoll < 80    ? 0
+                : subRoll < 87    ? 1
+                : subRoll < 92    ? 2
+                : subRoll < 97    ? 4
+                                  : 5;
     d.year = 2008 + random.below(14);
     d.month = 1 + random.below(12);
     d.day = 1 + random.below(28);
