@@ -4,7 +4,7 @@
 #include <QString>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <vector>
 
 namespace pricewren::platform {
 
@@ -32,11 +32,41 @@ std::optional<std::string> readWholeFile(std::string_view path) {
     if (!in) {
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the known size: the fallback catalog is tens of megabytes.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(toPath(path), error);
+    if (error) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         return std::nullopt;
     }
     return bytes;
+}
+
+std::optional<std::vector<std::string>> readLines(std::string_view path) {
+    auto bytes = readWholeFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    std::string_view rest = *bytes;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.emplace_back(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(end + 1);
+    }
+    return lines;
 }
 
 bool writeWholeFile(std::string_view path, std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pricewren::platform {
 
@@ -68,6 +69,8 @@ bool openUrl(std::string_view url);
 bool fileExists(std::string_view path);
 // The whole file; nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(std::string_view path);
+// The file's lines without their LF or CR LF ends; nullopt when it cannot be read.
+std::optional<std::vector<std::string>> readLines(std::string_view path);
 bool writeWholeFile(std::string_view path, std::string_view bytes); // atomic replace
 
 // Private-profile INI read and write with the Windows rules: section and key names match

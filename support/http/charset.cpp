@@ -1,6 +1,7 @@
 #include "support/http/charset.h"
 
 #include "support/core/texts.h"
+#include "support/core/utf8.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -10,64 +11,6 @@ namespace pricewren {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Length of the valid UTF-8 sequence at the start of text, 0 when it is not one.
-size_t validSequenceLength(std::string_view text) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) {
-            low = 0xA0;
-        } else if (lead == 0xED) {
-            high = 0x9F; // no surrogates
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) {
-            low = 0x90;
-        } else if (lead == 0xF4) {
-            high = 0x8F;
-        }
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    if (byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-std::string cleanUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        size_t length = validSequenceLength(text);
-        if (length == 0) {
-            out += kReplacement;
-            length = 1;
-        } else {
-            out.append(text.substr(0, length));
-        }
-        text.remove_prefix(length);
-    }
-    return out;
-}
 
 // Pages that say gb2312 are written in its superset in practice.
 std::string iconvName(const std::string& charset) {
@@ -107,7 +50,7 @@ std::string decodeToUtf8(std::string_view body, std::string_view charsetName) {
         if (startsWith(body, "\xEF\xBB\xBF")) {
             body.remove_prefix(3);
         }
-        return cleanUtf8(body);
+        return replaceInvalidUtf8(body, kReplacement);
     }
     iconv_t cd = iconv_open("UTF-8", iconvName(charset).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) {

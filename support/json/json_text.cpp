@@ -1,6 +1,7 @@
 #include "support/json/json_text.h"
 
 #include "support/core/numbers.h"
+#include "support/core/utf8.h"
 
 namespace pricewren::json {
 
@@ -88,19 +89,6 @@ bool isNumberText(std::string_view text) {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The code unit of "\uXXXX" starting at `at` (the backslash), or -1.
 long codeUnitAt(std::string_view raw, std::size_t at) {
     if (at + 6 > raw.size() || raw[at] != '\\' || raw[at + 1] != 'u') {
@@ -108,31 +96,13 @@ long codeUnitAt(std::string_view raw, std::size_t at) {
     }
     long unit = 0;
     for (std::size_t k = at + 2; k < at + 6; ++k) {
-        const int digit = hexValue(raw[k]);
+        const int digit = hexDigitValue(raw[k]);
         if (digit < 0) {
             return -1;
         }
         unit = unit * 16 + digit;
     }
     return unit;
-}
-
-void appendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 } // namespace
@@ -174,7 +144,7 @@ std::string decodeStringValue(std::string_view raw) {
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 const long low = codeUnitAt(raw, i + 6);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
-                    appendUtf8(out, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
+                    appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
                                         (static_cast<unsigned long>(low) - 0xDC00));
                     i += 12;
                     continue;
@@ -183,7 +153,7 @@ std::string decodeStringValue(std::string_view raw) {
             } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
                 out += '?';
             } else {
-                appendUtf8(out, static_cast<unsigned long>(unit));
+                appendUtf8(out, static_cast<char32_t>(unit));
             }
             i += 6;
             continue;

@@ -26,6 +26,18 @@ TEST(Files, WholeFileRoundTripKeepsEveryByte) {
     EXPECT_FALSE(fileExists(dir.path().toStdString())) << "a folder is no file";
 }
 
+TEST(Files, LinesLoseTheirLineEndsWhicheverKind) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lines.txt").toStdString();
+    EXPECT_FALSE(readLines(path).has_value());
+    ASSERT_TRUE(writeWholeFile(path, "[s]\r\na=1\n\nlast"));
+    EXPECT_EQ(readLines(path), (std::vector<std::string>{"[s]", "a=1", "", "last"}));
+    ASSERT_TRUE(writeWholeFile(path, "one\r\n"));
+    EXPECT_EQ(readLines(path), (std::vector<std::string>{"one"}));
+    ASSERT_TRUE(writeWholeFile(path, ""));
+    EXPECT_EQ(readLines(path), (std::vector<std::string>{}));
+}
+
 TEST(Files, WriteReplacesTheFileByRenameAndLeavesNothingBehind) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("Tarn.ini").toStdString();

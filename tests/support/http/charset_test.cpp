@@ -39,7 +39,8 @@ TEST(Charset, DecodesToUtf8) {
          "",
          "a\xEF\xBF\xBD"
          "b"},
-        {"cut-off utf-8 replaced", "a\xE6\xB1", "utf-8", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // One replacement per maximal invalid part, as browsers decode.
+        {"cut-off utf-8 replaced", "a\xE6\xB1", "utf-8", "a\xEF\xBF\xBD"},
         {"invalid gbk replaced, rest kept", "\xFF\xBB\xE3", "gbk", "\xEF\xBF\xBD汇"},
         {"NUL kept", std::string("a\0b", 3), "", std::string("a\0b", 3)},
     };
