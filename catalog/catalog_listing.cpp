@@ -72,7 +72,7 @@ bool isListedOffer(const CatalogOffer& offer) {
     return candidate && !contains(offer.subType, "Trial") && offer.offerType != "DEMO";
 }
 
-std::string typeLabel(const CatalogOffer& offer, std::string_view onSalePaths) {
+std::string typeLabel(const CatalogOffer& offer, const SubstringIndex& onSalePaths) {
     const TypeInfo* info = typeInfo(offer.offerType);
     std::string label(info ? info->label : std::string_view());
     label += '(';
@@ -85,7 +85,7 @@ std::string typeLabel(const CatalogOffer& offer, std::string_view onSalePaths) {
     // A substring search, as the store's paths are matched: an offer whose path is a prefix
     // of an on-sale path counts as on sale too. An offer without a path is never on sale
     // (an empty text would be found in any list).
-    if (!offer.offerPath.empty() && contains(onSalePaths, offer.offerPath)) {
+    if (!offer.offerPath.empty() && onSalePaths.contains(offer.offerPath)) {
         label += 'S';
     }
     label += ')';
@@ -96,7 +96,7 @@ std::string cleanDisplayName(std::string_view rawName) {
     return removeAll(removeAll(utf8ToLocal(rawName), "?"), "amp;");
 }
 
-GameRow offerRow(const CatalogOffer& offer, std::string_view onSalePaths) {
+GameRow offerRow(const CatalogOffer& offer, const SubstringIndex& onSalePaths) {
     GameRow row;
     row[column::offerId] = offer.offerId;
     row[column::typeLabel] = typeLabel(offer, onSalePaths);
@@ -158,6 +158,7 @@ std::vector<std::string> fillGameList(WindowOps& window) {
         labels.push_back(list.cell(row, column::typeLabel));
     }
 
+    const SubstringIndex onSalePaths(g.onSalePaths);
     const int total = static_cast<int>(offers.size());
     const std::size_t batchSize = std::max(smallestBatch, offers.size() / batchesPerListing + 1);
     std::vector<GameRow> batch;
@@ -176,7 +177,7 @@ std::vector<std::string> fillGameList(WindowOps& window) {
             window.setCaption(progressCaption(i, total));
         }
 
-        GameRow row = offerRow(offer, g.onSalePaths);
+        GameRow row = offerRow(offer, onSalePaths);
         if (const TypeInfo* info = typeInfo(offer.offerType)) {
             ++(g.offerTypeCounts.*(info->counter));
         }

@@ -4,6 +4,7 @@
 // first and shows the catalog summary. Runs on the catalog thread while the window is disabled.
 
 #include "platform/game_list.h"
+#include "support/core/substring_index.h"
 
 #include <string>
 #include <string_view>
@@ -35,13 +36,13 @@ std::vector<std::string> fillGameList(WindowOps& window);
 bool isListedOffer(const CatalogOffer& offer);
 
 // The type label with its flags, e.g. "本体(DGS)", "DLC", "(G)".
-std::string typeLabel(const CatalogOffer& offer, std::string_view onSalePaths);
+std::string typeLabel(const CatalogOffer& offer, const SubstringIndex& onSalePaths);
 
 // The display name as column 3 shows it.
 std::string cleanDisplayName(std::string_view rawName);
 
 // The listed offer's row (the search rank and price columns empty).
-GameRow offerRow(const CatalogOffer& offer, std::string_view onSalePaths);
+GameRow offerRow(const CatalogOffer& offer, const SubstringIndex& onSalePaths);
 
 // "当前加载商店可购买项目...请稍候! - 12.5%" for offer index i of n.
 std::string progressCaption(int index, int total);

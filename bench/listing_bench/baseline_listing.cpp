@@ -1,5 +1,7 @@
 #include "bench/listing_bench/baseline_listing.h"
 
+#include "support/core/substring_index.h"
+
 #include <algorithm>
 #include <rapidjson/document.h>
 #include <unordered_set>
@@ -60,6 +62,8 @@ std::vector<GameRow> baselineRows(std::string_view gzipBytes, std::string_view o
         return rows;
     }
     std::unordered_set<std::string> seen;
+    // The same S-flag index as the listing, so the ratio measures reading and listing.
+    const SubstringIndex onSale{std::string(onSalePaths)};
     static const rapidjson::Value none;
     for (const auto& offer : offers->GetArray()) {
         const rapidjson::Value* countries = child(offer, "countries");
@@ -84,7 +88,7 @@ std::vector<GameRow> baselineRows(std::string_view gzipBytes, std::string_view o
             label += 'D';
         if (member(c, "giftable") == "Y")
             label += 'G';
-        if (onSalePaths.find(row[column::offerPath]) != std::string_view::npos)
+        if (!row[column::offerPath].empty() && onSale.contains(row[column::offerPath]))
             label += 'S';
         row[column::typeLabel] = label + ")";
         row[column::itemName] = itemName;

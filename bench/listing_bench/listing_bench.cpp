@@ -47,9 +47,12 @@ int main(int argc, char** argv) {
         GeneratedCatalog catalog = generateCatalog(options);
         plainBytes = catalog.json.size();
         gzip = globals().gzipCodec->compress(catalog.json);
+        // A store sale of about 1,500 products, as a large seasonal sale has.
+        int onSaleCount = 0;
         for (const auto& offer : catalog.offers) {
-            if (offer.purchasable && !offer.offerPath.empty() && onSale.size() < 65 * 40) {
+            if (offer.purchasable && !offer.offerPath.empty() && onSaleCount < 1500) {
                 onSale += offer.offerPath + "\r\n";
+                ++onSaleCount;
             }
         }
     }

@@ -221,7 +221,7 @@ struct LabelCase {
 };
 
 TEST(TypeLabel, FlagsFollowTheLabelInOrderAndEmptyGroupsVanish) {
-    const std::string sale = "/on/sale/deluxe\r\n/other/game/std\r\n";
+    const SubstringIndex sale("/on/sale/deluxe\r\n/other/game/std\r\n");
     const LabelCase cases[] = {
         {"Base Game", "Y", "Y", "/on/sale/deluxe", "本体(DGS)"},
         {"Base Game", "N", "N", "/nothing", "本体"},
