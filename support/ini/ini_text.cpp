@@ -3,6 +3,7 @@
 #include "support/core/texts.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace pricewren {
@@ -100,6 +101,11 @@ int IniText::listKeys(std::string_view section, std::vector<std::string>& out) c
 }
 
 bool IniText::loadFile(const std::string& path) {
+    // A folder opens like a file here but has no lines to read: it is no file to load.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;

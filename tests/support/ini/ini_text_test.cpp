@@ -109,7 +109,7 @@ TEST(IniTextTest, ClearEntriesKeepsSectionNames) {
     ini.clearEntries();
     EXPECT_EQ(ini.entryCount(), 0);
     EXPECT_EQ(ini.sectionCount(), 2);
-    // A section that is still listed does not get listed twice when it gets entries again.
+    // No entry has the section any more, so it is listed a second time when it gets one again.
     ini.setValue("s", "a", "2");
     EXPECT_EQ(ini.sectionCount(), 3);
 }
@@ -213,11 +213,18 @@ TEST_F(IniFileTest, LoadFileAcceptsBothLineEndsAndALastLineWithoutOne) {
               (std::vector<Entry>{{"s", "lf", "1"}, {"s", "crlf", "2"}, {"t", "last", "3"}}));
 }
 
-TEST_F(IniFileTest, MissingFileLeavesTheStoreAlone) {
-    IniText ini;
-    ini.setValue("s", "k", "v");
-    EXPECT_FALSE(ini.loadFile(path_ + ".missing"));
-    EXPECT_EQ(entriesOf(ini), (std::vector<Entry>{{"s", "k", "v"}}));
+TEST_F(IniFileTest, UnopenableFileLeavesTheStoreAlone) {
+    const std::string folder = path_ + ".folder";
+    std::filesystem::create_directory(folder);
+    const std::string unopenable[] = {path_ + ".missing", folder, ""};
+    for (const std::string& path : unopenable) {
+        SCOPED_TRACE(path);
+        IniText ini;
+        ini.setValue("s", "k", "v");
+        EXPECT_FALSE(ini.loadFile(path));
+        EXPECT_EQ(entriesOf(ini), (std::vector<Entry>{{"s", "k", "v"}}));
+    }
+    std::filesystem::remove(folder);
 }
 
 struct Written {
