@@ -132,7 +132,10 @@ std::string readProfileString(std::string_view path, std::string_view section, s
             }
         }
     }
-    return cutToBuffer(trimBlanks(fallback));
+    // Only the default's trailing blanks are dropped; leading ones stay, as Windows keeps them.
+    const auto end = fallback.find_last_not_of(" \t");
+    return cutToBuffer(end == std::string_view::npos ? std::string_view()
+                                                     : fallback.substr(0, end + 1));
 }
 
 bool writeProfileString(std::string_view path, std::string_view section, std::string_view key,

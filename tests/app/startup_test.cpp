@@ -34,8 +34,21 @@ protected:
     std::vector<std::string> steps;
 };
 
+// A main window that reports each change of its always-on-top state.
+class RecordingWindow : public MainWindow {
+public:
+    std::function<void(bool)> onTopChanged;
+    void setAlwaysOnTop(bool onTop) override {
+        if (onTopChanged) {
+            onTopChanged(onTop);
+        }
+        MainWindow::setAlwaysOnTop(onTop);
+    }
+};
+
 TEST_F(StartupTest, CreationStepsRunInOrderBeforeTheWindowShows) {
-    MainWindow window;
+    RecordingWindow window;
+    window.onTopChanged = [&](bool onTop) { record(onTop ? "on top" : "not on top"); };
     StartupHooks hooks;
     hooks.showRegionDialog = [&] {
         record("dialog");
@@ -53,9 +66,9 @@ TEST_F(StartupTest, CreationStepsRunInOrderBeforeTheWindowShows) {
     hooks.fetchOnSaleList = [&] { record("on-sale"); };
     hooks.catalogRun = [&] { record("catalog"); };
     onWindowCreated(window, hooks);
-    EXPECT_EQ(steps, (std::vector<std::string>{"dialog",
-                                               "painting version=1.4.1 title=Pricewren Ver.1.4.1",
-                                               "update", "code from 越南"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "dialog", "painting version=1.4.1 title=Pricewren Ver.1.4.1", "update",
+                         "on top", "not on top", "code from 越南"}));
     EXPECT_EQ(globals().dataRegionCode, "VN");
     EXPECT_EQ(window.caption(), "Pricewren Ver.") << "the caption on screen is not changed";
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));

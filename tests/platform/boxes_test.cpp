@@ -1,8 +1,10 @@
 #include "platform/platform.h"
+#include "platform/qt_binding.h"
 #include "tests/platform/test_app.h"
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
@@ -76,6 +78,55 @@ TEST_F(BoxesTest, RealBoxFromAWorkerIsPlainTextWithOneOkButton) {
     EXPECT_EQ(seen.format, Qt::PlainText);
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// A fatal message comes while the main window is disabled (the catalog is being listed) or
+// while the window thread waits for a worker; the box must still take the user's answer.
+TEST_F(BoxesTest, BoxOverADisabledOrWaitingMainWindowTakesInput) {
+    struct Case {
+        const char* name;
+        bool windowEnabled;
+        bool fromBlockingWait;
+    };
+    const Case cases[] = {
+        {"window disabled, box from a worker thread", false, false},
+        {"window enabled, GUI thread waiting for a worker", true, true},
+        {"window disabled, GUI thread waiting for a worker", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setEnabled(c.windowEnabled);
+        setMainWindow(&window);
+        bool boxEnabled = false;
+        bool keyReached = false;
+        answerNextModal([&](QWidget& modal) {
+            boxEnabled = modal.isEnabled();
+            // The user presses Enter: the OK button takes it and closes the box.
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&modal, &enter);
+            keyReached = !modal.isVisible();
+            if (modal.isVisible()) {
+                static_cast<QDialog&>(modal).reject(); // do not leave the test hanging
+            }
+        });
+        if (c.fromBlockingWait) {
+            runBlockingOffGui([] { messageBox("商店数据解析失败", "错误"); });
+        } else {
+            std::atomic<bool> done{false};
+            std::thread worker([&] {
+                messageBox("商店数据解析失败", "错误");
+                done = true;
+            });
+            while (!done) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            worker.join();
+        }
+        EXPECT_TRUE(boxEnabled);
+        EXPECT_TRUE(keyReached);
+        setMainWindow(nullptr);
+    }
 }
 
 TEST_F(BoxesTest, RealInputBoxGivesTheTextOrEmptyWhenCancelled) {

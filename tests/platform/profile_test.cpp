@@ -49,7 +49,18 @@ TEST_F(ProfileTest, ReadRules) {
 }
 
 TEST_F(ProfileTest, MissingFileGivesTheFallback) {
-    EXPECT_EQ(readProfileString(path(), "EX", "Time", "无"), "无");
+    struct Case {
+        const char* fallback;
+        const char* expected;
+    };
+    // Trailing blanks of the default are dropped, leading ones kept.
+    const Case cases[] = {
+        {"无", "无"}, {"", ""}, {"0  \t", "0"}, {"  0", "  0"}, {" \t ", ""}, {" a b ", " a b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readProfileString(path(), "EX", "Time", c.fallback), c.expected)
+            << '"' << c.fallback << '"';
+    }
     EXPECT_EQ(readProfileString(path(), "EX", "Time"), "");
 }
 
