@@ -8,6 +8,8 @@
 #include "support/http/http_request.h"
 #include "support/json/json_document.h"
 
+#include <cmath>
+
 namespace pricewren {
 
 namespace {
@@ -28,7 +30,8 @@ void fetchOnSaleList(WindowOps& window) {
         if (request.status() != 200 || !page.parse(request.responseText())) {
             break;
         }
-        const int visible = leadingInteger(page.getValue("games.numVisible"));
+        // Read as a number ("3e1" and "30.0" are 30 too), then truncated to a whole count.
+        const double visible = std::trunc(leadingNumber(page.getValue("games.numVisible")));
         g.onSaleTotal = page.getValue("games.numFound");
         const int products = page.memberCount("games.game");
         for (int k = 0; k < products; ++k) {

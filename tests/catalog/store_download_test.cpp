@@ -6,6 +6,7 @@
 #include "tests/catalog/demo_store_fixture.h"
 #include "tests/fakes/fake_window.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,119 @@ TEST_F(OnSaleTest, AFailedFirstPageLeavesNothing) {
     EXPECT_EQ(globals().onSalePaths, "");
     EXPECT_EQ(globals().onSaleTotal, "");
     EXPECT_TRUE(messages.empty());
+}
+
+// Scripted search pages on a plain loopback server: what ends the paging and what stays.
+TEST_F(OnSaleTest, PagingStopsAtTheFirstPageThatIsNotAFullParsedAnswer) {
+    struct Page {
+        int status;
+        const char* numVisible; // nullptr: the member is missing
+        const char* numFound;   // nullptr: the member is missing
+        int products;
+        bool json = true;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Page> pages; // by start / 30; a page beyond them answers 404
+        std::size_t asked;
+        std::size_t paths;
+        const char* total;
+    };
+    const Case cases[] = {
+        {"missing numVisible ends after its paths",
+         {{200, "30", "65", 30}, {200, nullptr, "64", 2}},
+         2,
+         32,
+         "64"},
+        {"a later failure keeps the earlier total",
+         {{200, "30", "65", 30}, {404, "30", "99", 30}},
+         2,
+         30,
+         "65"},
+        {"an answer that is not JSON",
+         {{200, "30", "65", 30}, {200, "30", "99", 30, false}},
+         2,
+         30,
+         "65"},
+        {"numVisible decides, not the products",
+         {{200, "30", "40", 3}, {200, "29", "41", 29}},
+         2,
+         32,
+         "41"},
+        {"more than 30 is no full page",
+         {{200, "31", "70", 31}, {200, "30", "70", 30}},
+         1,
+         31,
+         "70"},
+        {"a number with decimals or an exponent",
+         {{200, "30.0", "9", 1},
+          {200, "3e1", "9", 1},
+          {200, " 30", "9", 1},
+          {200, "0.3e2", "9", 1},
+          {200, "3", "9", 1}},
+         5,
+         5,
+         "9"},
+        {"a missing total empties it", {{200, "30", "65", 30}, {200, "5", nullptr, 5}}, 2, 35, ""},
+        {"a failed first page", {{500, "30", "65", 30}}, 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpGlobals();
+        LoopbackServer server([&c](const RecordedRequest& request) {
+            const int start = leadingInteger(RecordedRequest::parameter(request.query(), "start"));
+            const auto index = static_cast<std::size_t>(start / 30);
+            ServerResponse response;
+            if (index >= c.pages.size()) {
+                response.status = 404;
+                return response;
+            }
+            const Page& page = c.pages[index];
+            response.status = page.status;
+            if (!page.json) {
+                response.body = "<html>busy</html>";
+                return response;
+            }
+            std::string games;
+            if (page.numVisible) {
+                games += concatTexts({"\"numVisible\":", page.numVisible, ","});
+            }
+            if (page.numFound) {
+                games += concatTexts({"\"numFound\":\"", page.numFound, "\","});
+            }
+            games += "\"game\":[";
+            for (int k = 0; k < page.products; ++k) {
+                games += concatTexts({k ? "," : "", "{\"path\":\"/p/", formatInteger(start), "/",
+                                      formatInteger(k), "\"}"});
+            }
+            response.body = "{\"games\":{" + games + "]}}";
+            return response;
+        });
+        ASSERT_TRUE(server.start());
+        overrideEndpoint(Service::StoreApi, {"http", "127.0.0.1:" + formatInteger(server.port())});
+        fakes::FakeWindow window;
+
+        fetchOnSaleList(window);
+
+        EXPECT_EQ(server.requests().size(), c.asked);
+        std::string wantPaths;
+        for (std::size_t p = 0; p < c.pages.size() && p < c.asked; ++p) {
+            const Page& page = c.pages[p];
+            if (page.status != 200 || !page.json) {
+                break;
+            }
+            for (int k = 0; k < page.products; ++k) {
+                wantPaths += concatTexts({"/p/", formatInteger(static_cast<long long>(p) * 30), "/",
+                                          formatInteger(k), "\r\n"});
+            }
+        }
+        EXPECT_EQ(std::count(globals().onSalePaths.begin(), globals().onSalePaths.end(), '\n'),
+                  static_cast<long>(c.paths));
+        EXPECT_EQ(globals().onSalePaths, wantPaths);
+        EXPECT_EQ(globals().onSaleTotal, c.total);
+        EXPECT_TRUE(messages.empty());
+        server.stop();
+    }
 }
 
 class CatalogRunTest : public DemoStoreTest {
