@@ -1,4 +1,5 @@
 #include "app/game_list_model.h"
+#include "app/header_pictures.h"
 #include "app/main_window.h"
 #include "platform/platform.h"
 #include "tests/platform/test_app.h"
@@ -221,6 +222,36 @@ TEST_F(MainWindowTest, ListColumns) {
         EXPECT_TRUE(alignment & Qt::AlignLeft);
     }
     EXPECT_EQ(pictures.size(), 25u) << "every picture column shows a picture of its own";
+}
+
+TEST_F(MainWindowTest, HeaderPicturesByNumber) {
+    // Column and the number of its picture in the header's picture list: the magnifying glass
+    // (19) on the type, the store logo (18) on the name, the flags 0-17 and 20-24 on the
+    // region columns in order; 25 is a flag no column shows.
+    struct Case {
+        int column;
+        int picture;
+    };
+    const Case cases[] = {
+        {1, 19},  {3, 18},  {6, 0},   {7, 1},   {8, 2},   {9, 3},   {10, 4},  {11, 5},  {12, 6},
+        {13, 7},  {14, 8},  {15, 9},  {16, 10}, {17, 11}, {18, 12}, {19, 13}, {20, 14}, {21, 15},
+        {22, 16}, {23, 17}, {24, 20}, {25, 21}, {26, 22}, {27, 23}, {28, 24},
+    };
+    const std::vector<QPixmap> pictures = makeHeaderPictures();
+    ASSERT_EQ(pictures.size(), 26u);
+    QAbstractItemModel* model = window.gameListView()->model();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const QImage shown = model->headerData(c.column, Qt::Horizontal, Qt::DecorationRole)
+                                 .value<QPixmap>()
+                                 .toImage();
+        EXPECT_EQ(shown, pictures[c.picture].toImage());
+        for (int other = 0; other < 26; ++other) {
+            if (other != c.picture) {
+                EXPECT_NE(shown, pictures[other].toImage()) << "also looks like picture " << other;
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowTest, HiddenColumnsCanBeDraggedOpen) {

@@ -1,9 +1,12 @@
-// pricewren_screenshot [out.png]: the main window as it looks with a few rows, drawn without a
-// display (Qt's offscreen platform unless another one is asked for).
+// pricewren_screenshot [out.png [dialog.png]]: the main window as it looks with a few rows, and
+// optionally the region and name-language dialog, drawn without a display (Qt's offscreen
+// platform unless another one is asked for).
 
 #include "app/main_window.h"
 #include "app/program_start.h"
+#include "app/region_dialog.h"
 #include "platform/game_list.h"
+#include "prices/region_table.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -64,5 +67,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s %dx%d\n", out.toLocal8Bit().constData(), picture.width(), picture.height());
+
+    if (argc > 2) {
+        std::vector<std::string> regions;
+        for (const pricewren::Region& region : pricewren::regionTable()) {
+            regions.emplace_back(region.dataRegionName);
+        }
+        pricewren::RegionDialog dialog(regions);
+        dialog.show();
+        QApplication::processEvents();
+        const QString dialogOut = QString::fromLocal8Bit(argv[2]);
+        const QPixmap dialogPicture = dialog.grab();
+        if (!dialogPicture.save(dialogOut, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", dialogOut.toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("%s %dx%d\n", dialogOut.toLocal8Bit().constData(), dialogPicture.width(),
+                    dialogPicture.height());
+    }
     return 0;
 }
