@@ -26,7 +26,14 @@ int programStart(int argc, char** argv) {
     initHttp();
     loadEndpointOverrides(platform::programFolder() + "/endpoints.ini");
     setUpGlobals();
-    platform::setExitRoutine([] { tearDownGlobals(); });
+    platform::setExitRoutine([] {
+        // Workers end with the process and may still be reading the program-wide objects
+        // (the exit button during the catalog download): free them only when none is left.
+        // The system takes the memory back either way.
+        if (platform::workerThreadsRunning() == 0) {
+            tearDownGlobals();
+        }
+    });
 
     MainWindow window;
     platform::setMainWindow(&window);

@@ -18,6 +18,8 @@ bool isGuiThread();
 void runOnGuiThread(const std::function<void()>& fn);
 // Starts a detached worker thread that is never joined.
 void startThread(std::function<void()> body);
+// How many threads started by startThread have not finished yet.
+int workerThreadsRunning();
 // Waits ms milliseconds; on the GUI thread window events go on being processed meanwhile,
 // elsewhere it is a plain sleep.
 void waitMs(int ms);

@@ -15,6 +15,9 @@ namespace pricewren::platform {
 
 namespace {
 
+// Workers started by startThread that have not returned yet.
+std::atomic<int> runningWorkers{0};
+
 QPointer<QWidget> registeredMainWindow;
 
 // Swallows user input aimed at one window while the GUI thread waits for a worker, so the
@@ -105,11 +108,20 @@ void runOnGuiThread(const std::function<void()>& fn) {
 }
 
 void startThread(std::function<void()> body) {
+    ++runningWorkers;
     try {
-        std::thread([body = std::move(body)] { runGuarded(body); }).detach();
+        std::thread([body = std::move(body)] {
+            runGuarded(body);
+            --runningWorkers;
+        }).detach();
     } catch (...) {
         // No thread could be made; the work does not run.
+        --runningWorkers;
     }
+}
+
+int workerThreadsRunning() {
+    return runningWorkers.load();
 }
 
 void waitMs(int ms) {

@@ -84,6 +84,19 @@ TEST_F(ThreadsTest, StartThreadRunsDetachedOnAnotherThread) {
     EXPECT_NE(id.get(), std::this_thread::get_id());
 }
 
+TEST_F(ThreadsTest, RunningWorkersAreCountedUntilTheyReturn) {
+    const int before = workerThreadsRunning();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    startThread([released] { released.wait(); });
+    EXPECT_EQ(workerThreadsRunning(), before + 1);
+    release.set_value();
+    for (int i = 0; i < 3000 && workerThreadsRunning() != before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(workerThreadsRunning(), before);
+}
+
 TEST_F(ThreadsTest, AnExceptionInTheWorkDoesNotEndTheProgram) {
     int reached = 0;
     runBlockingOffGui([&] {
