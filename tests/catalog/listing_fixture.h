@@ -18,7 +18,7 @@ struct ProgramEnded {
 };
 
 inline std::string readFixture(const std::string& name) {
-    std::ifstream in("fixtures/" + name, std::ios::binary);
+    std::ifstream in(std::string(PRICEWREN_CATALOG_FIXTURES) + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
