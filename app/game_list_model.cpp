@@ -1,22 +1,45 @@
 #include "app/game_list_model.h"
 
+#include "prices/region_table.h"
+
 #include <algorithm>
 #include <numeric>
 
 namespace pricewren {
 
-// Region columns carry flag pictures 0-17 and 20-24; 18 is the store logo, 19 the magnifying
-// glass, 25 a flag that no column uses.
-const GameListColumn gameListColumns[column::count] = {
-    {"offerId", 0, -1},   {"类型", 80, 19},       {"名称(EN)", 0, -1}, {"游戏名称", 200, 18},
-    {"offerPath", 0, -1}, {"releaseDate", 0, -1}, {"台湾", 100, 0},    {"香港", 100, 1},
-    {"韩国", 100, 2},     {"新加坡", 100, 3},     {"日本", 100, 4},    {"俄罗斯", 100, 5},
-    {"泰国", 100, 6},     {"美元区", 100, 7},     {"欧元区", 100, 8},  {"英国", 100, 9},
-    {"澳洲", 100, 10},    {"波兰", 100, 11},      {"瑞典", 100, 12},   {"挪威", 100, 13},
-    {"巴西", 100, 14},    {"印度", 100, 15},      {"南非", 100, 16},   {"加拿大", 100, 17},
-    {"菲律宾", 100, 20},  {"马来西亚", 100, 21},  {"阿根廷", 100, 22}, {"土耳其", 100, 23},
-    {"越南", 100, 24},    {"language", 0, -1},    {"ID", 0, -1},
-};
+namespace {
+
+// Region k's flag: pictures 0-17 for regions 1-18, then 20-24 for regions 19-23; 18 is the
+// store logo, 19 the magnifying glass, 25 a flag that no column uses.
+constexpr int regionPicture(int k) {
+    return k <= 18 ? k - 1 : k + 1;
+}
+
+std::array<GameListColumn, column::count> makeColumns() {
+    std::array<GameListColumn, column::count> columns{{
+        {"offerId", 0, -1},
+        {"类型", 80, 19},
+        {"名称(EN)", 0, -1},
+        {"游戏名称", 200, 18},
+        {"offerPath", 0, -1},
+        {"releaseDate", 0, -1},
+    }};
+    // The price columns follow the region table, titled with its price column names.
+    for (const Region& region : regionTable()) {
+        columns[static_cast<std::size_t>(region.priceColumn)] = {region.priceColumnName, 100,
+                                                                 regionPicture(region.index)};
+    }
+    columns[column::locales] = {"language", 0, -1};
+    columns[column::searchRank] = {"ID", 0, -1};
+    return columns;
+}
+
+} // namespace
+
+const std::array<GameListColumn, column::count>& gameListColumns() {
+    static const std::array<GameListColumn, column::count> columns = makeColumns();
+    return columns;
+}
 
 namespace {
 
@@ -73,10 +96,10 @@ QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= column::count) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    const GameListColumn& col = gameListColumns[section];
+    const GameListColumn& col = gameListColumns()[static_cast<std::size_t>(section)];
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromUtf8(col.title);
+        return QString::fromUtf8(col.title.data(), static_cast<qsizetype>(col.title.size()));
     case Qt::DecorationRole:
         if (col.picture >= 0 && col.picture < static_cast<int>(pictures_.size())) {
             return pictures_[col.picture];

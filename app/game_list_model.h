@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QPixmap>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,11 +17,11 @@ namespace pricewren {
 
 // Title and designed width of one column.
 struct GameListColumn {
-    const char* title;
+    std::string_view title;
     int width;
     int picture; // index into the header pictures, -1 for none
 };
-extern const GameListColumn gameListColumns[column::count];
+const std::array<GameListColumn, column::count>& gameListColumns();
 
 class GameListModel : public QAbstractTableModel {
     Q_OBJECT

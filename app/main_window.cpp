@@ -88,7 +88,7 @@ void MainWindow::buildGameList() {
     header->setMinimumSectionSize(0);
     header->setSectionResizeMode(QHeaderView::Interactive);
     for (int c = 0; c < column::count; ++c) {
-        header->resizeSection(c, gameListColumns[c].width);
+        header->resizeSection(c, gameListColumns()[static_cast<std::size_t>(c)].width);
     }
     listControl_ = std::make_unique<GameListControl>(*listView_, *model_);
 }

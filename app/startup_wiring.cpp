@@ -11,18 +11,6 @@
 
 namespace pricewren {
 
-namespace {
-
-std::vector<std::string> dataRegionNames() {
-    std::vector<std::string> names;
-    for (const Region& region : regionTable()) {
-        names.emplace_back(region.dataRegionName);
-    }
-    return names;
-}
-
-} // namespace
-
 // Binds the start-up sequence to the parts of the program that provide its steps.
 StartupHooks makeStartupHooks(MainWindow& window) {
     StartupHooks hooks;

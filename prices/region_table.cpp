@@ -42,6 +42,14 @@ const std::array<Region, kRegionCount>& regionTable() {
     return kRegions;
 }
 
+std::vector<std::string> dataRegionNames() {
+    std::vector<std::string> names;
+    for (const Region& region : regionTable()) {
+        names.emplace_back(region.dataRegionName);
+    }
+    return names;
+}
+
 const Region* regionAt(int k) {
     if (k < 1 || k > kRegionCount) {
         return nullptr;

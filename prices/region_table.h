@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pricewren {
 
@@ -23,6 +24,9 @@ struct Region {
 inline constexpr int kRegionCount = 23;
 
 const std::array<Region, kRegionCount>& regionTable();
+
+// The data-region names in table order, as the data-region selector lists them.
+std::vector<std::string> dataRegionNames();
 
 // Region k (1-based); nullptr outside 1..23.
 const Region* regionAt(int k);

@@ -10,8 +10,12 @@ namespace pricewren {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Length of the numeric prefix (after white space), 0 when there is no digit in it.
 std::size_t numericPrefix(std::string_view text, std::size_t start) {
@@ -65,7 +69,9 @@ double leadingNumber(std::string_view text) {
     return std::isfinite(value) ? value : 0.0;
 }
 
-float leadingNumberSingle(std::string_view text) { return static_cast<float>(leadingNumber(text)); }
+float leadingNumberSingle(std::string_view text) {
+    return static_cast<float>(leadingNumber(text));
+}
 
 int leadingInteger(std::string_view text) {
     std::size_t i = 0;
@@ -116,6 +122,8 @@ std::string formatNumber(double value) {
     return buffer;
 }
 
-std::string formatInteger(long long value) { return std::to_string(value); }
+std::string formatInteger(long long value) {
+    return std::to_string(value);
+}
 
 } // namespace pricewren

@@ -30,7 +30,9 @@ int compareTexts(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-Bytes concatBytes(std::initializer_list<std::string_view> parts) { return concatTexts(parts); }
+Bytes concatBytes(std::initializer_list<std::string_view> parts) {
+    return concatTexts(parts);
+}
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) {

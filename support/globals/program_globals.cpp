@@ -13,9 +13,13 @@ std::unique_ptr<ProgramGlobals> instance;
 ProgramGlobals::ProgramGlobals() = default;
 ProgramGlobals::~ProgramGlobals() = default;
 
-ProgramGlobals& globals() { return *instance; }
+ProgramGlobals& globals() {
+    return *instance;
+}
 
-bool globalsReady() { return instance != nullptr; }
+bool globalsReady() {
+    return instance != nullptr;
+}
 
 void setUpGlobals() {
     instance = std::make_unique<ProgramGlobals>();

@@ -12,14 +12,6 @@
 namespace pricewren {
 namespace {
 
-std::vector<std::string> dataRegionNames() {
-    std::vector<std::string> names;
-    for (const Region& region : regionTable()) {
-        names.emplace_back(region.dataRegionName);
-    }
-    return names;
-}
-
 class RegionDialogTest : public ::testing::Test {
 protected:
     test::UsesApp app_;

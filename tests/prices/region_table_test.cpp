@@ -92,5 +92,15 @@ TEST(RegionTableTest, PriceColumnsRunFromTaiwanToVietnam) {
     EXPECT_EQ(regionAt(5)->rateFieldName, "日元_edit");
 }
 
+TEST(RegionTableTest, DataRegionNamesListTheSelectorsItemsInOrder) {
+    const auto names = dataRegionNames();
+    ASSERT_EQ(names.size(), 23u);
+    EXPECT_EQ(names.front(), "台湾");
+    EXPECT_EQ(names[7], "美国");
+    EXPECT_EQ(names[8], "欧洲");
+    EXPECT_EQ(names[10], "澳大利亚");
+    EXPECT_EQ(names.back(), "越南");
+}
+
 } // namespace
 } // namespace pricewren
