@@ -27,6 +27,19 @@ bool isUtf8Name(const std::string& charset) {
     return charset.empty() || charset == "utf-8" || charset == "utf8";
 }
 
+// Only plain charset names reach iconv: the C library folds and skips other bytes in a name,
+// so "utf\xAC8" would open some converter nobody asked for.
+bool isPlainCharsetName(const std::string& charset) {
+    for (char c : charset) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.' || c == ':';
+        if (!plain) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string charsetOf(std::string_view contentType) {
@@ -46,7 +59,7 @@ std::string charsetOf(std::string_view contentType) {
 
 std::string decodeToUtf8(std::string_view body, std::string_view charsetName) {
     std::string charset = asciiLower(trimSpaces(charsetName));
-    if (isUtf8Name(charset)) {
+    if (isUtf8Name(charset) || !isPlainCharsetName(charset)) {
         if (startsWith(body, "\xEF\xBB\xBF")) {
             body.remove_prefix(3);
         }
@@ -91,7 +104,8 @@ std::string decodeToUtf8(std::string_view body, std::string_view charsetName) {
         }
     }
     iconv_close(cd);
-    return out;
+    // Whatever a converter let through, the program's text is valid UTF-8.
+    return replaceInvalidUtf8(out, kReplacement);
 }
 
 } // namespace pricewren

@@ -33,6 +33,10 @@ TEST(Charset, DecodesToUtf8) {
         {"no charset means utf-8", "版本", "", "版本"},
         {"utf-8 byte-order mark dropped", "\xEF\xBB\xBFok", "", "ok"},
         {"unknown charset read as utf-8", "ok", "x-made-up", "ok"},
+        {"a name with other bytes read as utf-8", "\xE6\xB1\x87\xFF",
+         "utf\xAC"
+         "8",
+         "\xE6\xB1\x87\xEF\xBF\xBD"},
         {"invalid utf-8 replaced",
          "a\xFF"
          "b",
