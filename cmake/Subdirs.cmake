@@ -40,12 +40,16 @@ function(pricewren_fuzzer name)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(_work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
-    set(_args -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
+    # A fixed seed and a fresh work folder make the run repeatable: CI replays the start of the
+    # input sequence that longer runs (scripts/fuzz-long) have already gone through.
+    set(_args -seed=1 -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -timeout=10
+        -print_final_stats=1
         -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${_work})
     if(F_CORPUS)
         list(APPEND _args "${F_CORPUS}")
     endif()
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E make_directory ${_work})
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DDIR=${_work} -P
+                                   ${PROJECT_SOURCE_DIR}/cmake/FreshDir.cmake)
     add_test(NAME ${name}_run COMMAND ${name} ${_args})
     set_tests_properties(${name}_run PROPERTIES
         DEPENDS ${name}
