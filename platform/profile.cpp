@@ -16,15 +16,6 @@ constexpr std::size_t profileBufferSize = 10240;
 
 std::mutex profileMutex;
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 bool sameName(std::string_view a, std::string_view b) {
     return asciiLower(trimBlanks(a)) == asciiLower(trimBlanks(b));
 }

@@ -77,13 +77,25 @@ std::string asciiUpper(std::string_view text) {
     return out;
 }
 
-std::string_view trimSpaces(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
+namespace {
+
+std::string_view trimAny(std::string_view text, std::string_view blanks) {
+    const auto first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) {
         return {};
     }
-    const auto last = text.find_last_not_of(' ');
+    const auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+std::string_view trimSpaces(std::string_view text) {
+    return trimAny(text, " ");
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    return trimAny(text, " \t");
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {

@@ -35,6 +35,8 @@ std::string asciiUpper(std::string_view text);
 
 // Leading and trailing spaces removed (spaces only, as the INI rules want).
 std::string_view trimSpaces(std::string_view text);
+// Leading and trailing spaces and tabs removed (the settings file's rule).
+std::string_view trimBlanks(std::string_view text);
 
 bool startsWith(std::string_view text, std::string_view prefix);
 bool contains(std::string_view text, std::string_view part);

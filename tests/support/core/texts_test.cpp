@@ -25,6 +25,8 @@ TEST(Texts, ReplaceRemoveAndCase) {
     EXPECT_EQ(asciiUpper("null"), "NULL");
     EXPECT_EQ(trimSpaces("  a b  "), "a b");
     EXPECT_EQ(trimSpaces("   "), "");
+    EXPECT_EQ(trimSpaces("\ta\t"), "\ta\t");
+    EXPECT_EQ(trimBlanks(" \ta b\t "), "a b");
 }
 
 } // namespace
