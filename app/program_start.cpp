@@ -1,5 +1,6 @@
 #include "app/program_start.h"
 
+#include "app/feature_wiring.h"
 #include "app/main_window.h"
 #include "app/program_font.h"
 #include "app/startup.h"
@@ -37,6 +38,7 @@ int programStart(int argc, char** argv) {
 
     MainWindow window;
     platform::setMainWindow(&window);
+    wireWindowFeatures(window);
     installStartup(window, makeStartupHooks(window));
     window.setClosingEndsProgram(true);
     window.showAndActivate();

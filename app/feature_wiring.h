@@ -1,0 +1,27 @@
+#pragma once
+// Connects the main window's controls to the features that act on them. Each feature has its
+// own wiring file; wireWindowFeatures calls them all, once, right after the window is made.
+
+namespace pricewren {
+
+class MainWindow;
+
+// The game list's context menu (price query, query by store address, store page) and the
+// selection details shown when the current row changes.
+void wirePriceQuery(MainWindow& window);
+// The rate update button and the rate fields.
+void wireRates(MainWindow& window);
+// Name search, the sort selector.
+void wireListInteraction(MainWindow& window);
+// What goes beyond the comparison: price history, chart, CSV export (after a separator in the
+// game list's context menu).
+void wirePriceExtras(MainWindow& window);
+
+inline void wireWindowFeatures(MainWindow& window) {
+    wirePriceQuery(window);
+    wireRates(window);
+    wireListInteraction(window);
+    wirePriceExtras(window);
+}
+
+} // namespace pricewren

@@ -1,0 +1,10 @@
+#include "app/feature_wiring.h"
+#include "app/main_window.h"
+
+namespace pricewren {
+
+void wireRates(MainWindow& window) {
+    (void)window;
+}
+
+} // namespace pricewren
