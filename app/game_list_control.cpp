@@ -34,6 +34,10 @@ void GameListControl::setCell(int row, int column, std::string_view text) {
     runOnGuiThread([&] { model_.setCell(row, column, text); });
 }
 
+void GameListControl::setCells(std::vector<CellText> cells) {
+    runOnGuiThread([&] { model_.setCells(std::move(cells)); });
+}
+
 std::string GameListControl::cell(int row, int column) const {
     std::string text;
     runOnGuiThread([&] { text = model_.cell(row, column); });

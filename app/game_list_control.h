@@ -18,6 +18,7 @@ public:
     void appendRows(std::vector<GameRow> rows) override;
     int findRow(std::string_view text, int column) const override;
     void setCell(int row, int column, std::string_view text) override;
+    void setCells(std::vector<CellText> cells) override;
     std::string cell(int row, int column) const override;
     int rowCount() const override;
 

@@ -161,6 +161,26 @@ void GameListModel::setCell(int row, int column, std::string_view text) {
     emit dataChanged(at, at, {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
+void GameListModel::setCells(std::vector<CellText> cells) {
+    int top = -1;
+    int bottom = -1;
+    int left = -1;
+    int right = -1;
+    for (CellText& c : cells) {
+        if (!validCell(c.row, c.column)) {
+            continue;
+        }
+        rows_[c.row][c.column] = std::move(c.text);
+        top = top < 0 ? c.row : std::min(top, c.row);
+        bottom = std::max(bottom, c.row);
+        left = left < 0 ? c.column : std::min(left, c.column);
+        right = std::max(right, c.column);
+    }
+    if (top >= 0) {
+        emit dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, Qt::ToolTipRole});
+    }
+}
+
 std::string GameListModel::cell(int row, int column) const {
     return validCell(row, column) ? rows_[row][column] : std::string();
 }

@@ -41,6 +41,8 @@ public:
     void appendRows(std::vector<GameRow> rows);
     int findRow(std::string_view text, int column) const;
     void setCell(int row, int column, std::string_view text);
+    // Many cells with one change notice over the rows and columns they span.
+    void setCells(std::vector<CellText> cells);
     std::string cell(int row, int column) const;
     int rows() const { return static_cast<int>(rows_.size()); }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeView>
 
 namespace pricewren {
@@ -218,6 +219,30 @@ int MainWindow::selectedItem(std::string_view name) const {
         }
     });
     return item;
+}
+
+std::string MainWindow::controlToolTip(std::string_view name) const {
+    std::string text;
+    runOnGuiThread([&] {
+        if (QWidget* widget = control(name)) {
+            text = widget->property("plainToolTip").toString().toStdString();
+        }
+    });
+    return text;
+}
+
+void MainWindow::setControlToolTip(std::string_view name, std::string_view text) {
+    runOnGuiThread([&] {
+        if (QWidget* widget = control(name)) {
+            const QString value = toQString(text);
+            widget->setProperty("plainToolTip", value);
+            // A tool tip that looks like markup would be shown as markup: escape it instead.
+            widget->setToolTip(Qt::mightBeRichText(value)
+                                   ? QStringLiteral("<qt>") + value.toHtmlEscaped() +
+                                         QStringLiteral("</qt>")
+                                   : value);
+        }
+    });
 }
 
 GameList& MainWindow::gameList() {

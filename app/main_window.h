@@ -42,6 +42,8 @@ public:
     bool isControlEnabled(std::string_view name) const override;
     bool isChecked(std::string_view name) const override;
     int selectedItem(std::string_view name) const override;
+    std::string controlToolTip(std::string_view name) const override;
+    void setControlToolTip(std::string_view name, std::string_view text) override;
     GameList& gameList() override;
 
     // Shows the window and asks for its activation, which starts firstActivated.

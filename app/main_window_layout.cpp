@@ -24,8 +24,13 @@ Widget* place(QWidget& parent, const char* name, int x, int y, int w, int h) {
 }
 
 QComboBox* dropDownList(QWidget& parent, const char* name, QRect rect,
-                        std::initializer_list<const char*> items, int selected) {
+                        std::initializer_list<const char*> items, int selected,
+                        const char* purpose) {
     auto* box = place<QComboBox>(parent, name, rect.x(), rect.y(), rect.width(), rect.height());
+    // Qt on Linux names a drop-down list after its current item and ignores the accessible
+    // name; the purpose reaches screen readers there as the description.
+    box->setAccessibleName(text(purpose));
+    box->setAccessibleDescription(text(purpose));
     box->setEditable(false);
     for (const char* item : items) {
         box->addItem(text(item));
@@ -66,6 +71,9 @@ void buildRateFields(QGroupBox& box) {
         auto* edit = new QLineEdit(&box);
         edit->setObjectName(currency + QStringLiteral("_edit"));
         edit->setGeometry(field.editX, field.editY, field.editWidth, rateFieldHeight);
+        // Screen readers name the field after its currency, not after the group's caption.
+        edit->setAccessibleName(currency);
+        label->setBuddy(edit);
         // The box is only 16 pixels high: no inner padding, so the digits are not cut.
         edit->setTextMargins(0, 0, 0, 0);
         edit->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px; }"));
@@ -75,7 +83,8 @@ void buildRateFields(QGroupBox& box) {
 void buildSortAndModeBox(QWidget& window) {
     auto* box = place<QGroupBox>(window, "分组框1", 8, 535, 152, 158);
     dropDownList(*box, "组合框1", {13, 13, 120, 20},
-                 {"按发行日期排序", "按销售类型排序", "按游戏名称排序", "按是否打折排序"}, 3);
+                 {"按发行日期排序", "按销售类型排序", "按游戏名称排序", "按是否打折排序"}, 3,
+                 "排序方式");
     place<QRadioButton>(*box, "rmbonly", 13, 40, 128, 24)->setText(text("仅显示人民币价格"));
     place<QRadioButton>(*box, "sourceonly", 13, 65, 128, 24)->setText(text("仅显示原币种价格"));
     place<QRadioButton>(*box, "sourceandrmb", 13, 93, 131, 24)->setText(text("显示原币种与人民币"));
@@ -88,8 +97,13 @@ void buildSortAndModeBox(QWidget& window) {
 
 void buildDesignedControls(QWidget& window) {
     // The search box lies over the lower right corner of the game list, made before it.
-    place<QLineEdit>(window, "编辑框1", 967, 477, 312, 32)
-        ->setText(text("输入游戏的部分名称并按下回车进行搜索"));
+    auto* search = place<QLineEdit>(window, "编辑框1", 967, 477, 312, 32);
+    search->setText(text("输入游戏的部分名称并按下回车进行搜索"));
+    // The hint is the box's text and goes away when typed over; its name stays.
+    search->setAccessibleName(text("输入游戏的部分名称并按下回车进行搜索"));
+    if (auto* list = window.findChild<QWidget*>(text("超级列表框1"))) {
+        list->setAccessibleName(text("游戏列表"));
+    }
 
     buildSortAndModeBox(window);
 
@@ -110,7 +124,8 @@ void buildDesignedControls(QWidget& window) {
 
     // These two sit on the rate group box's upper edge; made after it, they lie above it.
     dropDownList(window, "ex_", {578, 586, 120, 20},
-                 {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi", "汇率接口:55cha"}, 1);
+                 {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi", "汇率接口:55cha"}, 1,
+                 "汇率接口");
     place<QPushButton>(window, "按钮2", 710, 584, 106, 24)->setText(text("更新汇率"));
 }
 

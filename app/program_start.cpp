@@ -1,5 +1,6 @@
 #include "app/program_start.h"
 
+#include "app/command_line.h"
 #include "app/feature_wiring.h"
 #include "app/main_window.h"
 #include "app/program_font.h"
@@ -11,6 +12,7 @@
 #include "support/http/http_request.h"
 
 #include <QApplication>
+#include <optional>
 
 namespace pricewren {
 
@@ -20,21 +22,32 @@ void setUpApplication() {
     QApplication::setFont(programFont());
 }
 
+void installExitRoutine(std::function<void(int workers)> observer) {
+    platform::setExitRoutine([observer = std::move(observer)] {
+        // Workers end with the process and may still be reading the program-wide objects
+        // (the exit button during the catalog download or the on-sale paging): free them only
+        // when none is left. The system takes the memory back either way.
+        const int workers = platform::workerThreadsRunning();
+        if (observer) {
+            observer(workers);
+        }
+        if (workers == 0) {
+            tearDownGlobals();
+        }
+    });
+}
+
 int programStart(int argc, char** argv) {
+    if (const std::optional<int> status = handleCommandLine(argc, argv)) {
+        return *status;
+    }
     QApplication app(argc, argv);
     setUpApplication();
 
     initHttp();
     loadEndpointOverrides(platform::programFolder() + "/endpoints.ini");
     setUpGlobals();
-    platform::setExitRoutine([] {
-        // Workers end with the process and may still be reading the program-wide objects
-        // (the exit button during the catalog download): free them only when none is left.
-        // The system takes the memory back either way.
-        if (platform::workerThreadsRunning() == 0) {
-            tearDownGlobals();
-        }
-    });
+    installExitRoutine();
 
     MainWindow window;
     platform::setMainWindow(&window);

@@ -1,11 +1,15 @@
+#include "app/list_painting.h"
 #include "app/main_window.h"
 #include "app/region_dialog.h"
 #include "app/startup_hooks.h"
+#include "app/update_check.h"
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
 #include "prices/region_table.h"
+#include "rates/rate_store.h"
 #include "support/globals/program_globals.h"
 
+#include <QTreeView>
 #include <string>
 #include <vector>
 
@@ -19,13 +23,16 @@ StartupHooks makeStartupHooks(MainWindow& window) {
         globals().dataRegionName = choice.dataRegionName;
         globals().nameLanguage = choice.nameLanguage;
     };
-    hooks.installListPainting = [] {};
-    hooks.checkForUpdate = [] {};
+    hooks.installListPainting = [&window] {
+        installListPainting(*window.gameListView(), QColor(255, 255, 255), QColor(235, 106, 56),
+                            true);
+    };
+    hooks.checkForUpdate = [] { checkForUpdate(); };
     hooks.deriveRegionCode = [] {
         globals().dataRegionCode = countryForDataRegion(globals().dataRegionName);
     };
     hooks.fetchOnSaleList = [&window] { fetchOnSaleList(window); };
-    hooks.catalogRun = [&window] { catalogRun(window); };
+    hooks.catalogRun = [&window] { catalogRun(window, {[&window] { loadRates(window); }}); };
     return hooks;
 }
 

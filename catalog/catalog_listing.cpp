@@ -1,13 +1,14 @@
 #include "catalog/catalog_listing.h"
 
 #include "catalog/catalog_offers.h"
-#include "catalog/local_text.h"
 #include "platform/platform.h"
 #include "platform/window_ops.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
+#include "support/core/utf8.h"
 #include "support/globals/program_globals.h"
 #include "support/json/json_document.h"
+#include "support/json/json_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,10 +83,9 @@ std::string typeLabel(const CatalogOffer& offer, const SubstringIndex& onSalePat
     if (offer.giftable == "Y") {
         label += 'G';
     }
-    // A substring search, as the store's paths are matched: an offer whose path is a prefix
-    // of an on-sale path counts as on sale too. An offer without a path is never on sale
-    // (an empty text would be found in any list).
-    if (!offer.offerPath.empty() && onSalePaths.contains(offer.offerPath)) {
+    // The offer is on sale when its path ends one of the on-sale paths (each ends with CR LF):
+    // /a/sale is not on sale because /a/sale-game is. An offer without a path is never on sale.
+    if (!offer.offerPath.empty() && onSalePaths.contains(offer.offerPath + "\r\n")) {
         label += 'S';
     }
     label += ')';
@@ -93,7 +93,10 @@ std::string typeLabel(const CatalogOffer& offer, const SubstringIndex& onSalePat
 }
 
 std::string cleanDisplayName(std::string_view rawName) {
-    return removeAll(removeAll(utf8ToLocal(rawName), "?"), "amp;");
+    // The name as written in the catalog: JSON escapes decoded, the one HTML entity the store
+    // leaves in names undone, and only bytes that are no UTF-8 dropped ("Who? What?" keeps its
+    // question marks).
+    return replaceAll(replaceInvalidUtf8(json::decodeStringValue(rawName), ""), "&amp;", "&");
 }
 
 GameRow offerRow(const CatalogOffer& offer, const SubstringIndex& onSalePaths) {

@@ -32,6 +32,13 @@ inline constexpr int count = 31;
 // The cells of one row, column 0 being the row's own text.
 using GameRow = std::array<std::string, column::count>;
 
+// One cell's new text, for writing many cells in one go.
+struct CellText {
+    int row = 0;
+    int column = 0;
+    std::string text;
+};
+
 class GameList {
 public:
     virtual ~GameList() = default;
@@ -43,6 +50,13 @@ public:
     // The first row, from the top, whose cell in `column` equals text exactly; -1 when none.
     virtual int findRow(std::string_view text, int column) const = 0;
     virtual void setCell(int row, int column, std::string_view text) = 0;
+    // Writes many cells at once, in order (one cross-thread call and one view update for the
+    // whole batch where the list supports it); cells outside the list are skipped.
+    virtual void setCells(std::vector<CellText> cells) {
+        for (const CellText& c : cells) {
+            setCell(c.row, c.column, c.text);
+        }
+    }
     // Empty for a cell never set or a row that does not exist.
     virtual std::string cell(int row, int column) const = 0;
     virtual int rowCount() const = 0;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pricewren::platform {
@@ -16,9 +17,12 @@ namespace pricewren::platform {
 bool isGuiThread();
 // Runs fn on the GUI thread and waits for it; a direct call when already there.
 void runOnGuiThread(const std::function<void()>& fn);
-// Starts a detached worker thread that is never joined.
-void startThread(std::function<void()> body);
-// How many threads started by startThread have not finished yet.
+// Starts a detached worker thread that is never joined. An exception that escapes the body is
+// logged; onFailure, when given, then runs on the same thread with the exception's text, so the
+// work can put the window back in a usable state or end the program.
+void startThread(std::function<void()> body,
+                 std::function<void(const std::string& what)> onFailure = {});
+// How many worker threads (startThread's and runBlockingOffGui's) have not finished yet.
 int workerThreadsRunning();
 // Waits ms milliseconds; on the GUI thread window events go on being processed meanwhile,
 // elsewhere it is a plain sleep.
@@ -55,6 +59,9 @@ void setExitRoutine(std::function<void()> routine);
 // Tests replace the final process end with a hook.
 [[noreturn]] void endProgram(int code = 0);
 void setEndProgramHook(std::function<void(int code)> hook); // hook must not return normally
+// Whether endProgram has been called: a failure handler then has nothing left to do (tests'
+// end hooks leave by an exception that such a handler must let pass).
+bool programEnding();
 
 // The folder that holds the executable (no trailing separator).
 std::string programFolder();
@@ -65,6 +72,9 @@ void setDataFolderOverride(std::string folder); // tests
 
 // Opens an address in the default browser (never through a shell).
 bool openUrl(std::string_view url);
+// Tests take the addresses openUrl would open through this hook instead of a browser; it sees
+// only the addresses that pass openUrl's checks (http or https, a host) and gives the result.
+void setOpenUrlHook(std::function<bool(std::string_view url)> hook);
 
 // ---- files -----------------------------------------------------------------------------------
 
@@ -82,6 +92,10 @@ std::string readProfileString(std::string_view path, std::string_view section, s
                               std::string_view fallback = {});
 bool writeProfileString(std::string_view path, std::string_view section, std::string_view key,
                         std::string_view value);
+// Several keys of one section in one replacement of the file: a crash leaves either all of
+// them or none written. False, and nothing written, when any entry could not be.
+bool writeProfileStrings(std::string_view path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& entries);
 
 // ---- texts -----------------------------------------------------------------------------------
 

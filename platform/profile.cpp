@@ -129,19 +129,19 @@ std::string readProfileString(std::string_view path, std::string_view section, s
                                                      : fallback.substr(0, end + 1));
 }
 
-bool writeProfileString(std::string_view path, std::string_view section, std::string_view key,
-                        std::string_view value) {
-    // A line break would add lines of its own to the file; a ']' or '=' in a name could not be
-    // read back as written.
-    section = trimBlanks(section);
-    key = trimBlanks(key);
-    if (path.empty() || section.empty() || key.empty() || hasLineBreak(section) ||
-        hasLineBreak(key) || hasLineBreak(value) || section.find(']') != std::string_view::npos ||
-        key.find('=') != std::string_view::npos || key.front() == '[') {
-        return false;
-    }
-    std::lock_guard lock(profileMutex);
-    const std::string old = readWholeFile(path).value_or(std::string());
+namespace {
+
+// A line break would add lines of its own to the file; a ']' or '=' in a name could not be
+// read back as written.
+bool isWritableEntry(std::string_view section, std::string_view key, std::string_view value) {
+    return !section.empty() && !key.empty() && !hasLineBreak(section) && !hasLineBreak(key) &&
+           !hasLineBreak(value) && section.find(']') == std::string_view::npos &&
+           key.find('=') == std::string_view::npos && key.front() != '[';
+}
+
+// The file's text with key=value set in section (names trimmed and checked by the caller).
+std::string withEntry(const std::string& old, std::string_view section, std::string_view key,
+                      std::string_view value) {
     const std::string_view content = old;
     const std::string eol = content.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
     const std::string entry = concatTexts({key, "=", value, eol});
@@ -168,7 +168,7 @@ bool writeProfileString(std::string_view path, std::string_view section, std::st
             std::string updated = old.substr(0, line.begin);
             updated += concatTexts({key, "=", value});
             updated += old.substr(line.begin + line.text.size());
-            return writeWholeFile(path, updated);
+            return updated;
         }
         if (!trimBlanks(line.text).empty()) {
             insertAt = line.end;
@@ -191,7 +191,33 @@ bool writeProfileString(std::string_view path, std::string_view section, std::st
         updated += concatTexts({"[", section, "]", eol});
         updated += entry;
     }
-    return writeWholeFile(path, updated);
+    return updated;
+}
+
+} // namespace
+
+bool writeProfileString(std::string_view path, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    return writeProfileStrings(path, section, {{std::string(key), std::string(value)}});
+}
+
+bool writeProfileStrings(std::string_view path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+    section = trimBlanks(section);
+    if (path.empty()) {
+        return false;
+    }
+    for (const auto& [key, value] : entries) {
+        if (!isWritableEntry(section, trimBlanks(key), value)) {
+            return false;
+        }
+    }
+    std::lock_guard lock(profileMutex);
+    std::string text = readWholeFile(path).value_or(std::string());
+    for (const auto& [key, value] : entries) {
+        text = withEntry(text, section, trimBlanks(key), value);
+    }
+    return writeWholeFile(path, text);
 }
 
 } // namespace pricewren::platform

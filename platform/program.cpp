@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@ std::function<void()> exitRoutine;
 std::function<void(int)> endHook;
 std::once_flag exitRoutineOnce;
 std::string dataFolderOverride;
+std::atomic<bool> ending{false};
+std::function<bool(std::string_view)> openUrlHook;
 
 std::string withoutTrailingSeparator(QString folder) {
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) {
@@ -37,10 +40,16 @@ void setExitRoutine(std::function<void()> routine) {
 
 void setEndProgramHook(std::function<void(int)> hook) {
     std::lock_guard lock(stateMutex);
+    ending.store(false); // a test starting afresh
     endHook = std::move(hook);
 }
 
+bool programEnding() {
+    return ending.load();
+}
+
 void endProgram(int code) {
+    ending.store(true);
     // A second caller (the exit button while a worker ends the program) waits for the first
     // one's clean-up and then ends the process too; the routine never runs twice.
     std::call_once(exitRoutineOnce, [] {
@@ -110,9 +119,22 @@ bool openUrl(std::string_view url) {
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         return false;
     }
+    std::function<bool(std::string_view)> hook;
+    {
+        std::lock_guard lock(stateMutex);
+        hook = openUrlHook;
+    }
+    if (hook) {
+        return hook(url);
+    }
     bool opened = false;
     runOnGuiThread([&] { opened = QDesktopServices::openUrl(address); });
     return opened;
+}
+
+void setOpenUrlHook(std::function<bool(std::string_view url)> hook) {
+    std::lock_guard lock(stateMutex);
+    openUrlHook = std::move(hook);
 }
 
 } // namespace pricewren::platform

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <thread>
 
 namespace pricewren::platform {
@@ -70,16 +72,32 @@ private:
     QPointer<QWidget> window_;
 };
 
-void runGuarded(const std::function<void()>& fn) noexcept {
+// Runs fn and keeps any exception from escaping a thread or a queued call; returns the
+// exception's text when one escaped (and logs it), nothing otherwise.
+std::optional<std::string> runGuarded(const std::function<void()>& fn) noexcept {
+    std::string what;
     try {
         if (fn) {
             fn();
         }
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        what = error.what();
     } catch (...) {
-        // Nothing may escape a thread or a queued call; the failure stays with the caller's
-        // empty results.
+        what = "unknown exception";
     }
+    std::fprintf(stderr, "pricewren: a task failed: %s\n", what.c_str());
+    return what;
 }
+
+// Counts a worker for as long as it lives, whatever way it ends.
+class CountedWorker {
+public:
+    CountedWorker() { ++runningWorkers; }
+    ~CountedWorker() { --runningWorkers; }
+    CountedWorker(const CountedWorker&) = delete;
+    CountedWorker& operator=(const CountedWorker&) = delete;
+};
 
 } // namespace
 
@@ -107,11 +125,14 @@ void runOnGuiThread(const std::function<void()>& fn) {
         QCoreApplication::instance(), [&fn] { runGuarded(fn); }, Qt::BlockingQueuedConnection);
 }
 
-void startThread(std::function<void()> body) {
+void startThread(std::function<void()> body,
+                 std::function<void(const std::string& what)> onFailure) {
     ++runningWorkers;
     try {
-        std::thread([body = std::move(body)] {
-            runGuarded(body);
+        std::thread([body = std::move(body), onFailure = std::move(onFailure)] {
+            if (const auto failure = runGuarded(body); failure && onFailure) {
+                runGuarded([&] { onFailure(*failure); });
+            }
             --runningWorkers;
         }).detach();
     } catch (...) {
@@ -145,7 +166,9 @@ void runBlockingOffGui(const std::function<void()>& work) {
     InputBlocker blocker(registeredMainWindow.data());
     QEventLoop loop;
     std::atomic<bool> done{false};
+    // Counted like any worker: ending the program meanwhile must not free what the work reads.
     std::thread worker([&] {
+        CountedWorker counted;
         runGuarded(work);
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);

@@ -33,6 +33,9 @@ public:
     virtual bool isChecked(std::string_view name) const = 0;
     // 0-based selected item of a drop-down list; -1 when none.
     virtual int selectedItem(std::string_view name) const = 0;
+    // Tool tip of a control (plain text; empty removes it).
+    virtual std::string controlToolTip(std::string_view name) const = 0;
+    virtual void setControlToolTip(std::string_view name, std::string_view text) = 0;
 
     virtual GameList& gameList() = 0;
 };

@@ -19,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decoded.size() > size * 1032 + 8192)
         __builtin_trap();
 
+    // The output bound holds: past it the result is empty, up to it the result is whole.
+    if (!decoded.empty()) {
+        const size_t bound = data[0] % 2 ? decoded.size() : decoded.size() - 1;
+        const pricewren::Bytes bounded = codec.decompress(input, bound);
+        if (bound == decoded.size() ? bounded != decoded : !bounded.empty())
+            __builtin_trap();
+    }
+
     const pricewren::Bytes packed = codec.compress(input);
     if (packed.empty() || codec.decompress(packed) != input)
         __builtin_trap();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -19,30 +20,30 @@ void require(bool condition) {
         std::abort();
 }
 
-// One block at a time in a fixed arena; two libraries that exist only as reference counts.
+// One block at a time, of exactly the size the loader asked for, so that AddressSanitizer sees
+// any access past its end; two libraries that exist only as reference counts.
 class ArenaSystem {
 public:
-    ArenaSystem() : arena_(1u << 20) {}
+    static constexpr std::size_t kLargestBlock = 1u << 20;
 
     std::array<int, 3> references{}; // by handle; handle 0 is none
     bool blockOut = false;
-
-    std::uint32_t arenaBase() const {
-        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(arena_.data()));
-    }
 
     ModuleServices services(std::uint8_t flavour) {
         ModuleServices s;
         s.allocate = [this](std::uint32_t wished, std::size_t size) -> std::byte* {
             require(!blockOut);
-            if (size > arena_.size() || (wished != 0 && wished != arenaBase()))
+            // A 64-bit heap block never lies at the image's preferred 32-bit base.
+            if (size == 0 || size > kLargestBlock || wished != 0)
                 return nullptr;
-            std::memset(arena_.data(), 0, size);
+            block_.reset(new std::byte[size]());
+            blockSize_ = size;
             blockOut = true;
-            return arena_.data();
+            return block_.get();
         };
-        s.release = [this](std::byte* block, std::size_t) {
-            require(blockOut && block == arena_.data());
+        s.release = [this](std::byte* block, std::size_t size) {
+            require(blockOut && block == block_.get() && size == blockSize_);
+            block_.reset();
             blockOut = false;
         };
         s.loadLibrary = [this](const std::string& name) -> LibraryHandle {
@@ -70,16 +71,17 @@ public:
         };
         s.callEntryPoint = [this, flavour](std::uintptr_t entry, std::byte* base,
                                            std::uint32_t reason) -> std::int32_t {
-            require(base == arena_.data());
+            require(base == block_.get());
             require(entry >= reinterpret_cast<std::uintptr_t>(base) &&
-                    entry < reinterpret_cast<std::uintptr_t>(base) + arena_.size());
+                    entry < reinterpret_cast<std::uintptr_t>(base) + blockSize_);
             return reason == 1 ? (flavour & 1) : 1;
         };
         return s;
     }
 
 private:
-    std::vector<std::byte> arena_;
+    std::unique_ptr<std::byte[]> block_;
+    std::size_t blockSize_ = 0;
 };
 
 void lookUpExports(const MappedModule& module) {

@@ -1,10 +1,8 @@
 #include "numbers.h"
 
-#include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace pricewren {
 
@@ -64,8 +62,22 @@ double leadingNumber(std::string_view text) {
     if (length == 0) {
         return 0.0;
     }
-    const std::string prefix(text.substr(start, length));
-    const double value = std::strtod(prefix.c_str(), nullptr);
+    // from_chars reads the C locale's form whatever locale the process runs under (strtod would
+    // stop at the "." under a decimal-comma locale). It takes no leading "+".
+    const char* first = text.data() + start;
+    const char* last = first + length;
+    if (*first == '+') {
+        ++first;
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Underflow reads as zero; overflow is no usable number either.
+        return 0.0;
+    }
+    if (error != std::errc() || end == first) {
+        return 0.0;
+    }
     return std::isfinite(value) ? value : 0.0;
 }
 
@@ -117,9 +129,12 @@ double roundHalfAway(double value, int decimals) {
 }
 
 std::string formatNumber(double value) {
+    // to_chars with a precision writes exactly what "%.13g" writes in the C locale, whatever
+    // locale the process runs under.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.13g", value);
-    return buffer;
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 13);
+    return std::string(buffer, result.ptr);
 }
 
 std::string formatInteger(long long value) {

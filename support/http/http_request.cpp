@@ -18,9 +18,11 @@ namespace pricewren {
 namespace {
 
 // An answer larger than this is refused rather than held in memory whole.
-constexpr size_t kMaxBodyBytes = size_t{512} * 1024 * 1024;
+std::atomic<size_t> bodyLimit{kDefaultMaxBodyBytes};
 
 std::atomic<IniText*> cookieJar{nullptr};
+std::atomic<int> catalogDeadlineMs{RequestDeadlines{}.catalogMs};
+std::atomic<int> otherDeadlineMs{RequestDeadlines{}.otherMs};
 
 bool sameName(std::string_view a, std::string_view b) {
     return asciiLower(a) == asciiLower(b);
@@ -72,6 +74,23 @@ CURLcode addExtraCa(CURL*, void* sslContext, void* userData) {
 
 } // namespace
 
+size_t maxBodyBytes() {
+    return bodyLimit.load();
+}
+
+void setMaxBodyBytes(size_t bytes) {
+    bodyLimit.store(bytes);
+}
+
+RequestDeadlines requestDeadlines() {
+    return RequestDeadlines{catalogDeadlineMs.load(), otherDeadlineMs.load()};
+}
+
+void setRequestDeadlines(RequestDeadlines deadlines) {
+    catalogDeadlineMs.store(std::max(deadlines.catalogMs, 1));
+    otherDeadlineMs.store(std::max(deadlines.otherMs, 1));
+}
+
 bool initHttp() {
     static std::once_flag once;
     static bool ready = false;
@@ -91,6 +110,8 @@ struct HttpRequest::Transfer {
     int connectMs = 60000;
     int sendMs = 30000;
     int receiveMs = 30000;
+    int totalMs = -1; // -1: the process-wide default for ordinary requests
+    ProgressFn progress;
 
     // The answer of the last send.
     long status = 0;
@@ -140,7 +161,7 @@ struct HttpRequest::Transfer {
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         size_t bytes = size * count;
-        if (t->body.size() + bytes > kMaxBodyBytes) {
+        if (t->body.size() + bytes > bodyLimit.load()) {
             t->bodyTooLarge = true;
             return 0;
         }
@@ -175,8 +196,13 @@ struct HttpRequest::Transfer {
         return bytes;
     }
 
-    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<Transfer*>(self)->abortRequested.load() ? 1 : 0;
+    static int onProgress(void* self, curl_off_t announced, curl_off_t received, curl_off_t,
+                          curl_off_t) {
+        auto* t = static_cast<Transfer*>(self);
+        if (t->progress) {
+            t->progress(static_cast<std::int64_t>(received), static_cast<std::int64_t>(announced));
+        }
+        return t->abortRequested.load() ? 1 : 0;
     }
 };
 
@@ -195,6 +221,8 @@ HttpRequest::HttpRequest(const HttpRequest& other)
     transfer_->connectMs = from.connectMs;
     transfer_->sendMs = from.sendMs;
     transfer_->receiveMs = from.receiveMs;
+    transfer_->totalMs = from.totalMs;
+    transfer_->progress = from.progress;
 }
 
 void HttpRequest::setCookieJar(IniText* jar) {
@@ -305,6 +333,14 @@ void HttpRequest::setTimeouts(int resolveMs, int connectMs, int sendMs, int rece
     t.receiveMs = std::max(receiveMs, 0);
 }
 
+void HttpRequest::setTotalDeadline(int ms) {
+    transfer_->totalMs = std::max(ms, 1);
+}
+
+void HttpRequest::setProgressCallback(ProgressFn callback) {
+    transfer_->progress = std::move(callback);
+}
+
 std::string HttpRequest::responseCookie(std::string_view name) const {
     return responseCookieIn(getAllResponseHeaders(), name);
 }
@@ -351,7 +387,9 @@ void HttpRequest::perform(const std::string* body) {
     curl_easy_reset(easy);
     curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An https exchange never continues in the clear: its redirects may only lead to https.
+    const bool secure = asciiLower(std::string_view(t.url).substr(0, 8)) == "https://";
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
@@ -408,6 +446,10 @@ void HttpRequest::perform(const std::string* body) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((stallMs + 999) / 1000));
     }
+
+    // A total deadline, so that a server dripping one byte at a time cannot hold a request.
+    const int totalMs = t.totalMs > 0 ? t.totalMs : otherDeadlineMs.load();
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs));
 
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);

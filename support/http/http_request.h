@@ -10,6 +10,8 @@
 
 #include "support/core/texts.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +54,13 @@ public:
     void abort();
     // Milliseconds; 0 means no limit.
     void setTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+    // The most a whole exchange may take, redirects included; reaching it is a transport
+    // failure (status 0). Without a call the process-wide default for ordinary requests holds.
+    void setTotalDeadline(int ms);
+    // Called on the sending thread as the body arrives: bytes received so far and the length
+    // the answer announced (0 when it announced none).
+    using ProgressFn = std::function<void(std::int64_t received, std::int64_t announced)>;
+    void setProgressCallback(ProgressFn callback);
 
     std::string responseCookie(std::string_view name) const;
     std::string setCookieLines() const;
@@ -82,6 +91,21 @@ std::string hostOf(std::string_view address);
 // The address as open uses it: "http://" in front when it does not begin with "http" (in any
 // case).
 std::string withDefaultScheme(std::string_view address);
+
+// Total deadlines of one exchange: the catalog download, and every other request. Tests shorten
+// them to drive the time-out paths quickly.
+struct RequestDeadlines {
+    int catalogMs = 10 * 60 * 1000;
+    int otherMs = 2 * 60 * 1000;
+};
+RequestDeadlines requestDeadlines();
+void setRequestDeadlines(RequestDeadlines deadlines);
+
+// The largest answer body a request keeps; a larger one is a transport failure (status 0).
+// Tests lower it to drive that path without sending hundreds of megabytes.
+inline constexpr size_t kDefaultMaxBodyBytes = size_t{512} * 1024 * 1024;
+size_t maxBodyBytes();
+void setMaxBodyBytes(size_t bytes);
 
 // Prepares the HTTP layer for the process; call once at start-up, before any thread makes a
 // request. Calling it again does nothing. Returns whether the layer is usable.

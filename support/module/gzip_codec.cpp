@@ -35,7 +35,7 @@ bool GzipCodec::load() {
     return loaded_;
 }
 
-Bytes GzipCodec::decompress(std::string_view data) const {
+Bytes GzipCodec::decompress(std::string_view data, size_t maxOutput) const {
     z_stream stream{};
     if (inflateInit2(&stream, kGzipWindowBits) != Z_OK)
         return {};
@@ -53,6 +53,11 @@ Bytes GzipCodec::decompress(std::string_view data) const {
         const int rc = inflate(&stream, Z_NO_FLUSH);
         const size_t taken = pieceSize - stream.avail_in;
         const size_t produced = window.size() - stream.avail_out;
+        if (produced > maxOutput - result.size()) {
+            // Past the bound the result is worth nothing: the caller sees a failed decode.
+            inflateEnd(&stream);
+            return {};
+        }
         result.append(window.data(), produced);
         readPosition += taken;
 

@@ -13,9 +13,13 @@ public:
     bool loaded() const { return loaded_; }
     // gzip-compresses data.
     Bytes compress(std::string_view data) const;
+    // The most that decompress produces: a small body must not inflate until memory runs out.
+    static constexpr size_t kMaxOutputBytes = size_t{1} << 30;
+
     // Decodes a gzip stream. A bad or truncated stream gives what was decoded up to there;
-    // bytes after the end of the stream are not decoded; non-gzip input gives empty bytes.
-    Bytes decompress(std::string_view data) const;
+    // bytes after the end of the stream are not decoded; non-gzip input gives empty bytes, and
+    // so does a stream that would decode to more than maxOutput bytes.
+    Bytes decompress(std::string_view data, size_t maxOutput = kMaxOutputBytes) const;
 
 private:
     bool loaded_ = false;

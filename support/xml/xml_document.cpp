@@ -11,8 +11,6 @@ using xml_detail::asText;
 
 namespace {
 
-enum class TagKind { end, start, empty };
-
 // Splits at every "<"; an empty piece after a final "<" is not kept.
 std::vector<Bytes> splitAtOpenings(std::string_view data) {
     std::vector<Bytes> pieces;
@@ -31,30 +29,79 @@ std::vector<Bytes> splitAtOpenings(std::string_view data) {
     return pieces;
 }
 
-// Reads one piece after a "<" into `node` and says what kind of tag it is.
-TagKind readPiece(std::string_view piece, XmlNode& node) {
-    if (!piece.empty() && piece.front() == '/') {
-        return TagKind::end;
-    }
-    const auto space = piece.find(' ');
-    const auto lastClose = piece.rfind('>');
-    // A tag that is never closed runs to the end of its piece.
-    const std::size_t tagEnd = lastClose == std::string_view::npos ? piece.size() : lastClose;
-    // Self-closing when "/" stands right before the tag's end: a "/" inside an attribute value
-    // (a URL, say) must not decide it.
-    const bool selfClosing = tagEnd > 0 && piece[tagEnd - 1] == '/';
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-    if (space != std::string_view::npos && space < tagEnd) {
-        node.name = asText(piece.substr(0, space));
-        node.attributeTotal = XmlDocument::parseAttributes(
-            piece, static_cast<int>(space) + 2, static_cast<int>(tagEnd), node.attributes);
+// The end of the tag that starts at `open` (a "<"): the first ">" outside double quotes. A tag
+// that never closes ends before the next "<" outside quotes, or at the end of the data; then
+// the returned position is that "<" (or the size) and `closed` is false.
+std::size_t tagEnd(std::string_view data, std::size_t open, bool& closed) {
+    bool quoted = false;
+    for (std::size_t i = open + 1; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == '>') {
+            closed = true;
+            return i;
+        } else if (!quoted && c == '<') {
+            break;
+        }
+    }
+    closed = false;
+    const auto next = data.find('<', open + 1);
+    return next == std::string_view::npos ? data.size() : next;
+}
+
+// Reads the inside of a start tag (between "<" and ">") into `node`; true when it closes itself.
+bool readStartTag(std::string_view inside, XmlNode& node) {
+    const bool selfClosing = !inside.empty() && inside.back() == '/';
+    std::size_t nameEnd = 0;
+    while (nameEnd < inside.size() && !isXmlSpace(inside[nameEnd])) {
+        ++nameEnd;
+    }
+    if (nameEnd < inside.size()) {
+        node.name = asText(inside.substr(0, nameEnd));
+        node.attributeTotal =
+            XmlDocument::parseAttributes(inside, static_cast<int>(nameEnd) + 2,
+                                         static_cast<int>(inside.size()), node.attributes);
     } else {
-        node.name = asText(piece.substr(0, selfClosing ? tagEnd - 1 : tagEnd));
+        node.name = asText(inside.substr(0, selfClosing ? inside.size() - 1 : inside.size()));
     }
-    if (lastClose != std::string_view::npos && lastClose + 1 < piece.size()) {
-        node.text = asText(piece.substr(lastClose + 1));
+    return selfClosing;
+}
+
+// Where a markup construct that makes no node ends (just past it), for a "<" at `open` that
+// starts a comment, a processing instruction or a declaration such as DOCTYPE; npos when the
+// construct is none of these.
+std::size_t skipNonElement(std::string_view data, std::size_t open) {
+    const std::string_view rest = data.substr(open);
+    auto pastOr = [&](std::string_view terminator, std::size_t from) {
+        const auto at = data.find(terminator, from);
+        return at == std::string_view::npos ? data.size() : at + terminator.size();
+    };
+    if (startsWith(rest, "<!--")) {
+        return pastOr("-->", open + 4);
     }
-    return selfClosing ? TagKind::empty : TagKind::start;
+    if (startsWith(rest, "<?")) {
+        return pastOr("?>", open + 2);
+    }
+    if (startsWith(rest, "<!") && !startsWith(rest, "<![CDATA[")) {
+        // A DOCTYPE may hold an internal subset in brackets, with ">" inside it.
+        int brackets = 0;
+        for (std::size_t i = open + 2; i < data.size(); ++i) {
+            if (data[i] == '[') {
+                ++brackets;
+            } else if (data[i] == ']') {
+                brackets = std::max(brackets - 1, 0);
+            } else if (data[i] == '>' && brackets == 0) {
+                return i + 1;
+            }
+        }
+        return data.size();
+    }
+    return std::string_view::npos;
 }
 
 } // namespace
@@ -99,34 +146,75 @@ bool XmlDocument::parse(std::string_view data) {
 
     std::vector<int> openAtDepth{0};
     int depth = 0;
-    for (std::size_t i = 1; i < pieces_.size(); ++i) {
-        XmlNode node;
-        const TagKind kind = readPiece(pieces_[i], node);
-        if (kind == TagKind::end) {
-            if (--depth < 0) {
-                // An end tag with nothing open: the input is not a document we can read.
-                clear();
-                return false;
+    // The node whose text is being read: the one made by the last start or empty tag, until the
+    // next element tag. Comments and processing instructions in between are skipped; CDATA
+    // sections are text.
+    // A text ends at its first NUL byte, even when more character data follows.
+    std::size_t textOwner = 0; // node number, 0: none
+    bool textEnded = false;
+    auto appendText = [&](std::string_view bytes) {
+        if (textOwner == 0 || textEnded || bytes.empty()) {
+            return;
+        }
+        const std::string_view kept = xml_detail::untilNul(bytes);
+        nodes_[textOwner - 1].text += kept;
+        textEnded = kept.size() < bytes.size();
+    };
+
+    std::size_t at = data.find('<');
+    while (at != std::string_view::npos && at < data.size()) {
+        std::size_t next = std::string_view::npos;
+        if (startsWith(data.substr(at), "<![CDATA[")) {
+            const auto close = data.find("]]>", at + 9);
+            const auto contentEnd = close == std::string_view::npos ? data.size() : close;
+            appendText(data.substr(at + 9, contentEnd - (at + 9)));
+            next = close == std::string_view::npos ? data.size() : close + 3;
+        } else if (const auto skipped = skipNonElement(data, at);
+                   skipped != std::string_view::npos) {
+            next = skipped;
+        } else {
+            bool closed = false;
+            const std::size_t end = tagEnd(data, at, closed);
+            const std::string_view inside = data.substr(at + 1, end - at - 1);
+            next = closed ? end + 1 : end;
+            if (!inside.empty() && inside.front() == '/') {
+                textOwner = 0;
+                if (--depth < 0) {
+                    // An end tag with nothing open: the input is not a document we can read.
+                    clear();
+                    return false;
+                }
+            } else {
+                XmlNode node;
+                const bool empty = readStartTag(inside, node);
+                const int parentDepth = depth;
+                if (!empty) {
+                    ++depth;
+                }
+                const std::size_t nodeDepth = static_cast<std::size_t>(parentDepth) + 1;
+                if (openAtDepth.size() <= nodeDepth) {
+                    openAtDepth.resize(nodeDepth + 1, 0);
+                }
+                node.number = static_cast<int>(nodes_.size()) + 1;
+                node.parent = openAtDepth[static_cast<std::size_t>(parentDepth)];
+                openAtDepth[nodeDepth] = node.number;
+                if (node.parent != 0) {
+                    XmlNode& parent = nodes_[static_cast<std::size_t>(node.parent) - 1];
+                    parent.children.push_back(node.number);
+                    ++parent.childTotal;
+                }
+                nodes_.push_back(std::move(node));
+                textOwner = nodes_.size();
+                textEnded = false;
             }
-            continue;
         }
-        const int parentDepth = depth;
-        if (kind == TagKind::start) {
-            ++depth;
+        if (next >= data.size()) {
+            break;
         }
-        const std::size_t nodeDepth = static_cast<std::size_t>(parentDepth) + 1;
-        if (openAtDepth.size() <= nodeDepth) {
-            openAtDepth.resize(nodeDepth + 1, 0);
-        }
-        node.number = static_cast<int>(nodes_.size()) + 1;
-        node.parent = openAtDepth[static_cast<std::size_t>(parentDepth)];
-        openAtDepth[nodeDepth] = node.number;
-        if (node.parent != 0) {
-            XmlNode& parent = nodes_[static_cast<std::size_t>(node.parent) - 1];
-            parent.children.push_back(node.number);
-            ++parent.childTotal;
-        }
-        nodes_.push_back(std::move(node));
+        // Character data up to the next "<" belongs to the current text owner.
+        const auto open = data.find('<', next);
+        appendText(data.substr(next, (open == std::string_view::npos ? data.size() : open) - next));
+        at = open;
     }
     return !nodes_.empty();
 }

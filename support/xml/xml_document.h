@@ -5,9 +5,10 @@
 // when it is a child of the previous node).
 //
 // The reader is deliberately plain: elements, double-quoted attributes, the text right after a
-// start tag and one XML declaration. Comments, CDATA, entity references and the like are read
-// as ordinary tags and text, unchanged. End tags close by count, not by name. Every text that
-// comes out of the input ends at its first NUL byte.
+// start tag and one XML declaration. Comments, DOCTYPE and processing instructions make no
+// node; a CDATA section is text; entity references stay as written. A tag ends at its first ">"
+// outside double quotes and a name at the first XML white space. End tags close by count, not
+// by name. Every text that comes out of the input ends at its first NUL byte.
 //
 // Queries that do not find their node return false (or 0) and leave their out arguments
 // exactly as they were.

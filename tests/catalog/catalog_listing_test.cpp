@@ -13,7 +13,10 @@ using testing::ListingTest;
 using testing::ProgramEnded;
 using testing::readFixture;
 
-constexpr const char* onSale = "/alpha/alpha/standard\r\n/eps/eps/coins-pack\r\n";
+// OFB-6 (/eps/eps/coins) is on sale through the last path, which it ends, not through
+// coins-pack, which merely starts with it.
+constexpr const char* onSale =
+    "/alpha/alpha/standard\r\n/eps/eps/coins-pack\r\n/usa/eps/eps/coins\r\n";
 
 struct ExpectedRow {
     const char* offerId;
@@ -28,10 +31,10 @@ struct ExpectedRow {
 // The listing fixture in catalog order: trials, the demo, the duplicate of OFB-1 and the
 // unpurchasable offer whose name has "row" only in lower case are left out.
 constexpr ExpectedRow listedInCatalogOrder[] = {
-    {"OFB-1", "本体(DGS)", "Alpha Standard", "Alpha & Co", "/alpha/alpha/standard", "2019-11-15",
+    {"OFB-1", "本体(DGS)", "Alpha Standard", "Alpha & Co?", "/alpha/alpha/standard", "2019-11-15",
      "en_US,zh_TW"},
     {"OFB-2", "DLC", "Beta Pack ROW", "Beta Pack", "/beta/beta/pack", "2020-01-02", "en_US"},
-    {"OFB-6", "内购(GS)", "Coins", "Coins \\u00e9", "/eps/eps/coins", "2018-05-05", ""},
+    {"OFB-6", "内购(GS)", "Coins", "Coins \u00e9", "/eps/eps/coins", "2018-05-05", ""},
     {"OFB-8", "(G)", "FreeItem", "免費遊戲 & 好禮", "/eta/eta/free", "", ""},
     {"OFB-9", "订阅", "ROW Access", "Access", "/theta/theta/access", "", "de_DE,fr_FR,ja_JP"},
     {"OFB-10", "", "Iota", "", "/iota/iota/std", "nodate", ""},
@@ -221,7 +224,7 @@ struct LabelCase {
 };
 
 TEST(TypeLabel, FlagsFollowTheLabelInOrderAndEmptyGroupsVanish) {
-    const SubstringIndex sale("/on/sale/deluxe\r\n/other/game/std\r\n");
+    const SubstringIndex sale("/on/sale/deluxe\r\n/other/game/std\r\n/a/sale-game\r\n");
     const LabelCase cases[] = {
         {"Base Game", "Y", "Y", "/on/sale/deluxe", "本体(DGS)"},
         {"Base Game", "N", "N", "/nothing", "本体"},
@@ -230,10 +233,13 @@ TEST(TypeLabel, FlagsFollowTheLabelInOrderAndEmptyGroupsVanish) {
         {"Fictional Currency", "", "Y", "/other/game/std", "内购(GS)"},
         {"Subscription", "y", "yes", "/x", "订阅"}, // only an exact "Y" counts
         {"Other", "", "Y", "/x", "(G)"},
-        {"base game", "", "", "/x", ""},              // labels are case-sensitive
-        {"Base Game", "", "", "/on/sale", "本体(S)"}, // a prefix of an on-sale path
-        {"Base Game", "", "", "/ON/SALE", "本体"},    // the path search is case-sensitive
-        {"Base Game", "", "", "", "本体"},            // no path: never on sale
+        {"base game", "", "", "/x", ""},                  // labels are case-sensitive
+        {"Base Game", "", "", "/on/sale", "本体"},        // only a prefix of an on-sale path
+        {"Base Game", "", "", "/a/sale", "本体"},         // /a/sale-game is on sale, not /a/sale
+        {"Base Game", "", "", "/sale/deluxe", "本体(S)"}, // ends an on-sale path
+        {"Base Game", "", "", "/game/std", "本体(S)"},
+        {"Base Game", "", "", "/ON/SALE", "本体"}, // the path search is case-sensitive
+        {"Base Game", "", "", "", "本体"},         // no path: never on sale
     };
     for (const auto& c : cases) {
         CatalogOffer offer;
@@ -277,17 +283,20 @@ TEST(ListingFilter, PurchasableOrRowOrOnTheHouseButNoTrialOrDemo) {
     }
 }
 
-TEST(DisplayName, QuestionMarksAmpEntitiesAndInvalidBytesAreRemoved) {
+TEST(DisplayName, EscapesAndAmpEntitiesDecodeAndOnlyInvalidBytesAreDropped) {
     const std::pair<std::string, std::string> cases[] = {
         {"Tom &amp; Jerry", "Tom & Jerry"},
-        {"Why? Not?", "Why Not"},
+        {"Who? What?", "Who? What?"},
+        {"Origin\\u2122", "Origin\u2122"},
+        {"\\ud83c\\udfae Play", "\U0001F3AE Play"},
+        {"Say \\\"hi\\\" \\/ bye", "Say \"hi\" / bye"},
         {"Caf\xC3", "Caf"},
         {"A\xFF"
          "B",
          "AB"},
         {"遊戲\xE4\xB8", "遊戲"},
-        {"&amp;amp;", "&"},
-        {"x \\u00e9 y", "x \\u00e9 y"},
+        {"&amp;amp;", "&amp;"}, // one level of escaping is undone, as a browser would
+        {"x \\u00e9 y", "x \u00e9 y"},
     };
     for (const auto& [raw, want] : cases) {
         EXPECT_EQ(cleanDisplayName(raw), want) << raw;

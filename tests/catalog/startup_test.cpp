@@ -73,6 +73,8 @@ protected:
     }
     void SetUp() override {
         DemoStoreTest::SetUp();
+        // The announcement has tests of its own; here only the catalog's messages count.
+        overrideEndpoint(Service::Maker, {});
         platform::setMessageHook([this](const platform::MessageRecord& m) {
             std::lock_guard lock(mutex);
             messages.push_back(m);

@@ -29,10 +29,8 @@ TEST_F(OnSaleTest, PagesAreAskedForUntilAShortPage) {
         std::vector<std::string> starts;
     };
     const Case cases[] = {
-        {65, {"0", "30", "60"}},
-        {60, {"0", "30", "60"}}, // a full last page needs an empty one to end
-        {29, {"0"}},
-        {0, {"0"}},
+        {65, {"0", "30", "60"}}, {60, {"0", "30"}}, // the next start would reach the total
+        {61, {"0", "30", "60"}}, {29, {"0"}},       {0, {"0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.onSale);
@@ -87,6 +85,40 @@ TEST_F(OnSaleTest, AFailedFirstPageLeavesNothing) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A store that answers full pages for ever: the paging still ends.
+TEST_F(OnSaleTest, EndlessFullPagesStillEnd) {
+    struct Case {
+        const char* name;
+        bool freshPaths; // each page brings 30 paths never seen before
+        std::size_t asked;
+    };
+    const Case cases[] = {{"the same 30 paths on every page", false, 2},
+                          {"new paths on every page, a huge total", true, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpGlobals();
+        LoopbackServer server([&c](const RecordedRequest& request) {
+            const std::string start = RecordedRequest::parameter(request.query(), "start");
+            std::string games =
+                "{\"games\":{\"numVisible\":30,\"numFound\":\"99999999\",\"game\":[";
+            for (int k = 0; k < 30; ++k) {
+                games += concatTexts({k ? "," : "", "{\"path\":\"/p/", c.freshPaths ? start : "0",
+                                      "/", formatInteger(k), "\"}"});
+            }
+            ServerResponse response;
+            response.body = games + "]}}";
+            return response;
+        });
+        ASSERT_TRUE(server.start());
+        overrideEndpoint(Service::StoreApi, {"http", "127.0.0.1:" + formatInteger(server.port())});
+        fakes::FakeWindow window;
+        fetchOnSaleList(window);
+        EXPECT_EQ(server.requests().size(), c.asked);
+        EXPECT_EQ(globals().onSaleTotal, "99999999");
+        server.stop();
+    }
+}
+
 // Scripted search pages on a plain loopback server: what ends the paging and what stays.
 TEST_F(OnSaleTest, PagingStopsAtTheFirstPageThatIsNotAFullParsedAnswer) {
     struct Page {
@@ -130,14 +162,24 @@ TEST_F(OnSaleTest, PagingStopsAtTheFirstPageThatIsNotAFullParsedAnswer) {
          31,
          "70"},
         {"a number with decimals or an exponent",
-         {{200, "30.0", "9", 1},
-          {200, "3e1", "9", 1},
-          {200, " 30", "9", 1},
-          {200, "0.3e2", "9", 1},
-          {200, "3", "9", 1}},
+         {{200, "30.0", "999", 1},
+          {200, "3e1", "999", 1},
+          {200, " 30", "999", 1},
+          {200, "0.3e2", "999", 1},
+          {200, "3", "999", 1}},
          5,
          5,
-         "9"},
+         "999"},
+        {"the next start at the total ends it",
+         {{200, "30", "60", 30}, {200, "30", "60", 30}, {200, "0", "60", 0}},
+         2,
+         60,
+         "60"},
+        {"a total read as a number",
+         {{200, "30", "4.5e1", 30}, {200, "30", "4.5e1", 30}, {200, "0", "60", 0}},
+         2,
+         60,
+         "4.5e1"},
         {"a missing total empties it", {{200, "30", "65", 30}, {200, "5", nullptr, 5}}, 2, 35, ""},
         {"a failed first page", {{500, "30", "65", 30}}, 1, 0, ""},
     };
@@ -227,7 +269,14 @@ TEST_F(CatalogRunTest, DownloadIsDecompressedAndListedWithItsHeaders) {
     EXPECT_EQ(asked[0].header("User-Agent"), userAgent);
     EXPECT_TRUE(ratesLoaded); // rates are loaded once the window is disabled
     EXPECT_GT(window.list().rowCount(), 0);
-    const auto captions = window.captions();
+    // Progress captions (bytes received) may come between the first two on a slow link.
+    std::vector<std::string> captions;
+    for (const auto& caption : window.captions()) {
+        if (caption.rfind("当前下载最新的商店数据...请稍候! - 下载速度取决于当前网络环境 - 已接收 ",
+                          0) != 0) {
+            captions.push_back(caption);
+        }
+    }
     ASSERT_GE(captions.size(), 4u);
     EXPECT_EQ(captions[0], "当前下载最新的商店数据...请稍候! - 下载速度取决于当前网络环境");
     EXPECT_EQ(captions[1], "当前正在加载数据...请稍候!");
@@ -242,8 +291,13 @@ TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
     struct Case {
         const char* name;
         int status; // 0: nothing listens on the store's port
+        bool garbage = false;
     };
-    const Case cases[] = {{"not modified", 304}, {"not found", 404}, {"refused", 0}};
+    // A 200 answer whose body is no gzip is as useless as no answer.
+    const Case cases[] = {{"not modified", 304},
+                          {"not found", 404},
+                          {"refused", 0},
+                          {"200 with a body that does not decompress", 200, true}};
     writeLocalCatalog(R"({"offers":[{"offerId":"LOCAL-1","offerType":"Base Game",)"
                       R"("countries":{"isPurchasable":"Y"}}]})");
     for (const Case& c : cases) {
@@ -254,7 +308,8 @@ TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
         store->clearFaults();
         if (c.status) {
             DemoFault fault;
-            fault.status = c.status;
+            fault.status = c.status == 200 ? 0 : c.status;
+            fault.garbageBody = c.garbage;
             store->setFault(DemoStore::catalogPath("TW", false), fault);
         } else {
             LoopbackServer closed([](const RecordedRequest&) { return ServerResponse{}; });
@@ -293,12 +348,9 @@ TEST_F(CatalogRunTest, UnparsableCatalogsEndTheProgram) {
         DemoFault fault;
         const char* localFile; // nullptr: none
     };
-    DemoFault garbage;
-    garbage.garbageBody = true;
     DemoFault missing;
     missing.status = 404;
     const Case cases[] = {
-        {"garbage instead of gzip", garbage, nullptr},
         {"empty local file", missing, ""},
         {"local file without JSON", missing, "offers: none"},
     };
@@ -319,6 +371,26 @@ TEST_F(CatalogRunTest, UnparsableCatalogsEndTheProgram) {
         EXPECT_EQ(messages.back().text, "数据解析失败!");
         EXPECT_EQ(messages.back().title, "发生错误");
     }
+}
+
+TEST_F(CatalogRunTest, GarbageDownloadWithoutAFileEndsAsNoCatalog) {
+    DemoFault garbage;
+    garbage.garbageBody = true;
+    store->setFault(catalogUrlPath(), garbage);
+    fakes::FakeWindow window;
+    EXPECT_THROW(catalogRun(window), ProgramEnded);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "商店数据加载失败,请重试!");
+    EXPECT_EQ(messages[0].title, "错误");
+}
+
+TEST_F(CatalogRunTest, AFailureInsideTheRunShowsTheParseFailureAndEnds) {
+    fakes::FakeWindow window;
+    const CatalogRunHooks throwing{[] { throw std::runtime_error("out of memory"); }};
+    EXPECT_THROW(catalogRun(window, throwing), ProgramEnded);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "数据解析失败!");
+    EXPECT_EQ(messages[0].title, "发生错误");
 }
 
 } // namespace

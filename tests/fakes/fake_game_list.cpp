@@ -58,6 +58,19 @@ void FakeGameList::setCell(int row, int col, std::string_view text) {
     }
 }
 
+void FakeGameList::setCells(std::vector<CellText> cells) {
+    {
+        std::lock_guard lock(mutex_);
+        cellBatches_.push_back(cells.size());
+        for (CellText& c : cells) {
+            if (valid(c.row) && c.column >= 0 && c.column < column::count) {
+                rows_[c.row][c.column] = std::move(c.text);
+            }
+        }
+    }
+    log("cells:" + formatInteger(static_cast<long long>(cells.size())));
+}
+
 std::string FakeGameList::cell(int row, int col) const {
     std::lock_guard lock(mutex_);
     if (!valid(row) || col < 0 || col >= column::count) {
@@ -179,6 +192,26 @@ std::intptr_t FakeGameList::itemValue(int row) const {
 std::vector<std::size_t> FakeGameList::batchSizes() const {
     std::lock_guard lock(mutex_);
     return batches_;
+}
+
+void FakeGameList::setFocus() {
+    std::lock_guard lock(mutex_);
+    ++focusCount_;
+}
+
+bool FakeGameList::enabled() const {
+    std::lock_guard lock(mutex_);
+    return enabled_;
+}
+
+int FakeGameList::focusCount() const {
+    std::lock_guard lock(mutex_);
+    return focusCount_;
+}
+
+std::vector<std::size_t> FakeGameList::cellBatchSizes() const {
+    std::lock_guard lock(mutex_);
+    return cellBatches_;
 }
 
 int FakeGameList::singleCallCount() const {

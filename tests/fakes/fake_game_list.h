@@ -18,6 +18,7 @@ public:
     void appendRows(std::vector<GameRow> rows) override;
     int findRow(std::string_view text, int column) const override;
     void setCell(int row, int column, std::string_view text) override;
+    void setCells(std::vector<CellText> cells) override;
     std::string cell(int row, int column) const override;
     int rowCount() const override;
 
@@ -34,7 +35,7 @@ public:
     void sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) override;
 
     void setEnabled(bool enabled) override;
-    void setFocus() override {}
+    void setFocus() override;
 
     // Test access.
     std::vector<GameRow> rows() const;
@@ -43,6 +44,11 @@ public:
     std::vector<std::size_t> batchSizes() const;
     // Single-cell writes and single-row inserts, for checking that bulk work stays in bulk.
     int singleCallCount() const;
+    // Sizes of the setCells calls, in order.
+    std::vector<std::size_t> cellBatchSizes() const;
+    bool enabled() const;
+    // How often the list was given the keyboard focus.
+    int focusCount() const;
 
 private:
     bool valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
@@ -56,6 +62,8 @@ private:
     int current_ = -1;
     bool enabled_ = true;
     std::vector<std::size_t> batches_;
+    std::vector<std::size_t> cellBatches_;
+    int focusCount_ = 0;
     int singleCalls_ = 0;
 };
 

@@ -69,6 +69,17 @@ int FakeWindow::selectedItem(std::string_view name) const {
     return it == selected_.end() ? -1 : it->second;
 }
 
+std::string FakeWindow::controlToolTip(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    auto it = toolTips_.find(name);
+    return it == toolTips_.end() ? std::string() : it->second;
+}
+
+void FakeWindow::setControlToolTip(std::string_view name, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    toolTips_[std::string(name)] = std::string(text);
+}
+
 std::vector<std::string> FakeWindow::captions() const {
     std::lock_guard lock(mutex_);
     return captions_;

@@ -26,6 +26,8 @@ public:
     bool isControlEnabled(std::string_view name) const override;
     bool isChecked(std::string_view name) const override;
     int selectedItem(std::string_view name) const override;
+    std::string controlToolTip(std::string_view name) const override;
+    void setControlToolTip(std::string_view name, std::string_view text) override;
     GameList& gameList() override { return list_; }
 
     FakeGameList& list() { return list_; }
@@ -47,6 +49,7 @@ private:
     std::map<std::string, bool, std::less<>> disabled_;
     std::map<std::string, bool, std::less<>> checked_;
     std::map<std::string, int, std::less<>> selected_;
+    std::map<std::string, std::string, std::less<>> toolTips_;
 };
 
 } // namespace pricewren::fakes

@@ -136,6 +136,18 @@ TEST_F(ProfileTest, WritesThatWouldAddLinesAreRefused) {
     EXPECT_EQ(fileText(), "[EX]\nA=0\n");
 }
 
+TEST_F(ProfileTest, SeveralKeysAreWrittenTogetherOrNotAtAll) {
+    writeFile("; head\r\n[EX]\r\nB=old\r\n[Other]\r\nC=3\r\n");
+    EXPECT_TRUE(
+        writeProfileStrings(path(), "ex", {{"A", "1"}, {"b", "2"}, {" Time ", "2020/8/5"}}));
+    EXPECT_EQ(fileText(), "; head\r\n[EX]\r\nb=2\r\nA=1\r\nTime=2020/8/5\r\n[Other]\r\nC=3\r\n");
+
+    // One entry that cannot be written stops the whole set.
+    EXPECT_FALSE(writeProfileStrings(path(), "EX", {{"A", "9"}, {"B", "9\n[EVIL]"}}));
+    EXPECT_EQ(readProfileString(path(), "EX", "A"), "1");
+    EXPECT_EQ(readProfileString(path(), "EX", "B"), "2");
+}
+
 TEST_F(ProfileTest, AFolderThatCannotBeWrittenLeavesTheFileAlone) {
     writeFile("[EX]\nA=0\n");
     QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);

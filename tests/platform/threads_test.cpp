@@ -84,7 +84,16 @@ TEST_F(ThreadsTest, StartThreadRunsDetachedOnAnotherThread) {
     EXPECT_NE(id.get(), std::this_thread::get_id());
 }
 
+// Workers of earlier tests may still be on their way out; the counts below start from none.
+void waitForNoWorkers() {
+    for (int i = 0; i < 3000 && workerThreadsRunning() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(workerThreadsRunning(), 0);
+}
+
 TEST_F(ThreadsTest, RunningWorkersAreCountedUntilTheyReturn) {
+    waitForNoWorkers();
     const int before = workerThreadsRunning();
     std::promise<void> release;
     auto released = release.get_future().share();
@@ -95,6 +104,35 @@ TEST_F(ThreadsTest, RunningWorkersAreCountedUntilTheyReturn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(workerThreadsRunning(), before);
+}
+
+TEST_F(ThreadsTest, TheWorkerBehindAHeldInputWaitIsCounted) {
+    waitForNoWorkers();
+    int seen = -1;
+    runBlockingOffGui([&] { seen = workerThreadsRunning(); });
+    EXPECT_EQ(seen, 1);
+    waitForNoWorkers();
+}
+
+TEST_F(ThreadsTest, AFailingWorkerRunsItsFailureHandlerOnce) {
+    waitForNoWorkers();
+    std::promise<std::string> failed;
+    auto what = failed.get_future();
+    std::atomic<int> calls{0};
+    startThread([] { throw std::runtime_error("listing broke"); },
+                [&](const std::string& text) {
+                    ++calls;
+                    failed.set_value(text);
+                });
+    ASSERT_EQ(what.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(what.get(), "listing broke");
+    waitForNoWorkers();
+    EXPECT_EQ(calls.load(), 1);
+
+    // A worker that ends normally never calls it.
+    startThread([] {}, [&](const std::string&) { ++calls; });
+    waitForNoWorkers();
+    EXPECT_EQ(calls.load(), 1);
 }
 
 TEST_F(ThreadsTest, AnExceptionInTheWorkDoesNotEndTheProgram) {

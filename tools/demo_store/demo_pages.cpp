@@ -109,8 +109,18 @@ std::string demoRateText(RateSite site, const std::string& currency) {
     return text;
 }
 
+static std::string sitePage(RateSite site, const std::string& currency, bool withRate);
+
 std::string rateSitePage(RateSite site, const std::string& currency) {
-    bool known = findCurrency(currency) != nullptr;
+    return sitePage(site, currency, true);
+}
+
+std::string rateSitePageWithoutRate(RateSite site, const std::string& currency) {
+    return sitePage(site, currency, false);
+}
+
+static std::string sitePage(RateSite site, const std::string& currency, bool withRate) {
+    bool known = withRate && findCurrency(currency) != nullptr;
     std::string code = escapeMarkup(currency);
     std::string rate = known ? demoRateText(site, currency) : std::string();
     switch (site) {
@@ -186,16 +196,44 @@ std::string demoPrice(const std::string& offerId, const std::string& country,
     return fixed(amount, 2);
 }
 
+RatingQuirk demoRatingQuirk(const std::string& offerId, const std::string& country) {
+    if (stableHash("free:" + offerId) % 37 == 0) {
+        return RatingQuirk::Free;
+    }
+    const uint64_t regional = stableHash("rating:" + offerId + "@" + country);
+    if (regional % 13 == 0) {
+        return RatingQuirk::Missing;
+    }
+    if (regional % 97 == 1) {
+        return RatingQuirk::WithoutFinalAmount;
+    }
+    return RatingQuirk::None;
+}
+
+std::string demoRatedPrice(const std::string& offerId, const std::string& country,
+                           const std::string& currency) {
+    if (demoRatingQuirk(offerId, country) == RatingQuirk::Free) {
+        return "0.00";
+    }
+    return demoPrice(offerId, country, currency);
+}
+
 std::string ratingAnswer(const std::vector<std::string>& offerIds, const std::string& country,
                          const std::string& currency) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                       "<offerRatingResults>";
     for (const std::string& id : offerIds) {
-        std::string price = demoPrice(id, country, currency);
+        const RatingQuirk quirk = demoRatingQuirk(id, country);
+        if (quirk == RatingQuirk::Missing) {
+            continue;
+        }
+        std::string price = demoRatedPrice(id, country, currency);
         xml += "<offerRatingResult><offerId>" + escapeMarkup(id) +
-               "</offerId><rating><originalUnitPrice>" + price +
-               "</originalUnitPrice><finalTotalAmount>" + price + "</finalTotalAmount><currency>" +
-               escapeMarkup(currency) + "</currency></rating></offerRatingResult>";
+               "</offerId><rating><originalUnitPrice>" + price + "</originalUnitPrice>";
+        if (quirk != RatingQuirk::WithoutFinalAmount) {
+            xml += "<finalTotalAmount>" + price + "</finalTotalAmount>";
+        }
+        xml += "<currency>" + escapeMarkup(currency) + "</currency></rating></offerRatingResult>";
     }
     return xml + "</offerRatingResults>";
 }

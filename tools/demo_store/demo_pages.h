@@ -23,11 +23,23 @@ std::string demoRateText(RateSite site, const std::string& currency);
 
 // The page of a site for one currency (a page without a rate for an unknown one), in UTF-8.
 std::string rateSitePage(RateSite site, const std::string& currency);
+// The same site's page as it looks when the site has no rate row for the currency: the reader's
+// pattern finds nothing in it.
+std::string rateSitePageWithoutRate(RateSite site, const std::string& currency);
 
 // The final price of an offer in one region, two decimals ("1990.00").
 std::string demoPrice(const std::string& offerId, const std::string& country,
                       const std::string& currency);
-// The rating service's answer for the offers (one result each, in the order given).
+// How the rating service treats an offer in a region, as real answers vary: some offers are not
+// sold in some regions (no result), a result may come without finalTotalAmount, and a few offers
+// are free everywhere ("0.00").
+enum class RatingQuirk { None, Missing, WithoutFinalAmount, Free };
+RatingQuirk demoRatingQuirk(const std::string& offerId, const std::string& country);
+// The finalTotalAmount of an offer in a region: "0.00" for a free one, else demoPrice.
+std::string demoRatedPrice(const std::string& offerId, const std::string& country,
+                           const std::string& currency);
+// The rating service's answer for the offers (one result each, in the order given, except
+// those missing in the region; see RatingQuirk).
 std::string ratingAnswer(const std::vector<std::string>& offerIds, const std::string& country,
                          const std::string& currency);
 

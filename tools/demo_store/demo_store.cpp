@@ -168,10 +168,29 @@ void DemoStore::setGlobalFault(DemoFault fault) {
     hasGlobalFault_ = true;
 }
 
+void DemoStore::setRatingDelay(int ms) {
+    std::lock_guard lock(mutex_);
+    options_.ratingDelayMs = std::max(0, ms);
+}
+
+void DemoStore::setRatingFault(const std::string& country, RatingFault fault) {
+    std::lock_guard lock(mutex_);
+    if (fault == RatingFault::None) {
+        ratingFaults_.erase(country);
+    } else {
+        ratingFaults_[country] = fault;
+    }
+}
+
 void DemoStore::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_.clear();
     hasGlobalFault_ = false;
+}
+
+void DemoStore::setRateSiteSwitch(RateSite site, RateSiteSwitch behaviour) {
+    std::lock_guard lock(mutex_);
+    rateSwitches_[static_cast<int>(site)] = std::move(behaviour);
 }
 
 std::vector<RecordedRequest> DemoStore::requests() const {
@@ -272,6 +291,7 @@ ServerResponse DemoStore::handle(const RecordedRequest& request) {
     }
     response.delayMs = fault.delayMs;
     response.resetMidBody = fault.resetMidBody;
+    response.dripMs = fault.dripMs;
     return response;
 }
 
@@ -304,9 +324,34 @@ ServerResponse DemoStore::route(const RecordedRequest& request) {
     if (get && path == "/supercarp/rating/offers/anonymous") {
         std::string country = rawParameter(query, "country");
         std::string currency = rawParameter(query, "currency");
-        return page(
+        ServerResponse answer = page(
             200, "OK", "application/xml; charset=utf-8",
             ratingAnswer(splitList(rawParameter(query, "offerIds"), ','), country, currency));
+        std::lock_guard lock(mutex_);
+        auto fault = ratingFaults_.find(country);
+        switch (fault == ratingFaults_.end() ? RatingFault::None : fault->second) {
+        case RatingFault::None:
+            break;
+        case RatingFault::Reset:
+            answer.resetMidBody = true;
+            break;
+        case RatingFault::Status500:
+            answer = page(500, reasonFor(500), "text/html; charset=utf-8",
+                          "<html><body>500</body></html>\n");
+            break;
+        case RatingFault::EmptyBody:
+            answer.body.clear();
+            break;
+        case RatingFault::NotXml:
+            answer.body = "offerRatingResults: none today\n";
+            break;
+        case RatingFault::OtherRoot:
+            answer.body = "<?xml version=\"1.0\"?><error><offerRatingResults><offerRatingResult>"
+                          "<offerId>x</offerId></offerRatingResult></offerRatingResults></error>";
+            break;
+        }
+        answer.delayMs = options_.ratingDelayMs;
+        return answer;
     }
     if (get && path == "/Lumaro/TarnPatch.cfg") {
         return page(200, "OK", "text/plain; charset=utf-8", announcementText());
@@ -318,22 +363,17 @@ ServerResponse DemoStore::route(const RecordedRequest& request) {
                         escapeMarkup(path) + "</p></body></html>\n");
     }
     if (get && path == "/hl/") {
-        return page(200, "OK", "text/html; charset=utf-8",
-                    rateSitePage(RateSite::Cha123, RecordedRequest::parameter(query, "to")));
+        return rateSiteAnswer(RateSite::Cha123, RecordedRequest::parameter(query, "to"));
     }
     if (get && path == "/hl.asp") {
-        // This site answers in the Chinese national encoding, as such sites often still do.
-        std::string utf8 = rateSitePage(RateSite::Ip138, RecordedRequest::parameter(query, "to"));
-        return page(200, "OK", "text/html; charset=gb2312", toGbk(utf8));
+        return rateSiteAnswer(RateSite::Ip138, RecordedRequest::parameter(query, "to"));
     }
     if (get && path.rfind("/CNY_", 0) == 0) {
         std::string rest = path.substr(5);
-        std::string code = rest.substr(0, rest.find('/'));
-        return page(200, "OK", "text/html; charset=utf-8", rateSitePage(RateSite::Guzhi91, code));
+        return rateSiteAnswer(RateSite::Guzhi91, rest.substr(0, rest.find('/')));
     }
     if (path == "/" && request.method == "POST") {
-        std::string code = RecordedRequest::parameter(request.body, "to");
-        return page(200, "OK", "text/html; charset=utf-8", rateSitePage(RateSite::Cha55, code));
+        return rateSiteAnswer(RateSite::Cha55, RecordedRequest::parameter(request.body, "to"));
     }
     if (get && path == "/") {
         return page(200, "OK", "text/html; charset=utf-8",
@@ -341,6 +381,35 @@ ServerResponse DemoStore::route(const RecordedRequest& request) {
                     "<body><h1>Pricewren 演示商店</h1></body></html>\n");
     }
     return notFound();
+}
+
+ServerResponse DemoStore::rateSiteAnswer(RateSite site, const std::string& currency) {
+    RateSiteSwitch behaviour;
+    {
+        std::lock_guard lock(mutex_);
+        behaviour = rateSwitches_[static_cast<int>(site)];
+    }
+    ServerResponse response;
+    const bool failing =
+        !behaviour.failingCurrency.empty() && behaviour.failingCurrency == currency;
+    if (behaviour.refused) {
+        response.resetWithoutAnswer = true;
+    } else if (behaviour.status != 0 || failing) {
+        const int status = behaviour.status != 0 ? behaviour.status : 500;
+        response = page(status, reasonFor(status), "text/html; charset=utf-8",
+                        "<html><body>" + std::to_string(status) + "</body></html>\n");
+    } else {
+        const std::string body = behaviour.withoutPattern ? rateSitePageWithoutRate(site, currency)
+                                                          : rateSitePage(site, currency);
+        if (site == RateSite::Ip138) {
+            // This site answers in the Chinese national encoding, as such sites often still do.
+            response = page(200, "OK", "text/html; charset=gb2312", toGbk(body));
+        } else {
+            response = page(200, "OK", "text/html; charset=utf-8", body);
+        }
+    }
+    response.delayMs = behaviour.delayMs;
+    return response;
 }
 
 } // namespace pricewren

@@ -5,6 +5,7 @@
 // Faults can be switched on per path or for every path, and every request is recorded.
 
 #include "bench/catalog_gen/catalog_generator.h"
+#include "tools/demo_store/demo_pages.h"
 #include "tools/demo_store/loopback_server.h"
 
 #include <map>
@@ -22,12 +23,33 @@ struct DemoFault {
     bool truncateGzip = false; // send only the first half of the body
     bool garbageBody = false;  // send 4 KiB of noise with status 200
     size_t largeBodyBytes = 0; // send this many bytes of noise with status 200
+    int dripMs = 0;            // send the body one byte at a time, this long apart
+};
+
+// How one rate site behaves; the default answers every currency it knows with its page.
+struct RateSiteSwitch {
+    bool refused = false;        // reset the connection without any answer (a transport failure)
+    int status = 0;              // answer every currency with this status instead (500, ...)
+    bool withoutPattern = false; // a page in the site's layout but without the rate row
+    int delayMs = 0;             // wait this long before answering
+    std::string failingCurrency; // this one currency alone is answered with status 500
+};
+
+// A failure of the rating service's answer for one region.
+enum class RatingFault {
+    None,
+    Reset,     // half the answer, then the connection is reset
+    Status500, // an error page with status 500
+    EmptyBody, // status 200 without a body
+    NotXml,    // status 200 with text that is no XML
+    OtherRoot, // status 200 with XML whose root is not offerRatingResults
 };
 
 struct DemoStoreOptions {
     int catalogOffers = 3000;
     unsigned seed = 1;
     int onSaleCount = 65;
+    int ratingDelayMs = 0; // every rating answer waits this long
 };
 
 class DemoStore {
@@ -54,6 +76,12 @@ public:
     void setFault(const std::string& path, DemoFault fault);
     void setGlobalFault(DemoFault fault);
     void clearFaults();
+    // Delays every answer of the rating service by ms milliseconds (0: none).
+    void setRatingDelay(int ms);
+    // Makes the rating answer for one country fail that way (RatingFault::None: normal again).
+    void setRatingFault(const std::string& country, RatingFault fault);
+    // Switches one rate site's behaviour; a default RateSiteSwitch puts it back to normal.
+    void setRateSiteSwitch(RateSite site, RateSiteSwitch behaviour);
 
     // Every request of both listeners: the HTTPS ones in arrival order, then the HTTP ones.
     std::vector<RecordedRequest> requests() const;
@@ -70,6 +98,7 @@ public:
 private:
     ServerResponse handle(const RecordedRequest& request);
     ServerResponse route(const RecordedRequest& request);
+    ServerResponse rateSiteAnswer(RateSite site, const std::string& currency);
     const std::string& compressedCatalog(bool chinese);
 
     DemoStoreOptions options_;
@@ -82,6 +111,8 @@ private:
     std::map<std::string, DemoFault> faults_;
     DemoFault globalFault_;
     bool hasGlobalFault_ = false;
+    std::map<std::string, RatingFault> ratingFaults_;
+    RateSiteSwitch rateSwitches_[4];
     std::unique_ptr<GeneratedCatalog> catalogs_[2];
     std::string compressed_[2];
 };

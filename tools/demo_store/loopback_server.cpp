@@ -406,6 +406,10 @@ void LoopbackServer::serve(int socket) {
                 return;
             }
         }
+        if (response.resetWithoutAnswer) {
+            connection.reset();
+            return;
+        }
         std::string out =
             "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
         for (const auto& [name, value] : response.headers) {
@@ -421,7 +425,19 @@ void LoopbackServer::serve(int socket) {
             connection.reset();
             return;
         }
-        if (!noBody) {
+        if (!noBody && response.dripMs > 0) {
+            // A server that trickles its answer: each byte a while after the last.
+            if (!connection.writeAll(out)) {
+                return;
+            }
+            for (char byte : response.body) {
+                sleepUnlessStopping(response.dripMs, stopping_);
+                if (stopping_.load() || !connection.writeAll(std::string(1, byte))) {
+                    return;
+                }
+            }
+            out.clear();
+        } else if (!noBody) {
             out += response.body;
         }
         if (!connection.writeAll(out) || close) {

@@ -41,6 +41,9 @@ struct ServerResponse {
     std::string body;
     int delayMs = 0;           // wait this long before answering
     bool resetMidBody = false; // send half the body, then reset the connection
+    int dripMs = 0;            // send the body one byte at a time, this long apart
+    // Reset the connection instead of answering at all.
+    bool resetWithoutAnswer = false;
 };
 
 using RequestHandler = std::function<ServerResponse(const RecordedRequest&)>;

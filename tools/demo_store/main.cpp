@@ -1,7 +1,10 @@
 // pricewren_demo_store: serves the demo store on 127.0.0.1 until it is stopped.
 //
 //   pricewren_demo_store --dir DIR [--https-port N] [--http-port N] [--offers N]
-//                        [--on-sale N]
+//                        [--on-sale N] [--rate-site SITE=MODE ...] [--rating-delay MS]
+//
+// SITE is 123cha, ip138, 91guzhi or 55cha; MODE is refused, nopattern, status:N, delay:MS or
+// fail:CODE (that one currency answers 500). Several --rate-site options add up.
 //
 // Writes DIR/ca.pem (the authority to trust), DIR/endpoints.ini (an override file pointing every
 // service here) and finally DIR/ready, then serves until SIGINT or SIGTERM.
@@ -26,8 +29,47 @@ void onSignal(int) {
 
 int usage() {
     std::fprintf(stderr, "usage: pricewren_demo_store --dir DIR [--https-port N] [--http-port N]"
-                         " [--offers N] [--on-sale N]\n");
+                         " [--offers N] [--on-sale N] [--rate-site SITE=MODE ...]"
+                         " [--rating-delay MS]\n");
     return 2;
+}
+
+// "ip138=refused", "55cha=delay:2000", ...: adds the mode to that site's switch.
+bool addRateSiteMode(const std::string& option, pricewren::RateSiteSwitch (&switches)[4]) {
+    const size_t equals = option.find('=');
+    if (equals == std::string::npos) {
+        return false;
+    }
+    const std::string site = option.substr(0, equals);
+    const std::string mode = option.substr(equals + 1);
+    const char* const names[] = {"123cha", "ip138", "91guzhi", "55cha"};
+    int index = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (site == names[i]) {
+            index = i;
+        }
+    }
+    if (index < 0) {
+        return false;
+    }
+    pricewren::RateSiteSwitch& target = switches[index];
+    const size_t colon = mode.find(':');
+    const std::string name = mode.substr(0, colon);
+    const std::string value = colon == std::string::npos ? std::string() : mode.substr(colon + 1);
+    if (name == "refused" && value.empty()) {
+        target.refused = true;
+    } else if (name == "nopattern" && value.empty()) {
+        target.withoutPattern = true;
+    } else if (name == "status" && std::atoi(value.c_str()) >= 100) {
+        target.status = std::atoi(value.c_str());
+    } else if (name == "delay" && std::atoi(value.c_str()) > 0) {
+        target.delayMs = std::atoi(value.c_str());
+    } else if (name == "fail" && !value.empty()) {
+        target.failingCurrency = value;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -37,6 +79,7 @@ int main(int argc, char** argv) {
     int httpsPort = 0;
     int httpPort = 0;
     pricewren::DemoStoreOptions options;
+    pricewren::RateSiteSwitch rateSwitches[4];
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -53,6 +96,12 @@ int main(int argc, char** argv) {
             options.catalogOffers = std::max(1, std::atoi(value.c_str()));
         } else if (arg == "--on-sale") {
             options.onSaleCount = std::max(0, std::atoi(value.c_str()));
+        } else if (arg == "--rating-delay") {
+            options.ratingDelayMs = std::max(0, std::atoi(value.c_str()));
+        } else if (arg == "--rate-site") {
+            if (!addRateSiteMode(value, rateSwitches)) {
+                return usage();
+            }
         } else {
             return usage();
         }
@@ -62,6 +111,9 @@ int main(int argc, char** argv) {
     }
 
     pricewren::DemoStore store(options);
+    for (int i = 0; i < 4; ++i) {
+        store.setRateSiteSwitch(static_cast<pricewren::RateSite>(i), rateSwitches[i]);
+    }
     if (!store.start(dir + "/ca.pem", httpsPort, httpPort)) {
         std::fprintf(stderr, "pricewren_demo_store: could not start\n");
         return 1;

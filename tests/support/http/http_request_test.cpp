@@ -309,6 +309,128 @@ TEST_F(ServerTest, RedirectIsFollowedAndTheLastAnswerCounts) {
     EXPECT_EQ(server.requests()[1].target, "/new");
 }
 
+TEST_F(ServerTest, HttpsFollowsOnlyHttpsRedirects) {
+    LoopbackServer clear([](const RecordedRequest&) {
+        ServerResponse response;
+        response.body = "unprotected";
+        return response;
+    });
+    ASSERT_TRUE(clear.start());
+    setExtraCaFile(tempFile("redirect_ca.pem", identity().caPem));
+
+    struct Case {
+        const char* name;
+        std::string location;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"to plain http", base(clear) + "/landing", false},
+        {"to https", "", true}, // the start server's own /landing, set once it has a port
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear.clearRequests();
+        ServerResponse hop;
+        hop.status = 302;
+        hop.reason = "Found";
+        hop.headers = {{"Location", c.location}};
+        LoopbackServer start([&](const RecordedRequest& r) {
+            if (r.path() == "/landing") {
+                ServerResponse landing;
+                landing.body = "protected";
+                return landing;
+            }
+            return hop;
+        });
+        ASSERT_TRUE(start.start(&identity()));
+        if (c.followed) {
+            hop.headers = {{"Location", base(start) + "/landing"}};
+        }
+        HttpRequest request;
+        request.open("GET", base(start) + "/old");
+        request.setRequestHeader("Host", "store.example");
+        request.send();
+        if (c.followed) {
+            EXPECT_EQ(request.status(), 200);
+            EXPECT_EQ(request.responseBody(), "protected");
+        } else {
+            expectEmptyAnswer(request);
+            EXPECT_TRUE(clear.requests().empty()) << "the clear-text server was asked";
+        }
+    }
+    setExtraCaFile("");
+}
+
+TEST_F(ServerTest, TotalDeadlineEndsADrippingAnswer) {
+    ASSERT_TRUE(plain_.start());
+    ServerResponse response;
+    response.body = std::string(200, 'x');
+    response.dripMs = 50; // 10 s for the whole body, never stalled long enough to time out
+    answer(response);
+
+    HttpRequest request;
+    request.setTotalDeadline(700);
+    request.open("GET", base(plain_) + "/slow");
+    request.send();
+    expectEmptyAnswer(request);
+
+    // The process-wide default applies to a request that sets none.
+    const RequestDeadlines saved = requestDeadlines();
+    setRequestDeadlines({saved.catalogMs, 700});
+    HttpRequest plain;
+    plain.open("GET", base(plain_) + "/slow");
+    plain.send();
+    setRequestDeadlines(saved);
+    expectEmptyAnswer(plain);
+}
+
+TEST_F(ServerTest, ABodyPastTheCapIsATransportFailure) {
+    ASSERT_TRUE(plain_.start());
+    const size_t saved = maxBodyBytes();
+    setMaxBodyBytes(1000);
+    struct Case {
+        size_t bytes;
+        bool kept;
+    };
+    for (const Case& c : {Case{1000, true}, Case{1001, false}, Case{300000, false}}) {
+        SCOPED_TRACE(c.bytes);
+        ServerResponse response;
+        response.body = std::string(c.bytes, 'z');
+        answer(response);
+        HttpRequest request;
+        request.open("GET", base(plain_) + "/big");
+        request.send();
+        if (c.kept) {
+            EXPECT_EQ(request.status(), 200);
+            EXPECT_EQ(request.responseBody().size(), c.bytes);
+        } else {
+            expectEmptyAnswer(request);
+        }
+    }
+    setMaxBodyBytes(saved);
+    EXPECT_EQ(maxBodyBytes(), kDefaultMaxBodyBytes);
+}
+
+TEST_F(ServerTest, ProgressReportsReceivedAndAnnouncedBytes) {
+    ASSERT_TRUE(plain_.start());
+    ServerResponse response;
+    response.body = std::string(300000, 'y');
+    answer(response);
+    std::int64_t lastReceived = 0;
+    std::int64_t lastAnnounced = 0;
+    HttpRequest request;
+    request.setProgressCallback([&](std::int64_t received, std::int64_t announced) {
+        EXPECT_GE(received, lastReceived);
+        lastReceived = received;
+        lastAnnounced = announced;
+    });
+    request.open("GET", base(plain_) + "/big");
+    request.send();
+    EXPECT_EQ(request.status(), 200);
+    EXPECT_EQ(lastReceived, 300000);
+    EXPECT_EQ(lastAnnounced, 300000);
+}
+
 TEST_F(ServerTest, OneObjectKeepsOneConnectionForARunOfRequests) {
     ASSERT_TRUE(secure_.start(&identity()));
     setExtraCaFile(tempFile("keepalive_ca.pem", identity().caPem));

@@ -173,5 +173,32 @@ TEST(GzipCodecTest, DamagedTrailerKeepsWhatWasDecoded) {
     EXPECT_TRUE(codec.decompress(packed) == data);
 }
 
+TEST(GzipCodecTest, OutputPastTheBoundGivesEmptyBytes) {
+    const GzipCodec codec = loadedCodec();
+    const std::string zeros(3'000'000, '\0');
+    const Bytes packed = codec.compress(zeros);
+    ASSERT_LT(packed.size(), 10'000u); // a bomb in miniature: tiny input, large output
+
+    struct Case {
+        size_t bound;
+        bool whole;
+    };
+    const Case cases[] = {{zeros.size(), true},
+                          {zeros.size() + 1, true},
+                          {zeros.size() - 1, false},
+                          {8192, false},
+                          {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound);
+        const Bytes out = codec.decompress(packed, c.bound);
+        if (c.whole) {
+            EXPECT_TRUE(out == zeros);
+        } else {
+            EXPECT_TRUE(out.empty());
+        }
+    }
+    EXPECT_EQ(GzipCodec::kMaxOutputBytes, size_t{1} << 30);
+}
+
 } // namespace
 } // namespace pricewren

@@ -243,6 +243,56 @@ TEST(XmlDocumentTest, LayoutVariantsLoadToTheSameNodes) {
     }
 }
 
+// Ordinary XML that a rating answer may carry: none of it may swallow the elements after it.
+TEST(XmlDocumentTest, CommentsDoctypeInstructionsAndCdata) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<NodeShape> shape;
+    };
+    const Case cases[] = {
+        {"a comment makes no node",
+         "<a><!-- note <b>x</b> --><b>1</b></a>",
+         {{"a", "", 0, {2}}, {"b", "1", 1, {}}}},
+        {"a comment inside text is skipped", "<a>x<!-- c -->y</a>", {{"a", "xy", 0, {}}}},
+        {"a DOCTYPE with an internal subset",
+         "<!DOCTYPE a [<!ELEMENT a (b)>]><a><b>1</b></a>",
+         {{"a", "", 0, {2}}, {"b", "1", 1, {}}}},
+        {"a processing instruction after the declaration",
+         "<?xml?><a><?style x>y?><b>2</b></a>",
+         {{"a", "", 0, {2}}, {"b", "2", 1, {}}}},
+        {"CDATA is text", "<a><![CDATA[1 < 2 & <b>]]></a>", {{"a", "1 < 2 & <b>", 0, {}}}},
+        {"a > inside text", "<a>3 > 2<b>1</b></a>", {{"a", "3 > 2", 0, {2}}, {"b", "1", 1, {}}}},
+        {"a > inside a quoted value",
+         "<a x=\"p>q\"><b/></a>",
+         {{"a", "", 0, {2}}, {"b", "", 1, {}}}},
+        {"a name ends at a line break",
+         "<a\n x=\"1\"><b>2</b></a>",
+         {{"a", "", 0, {2}}, {"b", "2", 1, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument doc;
+        EXPECT_TRUE(doc.loadBytes(c.bytes));
+        expectSameShape(shapeOf(doc), c.shape);
+    }
+    // loadBytes drops tabs before parsing; parse itself ends a name at one too.
+    XmlDocument doc;
+    ASSERT_TRUE(doc.parse("<a\tx=\"1\"><b>2</b></a>"));
+    std::string root;
+    ASSERT_TRUE(doc.rootName(root));
+    EXPECT_EQ(root, "a");
+
+    // The rating answer with a comment ahead of its results keeps its results.
+    XmlDocument rating;
+    ASSERT_TRUE(rating.loadBytes("<?xml version=\"1.0\"?><!-- cached --><offerRatingResults>"
+                                 "<offerRatingResult><offerId>O1</offerId></offerRatingResult>"
+                                 "</offerRatingResults>"));
+    int count = 0;
+    EXPECT_TRUE(rating.childCountAt("offerRatingResults", count));
+    EXPECT_EQ(count, 1);
+}
+
 TEST(XmlDocumentTest, UnreadableInputLeavesTheDocumentEmpty) {
     struct Case {
         const char* name;

@@ -1,0 +1,26 @@
+#pragma once
+// The program's command line: --help and --version answer and end the program before any
+// window is made; anything the program does not know is answered with the usage and status 2.
+// Qt's own options (-platform, -style, -display, ...) pass through to the GUI runtime.
+
+#include <QStringList>
+#include <optional>
+#include <string>
+
+namespace pricewren {
+
+struct CommandLineAnswer {
+    std::optional<int> exitCode; // empty: go on and start the program
+    std::string out;             // for standard output
+    std::string err;             // for standard error
+};
+
+// Reads the arguments (the first is the program's path). Needs a QCoreApplication with the
+// program's name and version set.
+CommandLineAnswer readCommandLine(const QStringList& arguments);
+
+// Reads argv before the GUI runtime starts, so --help and --version work without a display.
+// Prints the answer and gives the status to end with, or nothing when the program should start.
+std::optional<int> handleCommandLine(int argc, char** argv);
+
+} // namespace pricewren

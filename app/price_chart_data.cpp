@@ -1,0 +1,103 @@
+#include "app/price_chart_data.h"
+
+#include "prices/price_history_amounts.h"
+#include "prices/region_table.h"
+#include "support/core/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace pricewren {
+
+namespace {
+
+constexpr std::string_view minusSign = "\xE2\x88\x92"; // U+2212
+
+} // namespace
+
+std::string percentDifference(double amount, double reference) {
+    if (!(reference > 0.0) || !std::isfinite(amount)) {
+        return {};
+    }
+    const double percent = roundHalfAway((amount - reference) / reference * 100.0, 0);
+    if (percent == 0.0) {
+        return "0%";
+    }
+    const std::string digits = formatNumber(std::fabs(percent));
+    return (percent > 0 ? std::string("+") : std::string(minusSign)) + digits + "%";
+}
+
+std::vector<PriceBar> priceBars(const std::array<std::string, 23>& prices,
+                                const std::array<std::string, 23>& rateTexts, int dataRegion) {
+    std::vector<PriceBar> bars;
+    std::optional<double> reference;
+    for (const Region& region : regionTable()) {
+        const auto slot = static_cast<std::size_t>(region.index - 1);
+        if (!isReceivedPrice(prices[slot])) {
+            continue;
+        }
+        const std::optional<double> amount = knownYuanAmount(prices[slot], rateTexts[slot]);
+        if (!amount) {
+            continue;
+        }
+        PriceBar bar;
+        bar.region = region.index;
+        bar.regionName = std::string(region.priceColumnName);
+        bar.amount = *amount;
+        bar.dataRegion = region.index == dataRegion;
+        if (bar.dataRegion) {
+            reference = *amount;
+        }
+        bars.push_back(std::move(bar));
+    }
+    std::stable_sort(bars.begin(), bars.end(),
+                     [](const PriceBar& a, const PriceBar& b) { return a.amount < b.amount; });
+    for (PriceBar& bar : bars) {
+        bar.label = amountText(bar.amount);
+        const std::string percent = reference ? percentDifference(bar.amount, *reference) : "";
+        if (!percent.empty()) {
+            bar.label += "  " + percent;
+        }
+    }
+    return bars;
+}
+
+std::vector<HistoryLine> historyLines(const std::vector<HistoryEntry>& entries, int shown) {
+    std::map<int, HistoryLine> byRegion;
+    for (const HistoryEntry& entry : entries) {
+        const Region* region = regionAt(entry.region);
+        if (region == nullptr || !entry.yuanAmount) {
+            continue;
+        }
+        HistoryLine& line = byRegion[entry.region];
+        line.region = entry.region;
+        line.regionName = std::string(region->priceColumnName);
+        line.points.emplace_back(entry.timeMs, *entry.yuanAmount);
+    }
+    std::vector<HistoryLine> lines;
+    for (auto& [region, line] : byRegion) {
+        std::stable_sort(line.points.begin(), line.points.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        lines.push_back(std::move(line));
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const HistoryLine& a, const HistoryLine& b) {
+        return a.points.back().second < b.points.back().second;
+    });
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i].shownAtFirst = static_cast<int>(i) < shown;
+    }
+    return lines;
+}
+
+int regionIndexOfCode(std::string_view countryCode) {
+    for (const Region& region : regionTable()) {
+        if (region.countryCode == countryCode) {
+            return region.index;
+        }
+    }
+    return 0;
+}
+
+} // namespace pricewren

@@ -1,0 +1,52 @@
+#pragma once
+// What the price chart draws, worked out without widgets: the bars of the current prices and
+// the lines of the price history.
+
+#include "prices/price_history.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pricewren {
+
+// One region's bar: its yuan amount and the label beside the bar.
+struct PriceBar {
+    int region = 0;         // 1..23
+    std::string regionName; // the price column name
+    double amount = 0;
+    std::string label;       // "243.64  −45%": the amount and the difference to the data region
+    bool dataRegion = false; // drawn in the selection orange
+
+    bool operator==(const PriceBar&) const = default;
+};
+
+// The regions whose received price converts into yuan with its rate text, cheapest first
+// (equal amounts in region order). dataRegion is the index (1..23) of the region the catalog
+// was loaded for, 0 when none; the difference is to its amount, and is left out when that
+// region has no amount above 0.
+std::vector<PriceBar> priceBars(const std::array<std::string, 23>& prices,
+                                const std::array<std::string, 23>& rateTexts, int dataRegion);
+
+// The difference of amount to reference in whole percent, halves away from zero: "+8%",
+// "−23%" (with a minus sign), "0%". Empty when the reference is not above 0.
+std::string percentDifference(double amount, double reference);
+
+// One region's line in the history: (time in ms since 1970, yuan amount), oldest first.
+struct HistoryLine {
+    int region = 0;
+    std::string regionName;
+    std::vector<std::pair<std::int64_t, double>> points;
+    bool shownAtFirst = false;
+};
+
+// One line per region that has a yuan amount in the history, cheapest by its latest amount
+// first (equal amounts in region order); the first `shown` lines are shown at first.
+std::vector<HistoryLine> historyLines(const std::vector<HistoryEntry>& entries, int shown = 5);
+
+// The region index of a data region code (its country code), 0 when it is none.
+int regionIndexOfCode(std::string_view countryCode);
+
+} // namespace pricewren

@@ -1,0 +1,328 @@
+#include "app/price_chart_window.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QGraphicsSimpleTextItem>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace pricewren {
+
+namespace {
+
+// The selection orange of the game list, for the data region's bar.
+const QColor selectionOrange(235, 106, 56);
+const QColor barColour(94, 129, 172);
+constexpr int retryMs = 200;
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Replaces the chart a view shows; the view does not delete the chart it lets go of.
+void replaceChart(QChartView* view, QChart* chart) {
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
+
+QLabel* sentenceLabel() {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Dims the legend entry of a hidden line, so that the legend still offers it.
+void showMarkerState(QLegendMarker* marker) {
+    const bool shown = marker->series()->isVisible();
+    marker->setVisible(true);
+    const qreal alpha = shown ? 1.0 : 0.35;
+    QColor label = marker->labelBrush().color();
+    label.setAlphaF(alpha);
+    marker->setLabelBrush(label);
+    QColor fill = marker->brush().color();
+    fill.setAlphaF(alpha);
+    marker->setBrush(fill);
+    QPen pen = marker->pen();
+    QColor line = pen.color();
+    line.setAlphaF(alpha);
+    pen.setColor(line);
+    marker->setPen(pen);
+}
+
+} // namespace
+
+PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
+    : QWidget(parent, Qt::Window), sources_(std::move(sources)) {
+    setObjectName(QStringLiteral("价格图表"));
+    setWindowTitle(q(chartWindowTitle));
+    resize(760, 560);
+
+    pricesView_ = new QChartView(new QChart);
+    historyView_ = new QChartView(new QChart);
+    for (QChartView* view : {pricesView_, historyView_}) {
+        view->setRenderHint(QPainter::Antialiasing);
+    }
+    pricesLabel_ = sentenceLabel();
+    historyLabel_ = sentenceLabel();
+    pricesStack_ = new QStackedWidget;
+    pricesStack_->addWidget(pricesView_);
+    pricesStack_->addWidget(pricesLabel_);
+    historyStack_ = new QStackedWidget;
+    historyStack_->addWidget(historyView_);
+    historyStack_->addWidget(historyLabel_);
+
+    tabs_ = new QTabWidget;
+    tabs_->addTab(pricesStack_, q(pricesTabTitle));
+    tabs_->addTab(historyStack_, q(historyTabTitle));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(tabs_);
+
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    retry_->setInterval(retryMs);
+    connect(retry_, &QTimer::timeout, this, [this] { refreshPrices(); });
+
+    showGame({}, {});
+}
+
+PriceChartWindow::~PriceChartWindow() = default;
+
+void PriceChartWindow::showGame(const std::string& offerId, const std::string& name) {
+    offerId_ = offerId;
+    name_ = name;
+    setWindowTitle(offerId_.empty() ? q(chartWindowTitle)
+                                    : q(chartWindowTitle) + QStringLiteral(" - ") + q(name_));
+    refresh();
+}
+
+void PriceChartWindow::refresh() {
+    refreshPrices();
+    refreshHistory();
+}
+
+void PriceChartWindow::refreshPrices() {
+    retry_->stop();
+    if (offerId_.empty()) {
+        bars_.clear();
+        showSentence(pricesStack_, pricesLabel_, noGameSentence);
+        return;
+    }
+    if (sources_.pricesSettled && !sources_.pricesSettled()) {
+        // A price run is writing the prices: keep what is shown and look again shortly.
+        retry_->start();
+        return;
+    }
+    const auto prices = sources_.prices ? sources_.prices(offerId_) : std::nullopt;
+    if (!prices) {
+        bars_.clear();
+        showSentence(pricesStack_, pricesLabel_, neverPricedSentence);
+        return;
+    }
+    const std::array<std::string, 23> rates =
+        sources_.rateTexts ? sources_.rateTexts() : std::array<std::string, 23>{};
+    std::vector<PriceBar> bars =
+        priceBars(*prices, rates, sources_.dataRegion ? sources_.dataRegion() : 0);
+    if (bars.empty()) {
+        bars_.clear();
+        showSentence(pricesStack_, pricesLabel_, noAmountSentence);
+        return;
+    }
+    showPriceBars(std::move(bars));
+}
+
+void PriceChartWindow::refreshHistory() {
+    if (offerId_.empty()) {
+        showSentence(historyStack_, historyLabel_, noGameSentence);
+        return;
+    }
+    const std::vector<HistoryEntry> entries =
+        sources_.history ? sources_.history(offerId_) : std::vector<HistoryEntry>{};
+    const std::vector<HistoryLine> lines = historyLines(entries);
+    if (lines.empty()) {
+        const bool priced = sources_.prices && sources_.prices(offerId_).has_value();
+        showSentence(historyStack_, historyLabel_,
+                     priced || !entries.empty() ? noHistorySentence : neverPricedSentence);
+        return;
+    }
+    showHistoryLines(lines);
+}
+
+void PriceChartWindow::showSentence(QStackedWidget* stack, QLabel* label,
+                                    std::string_view sentence) {
+    if (stack == pricesStack_) {
+        barTexts_.clear(); // the chart that owns them is replaced below
+    }
+    QChartView* view = stack == pricesStack_ ? pricesView_ : historyView_;
+    replaceChart(view, new QChart);
+    label->setText(q(sentence));
+    stack->setCurrentWidget(label);
+}
+
+void PriceChartWindow::showPriceBars(std::vector<PriceBar> bars) {
+    bars_ = std::move(bars);
+    barTexts_.clear();
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setTitle(QStringLiteral("人民币价格,由低到高"));
+
+    // Horizontal bars are drawn from the bottom up: the dearest goes in first so that the
+    // cheapest ends at the top.
+    auto* set = new QBarSet(QStringLiteral("人民币"));
+    set->setColor(barColour);
+    set->setBorderColor(barColour);
+    set->setSelectedColor(selectionOrange);
+    QStringList categories;
+    double largest = 0;
+    for (auto bar = bars_.rbegin(); bar != bars_.rend(); ++bar) {
+        categories << q(bar->regionName);
+        *set << bar->amount;
+        largest = std::max(largest, bar->amount);
+    }
+    for (std::size_t i = 0; i < bars_.size(); ++i) {
+        if (bars_[i].dataRegion) {
+            set->selectBar(static_cast<int>(bars_.size() - 1 - i));
+        }
+    }
+    auto* series = new QHorizontalBarSeries;
+    series->append(set);
+    series->setBarWidth(0.7);
+    chart->addSeries(series);
+
+    auto* regions = new QBarCategoryAxis;
+    regions->append(categories);
+    chart->addAxis(regions, Qt::AlignLeft);
+    series->attachAxis(regions);
+    auto* amounts = new QValueAxis;
+    // Room to the right of the longest bar for its label.
+    amounts->setRange(0, largest > 0 ? largest * 1.4 : 1);
+    amounts->applyNiceNumbers();
+    amounts->setLabelFormat(QStringLiteral("%.0f"));
+    amounts->setTitleText(QStringLiteral("人民币"));
+    chart->addAxis(amounts, Qt::AlignBottom);
+    series->attachAxis(amounts);
+
+    for (const PriceBar& bar : bars_) {
+        auto* text = new QGraphicsSimpleTextItem(q(bar.label), chart);
+        text->setZValue(10);
+        barTexts_.push_back(text);
+    }
+    connect(chart, &QChart::plotAreaChanged, this, [this] { placeBarLabels(); });
+    replaceChart(pricesView_, chart);
+    pricesStack_->setCurrentWidget(pricesView_);
+    placeBarLabels();
+}
+
+void PriceChartWindow::placeBarLabels() {
+    QChart* chart = pricesView_->chart();
+    if (chart == nullptr || chart->series().isEmpty() || barTexts_.size() != bars_.size()) {
+        return;
+    }
+    QAbstractSeries* series = chart->series().front();
+    const int count = static_cast<int>(bars_.size());
+    for (int i = 0; i < count; ++i) {
+        // Bar i from the top sits at category count - 1 - i.
+        const QPointF end = chart->mapToPosition(
+            QPointF(bars_[static_cast<std::size_t>(i)].amount, count - 1 - i), series);
+        QGraphicsSimpleTextItem* text = barTexts_[static_cast<std::size_t>(i)];
+        const QRectF box = text->boundingRect();
+        text->setPos(end.x() + 6, end.y() - box.height() / 2);
+    }
+}
+
+void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("人民币价格历史(点击图例显示或隐藏区域)"));
+    chart->legend()->setAlignment(Qt::AlignRight);
+
+    auto* times = new QDateTimeAxis;
+    times->setTitleText(QStringLiteral("查询时间"));
+    auto* amounts = new QValueAxis;
+    amounts->setTitleText(QStringLiteral("人民币"));
+    amounts->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(times, Qt::AlignBottom);
+    chart->addAxis(amounts, Qt::AlignLeft);
+
+    std::int64_t first = lines.front().points.front().first;
+    std::int64_t last = first;
+    double largest = 0;
+    for (const HistoryLine& line : lines) {
+        auto* series = new QLineSeries;
+        series->setName(q(line.regionName));
+        series->setPointsVisible(true);
+        for (const auto& [timeMs, amount] : line.points) {
+            series->append(static_cast<qreal>(timeMs), amount);
+            first = std::min(first, timeMs);
+            last = std::max(last, timeMs);
+            largest = std::max(largest, amount);
+        }
+        chart->addSeries(series);
+        series->attachAxis(times);
+        series->attachAxis(amounts);
+        series->setVisible(line.shownAtFirst);
+    }
+    // Room around the points; a single run gets an hour on either side.
+    constexpr std::int64_t hourMs = 3600LL * 1000;
+    const std::int64_t span = last - first;
+    const std::int64_t margin = span == 0 ? hourMs : std::max<std::int64_t>(span / 20, 1000);
+    times->setFormat(span < 60 * 1000     ? QStringLiteral("HH:mm:ss.zzz")
+                     : span < hourMs      ? QStringLiteral("HH:mm:ss")
+                     : span < 48 * hourMs ? QStringLiteral("MM-dd HH:mm")
+                                          : QStringLiteral("yyyy-MM-dd"));
+    times->setRange(QDateTime::fromMSecsSinceEpoch(first - margin),
+                    QDateTime::fromMSecsSinceEpoch(last + margin));
+    amounts->setRange(0, largest > 0 ? largest * 1.15 : 1);
+    amounts->applyNiceNumbers();
+
+    for (QLegendMarker* marker : chart->legend()->markers()) {
+        showMarkerState(marker);
+        connect(marker, &QLegendMarker::clicked, this, [marker] {
+            marker->series()->setVisible(!marker->series()->isVisible());
+            showMarkerState(marker);
+        });
+    }
+    replaceChart(historyView_, chart);
+    historyStack_->setCurrentWidget(historyView_);
+}
+
+QChart* PriceChartWindow::priceChart() const {
+    return pricesStack_->currentWidget() == pricesView_ ? pricesView_->chart() : nullptr;
+}
+
+QChart* PriceChartWindow::historyChart() const {
+    return historyStack_->currentWidget() == historyView_ ? historyView_->chart() : nullptr;
+}
+
+QString PriceChartWindow::pricesSentence() const {
+    return pricesStack_->currentWidget() == pricesLabel_ ? pricesLabel_->text() : QString();
+}
+
+QString PriceChartWindow::historySentence() const {
+    return historyStack_->currentWidget() == historyLabel_ ? historyLabel_->text() : QString();
+}
+
+QStringList PriceChartWindow::barLabels() const {
+    QStringList texts;
+    for (const QGraphicsSimpleTextItem* text : barTexts_) {
+        texts << text->text();
+    }
+    return texts;
+}
+
+} // namespace pricewren

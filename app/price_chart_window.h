@@ -1,0 +1,96 @@
+#pragma once
+// The price chart window of the game in the list's current row: one tab with the regions'
+// current yuan amounts as bars, one with the game's price history as lines per region. A game
+// without data shows a plain sentence instead of empty axes. The window reads its data through
+// the sources it is given; the wiring tells it which game to show.
+
+#include "app/price_chart_data.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QGraphicsSimpleTextItem;
+class QLabel;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+
+namespace pricewren {
+
+struct PriceChartSources {
+    // The received prices of an offer (its price record); nullopt when it has none.
+    std::function<std::optional<std::array<std::string, 23>>(const std::string& offerId)> prices;
+    // Whether the prices may be read now (no price run is changing them); the window tries
+    // again a little later when not.
+    std::function<bool()> pricesSettled;
+    // The rate texts the yuan amounts are worked out with.
+    std::function<std::array<std::string, 23>()> rateTexts;
+    // The stored history of an offer.
+    std::function<std::vector<HistoryEntry>(const std::string& offerId)> history;
+    // The data region's index (1..23), 0 when none.
+    std::function<int()> dataRegion;
+};
+
+inline constexpr std::string_view chartWindowTitle = "价格图表";
+inline constexpr std::string_view pricesTabTitle = "当前价格";
+inline constexpr std::string_view historyTabTitle = "价格历史";
+inline constexpr std::string_view noGameSentence = "请先在游戏列表中选中一个游戏。";
+inline constexpr std::string_view neverPricedSentence = "这个游戏还没有查询过价格。";
+inline constexpr std::string_view noAmountSentence =
+    "这个游戏的价格还无法换算成人民币,请检查对应区域的汇率。";
+inline constexpr std::string_view noHistorySentence = "还没有这个游戏的价格历史。";
+
+class PriceChartWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PriceChartWindow(PriceChartSources sources, QWidget* parent = nullptr);
+    ~PriceChartWindow() override;
+
+    // Shows a game (an empty offer id: none) with its data read afresh.
+    void showGame(const std::string& offerId, const std::string& name);
+    // Reads the shown game's data afresh.
+    void refresh();
+    void refreshPrices();
+    void refreshHistory();
+
+    const std::string& offerId() const { return offerId_; }
+    QTabWidget* tabs() const { return tabs_; }
+    // The charts; null while the tab shows a sentence.
+    QChart* priceChart() const;
+    QChart* historyChart() const;
+    // The sentence a tab shows instead of its chart; empty while the chart is shown.
+    QString pricesSentence() const;
+    QString historySentence() const;
+    // The bars from top to bottom and the texts beside them.
+    const std::vector<PriceBar>& bars() const { return bars_; }
+    QStringList barLabels() const;
+
+private:
+    void showPriceBars(std::vector<PriceBar> bars);
+    void showHistoryLines(const std::vector<HistoryLine>& lines);
+    void placeBarLabels();
+    void showSentence(QStackedWidget* stack, QLabel* label, std::string_view sentence);
+
+    PriceChartSources sources_;
+    std::string offerId_;
+    std::string name_;
+    QTabWidget* tabs_ = nullptr;
+    QStackedWidget* pricesStack_ = nullptr;
+    QStackedWidget* historyStack_ = nullptr;
+    QChartView* pricesView_ = nullptr;
+    QChartView* historyView_ = nullptr;
+    QLabel* pricesLabel_ = nullptr;
+    QLabel* historyLabel_ = nullptr;
+    QTimer* retry_ = nullptr;
+    std::vector<PriceBar> bars_;
+    std::vector<QGraphicsSimpleTextItem*> barTexts_;
+};
+
+} // namespace pricewren

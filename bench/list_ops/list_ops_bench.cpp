@@ -1,0 +1,362 @@
+// Times what the window thread does with a 30,000-row game list: appending the listed rows in
+// batches with the sale-first order, the four orders of the sort selector and a name search
+// that matches one row in 50, names in English, traditional and simplified Chinese mixed. Each
+// operation runs on the real main window (model and view, offscreen) with its wiring, and is
+// set against a plain-C++ baseline over the same data in the same run:
+//   gamelist       building the same rows in a std::vector and std::stable_sort-ing them
+//   sort_*         std::stable_sort of an index array by the precomputed keys
+//   search         std::string_view::find of the normalised text over the precomputed names
+//
+// Prints one line per operation:
+//   RESULT name=<op> ratio=<best op time / best baseline time> ms=<longest op time>
+// The longest time is the longest the window thread was held by one run of the operation.
+
+#include "app/feature_wiring.h"
+#include "app/main_window.h"
+#include "bench/catalog_gen/catalog_generator.h"
+#include "catalog/catalog_listing.h"
+#include "listui/name_keys.h"
+#include "listui/search_games.h"
+#include "listui/sort_game_list.h"
+#include "listui/sort_keys.h"
+#include "listui/sort_row_keys.h"
+#include "support/core/texts.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+using namespace pricewren;
+
+namespace {
+
+constexpr int rowCount = 30000;
+constexpr int batches = 8;
+constexpr int rounds = 5;
+// One row in 50 gets this word, in traditional or simplified characters; the search is typed
+// in simplified characters and so finds both.
+constexpr std::string_view searchWord = "传奇";
+constexpr std::string_view traditionalWord = "傳奇";
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Timing {
+    double best = 1e30;
+    double worst = 0;
+    void add(double ms) {
+        best = std::min(best, ms);
+        worst = std::max(worst, ms);
+    }
+};
+
+std::string typeLabelOf(const GeneratedOffer& offer, bool onSale) {
+    static const std::map<std::string, std::string> labels = {{"Base Game", "本体"},
+                                                              {"Extra Content", "DLC"},
+                                                              {"Bundle", "同捆包"},
+                                                              {"Fictional Currency", "内购"},
+                                                              {"Subscription", "订阅"}};
+    const auto found = labels.find(offer.offerType);
+    std::string flags;
+    flags += offer.discount ? "D" : "";
+    flags += offer.giftable ? "G" : "";
+    flags += onSale ? "S" : "";
+    return (found != labels.end() ? found->second : std::string()) +
+           (flags.empty() ? std::string() : "(" + flags + ")");
+}
+
+// 30,000 rows with distinct offer ids: a third English names, a third traditional, a third
+// simplified; one in 50 carries the search word.
+std::vector<GameRow> makeRows() {
+    CatalogOptions options;
+    options.offers = rowCount + rowCount / 10;
+    const GeneratedCatalog english = generateCatalog(options);
+    options.chineseNames = true;
+    const GeneratedCatalog chinese = generateCatalog(options);
+
+    std::vector<GameRow> rows;
+    std::unordered_set<std::string> ids;
+    for (std::size_t i = 0; i < english.offers.size() && rows.size() < rowCount; ++i) {
+        const GeneratedOffer& offer = english.offers[i];
+        if (!ids.insert(offer.offerId).second) {
+            continue;
+        }
+        const std::size_t n = rows.size();
+        std::string name;
+        switch (n % 3) {
+        case 0:
+            name = cleanDisplayName(offer.displayName);
+            break;
+        case 1:
+            name = cleanDisplayName(chinese.offers[i].displayName);
+            break;
+        default:
+            name = toSimplifiedChinese(cleanDisplayName(chinese.offers[i].displayName));
+            break;
+        }
+        if (n % 50 == 7) {
+            name = std::string(n % 100 == 7 ? traditionalWord : searchWord) + name;
+        }
+        GameRow row;
+        row[column::offerId] = offer.offerId;
+        row[column::typeLabel] = typeLabelOf(offer, n % 20 == 3);
+        row[column::itemName] = offer.itemName;
+        row[column::displayName] = name;
+        row[column::offerPath] = offer.offerPath;
+        row[column::releaseDate] = offer.releaseDate.substr(0, offer.releaseDate.find('T'));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The program's listing hand-over: rows appended in a few batches, then the sale-first order.
+void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows) {
+    std::vector<std::string> labels;
+    labels.reserve(rows.size());
+    const std::size_t batchSize = rows.size() / batches + 1;
+    for (std::size_t start = 0; start < rows.size(); start += batchSize) {
+        const std::size_t end = std::min(rows.size(), start + batchSize);
+        std::vector<GameRow> batch(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                                   rows.begin() + static_cast<std::ptrdiff_t>(end));
+        for (const GameRow& row : batch) {
+            labels.push_back(row[column::typeLabel]);
+        }
+        window.gameList().appendRows(std::move(batch));
+    }
+    orderBySale(window.gameList(), labels);
+}
+
+void baselineGameList(const std::vector<GameRow>& rows) {
+    std::vector<GameRow> built;
+    built.reserve(rows.size());
+    const std::size_t batchSize = rows.size() / batches + 1;
+    for (std::size_t start = 0; start < rows.size(); start += batchSize) {
+        const std::size_t end = std::min(rows.size(), start + batchSize);
+        built.insert(built.end(), rows.begin() + static_cast<std::ptrdiff_t>(start),
+                     rows.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    std::stable_sort(built.begin(), built.end(), [](const GameRow& a, const GameRow& b) {
+        return contains(a[column::typeLabel], "S") && !contains(b[column::typeLabel], "S");
+    });
+    if (built.size() != rows.size()) {
+        std::abort();
+    }
+}
+
+template <typename Key> void baselineIndexSort(const std::vector<Key>& keys, bool descending) {
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (descending) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return keys[a] > keys[b]; });
+    } else {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return keys[a] < keys[b]; });
+    }
+    if (order.size() != keys.size()) {
+        std::abort();
+    }
+}
+
+std::size_t baselineSearch(const std::vector<std::string>& names, std::string_view needle) {
+    std::size_t found = 0;
+    for (const std::string& name : names) {
+        found += std::string_view(name).find(needle) != std::string_view::npos ? 1 : 0;
+    }
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    prepareChineseConverters();
+    const std::vector<GameRow> rows = makeRows();
+
+    // The precomputed keys the baselines work on.
+    std::vector<double> dates;
+    std::vector<int> types;
+    std::vector<int> initials;
+    std::vector<int> sales;
+    std::vector<std::string> names;
+    for (const GameRow& row : rows) {
+        const RowKeys keys =
+            computeRowKeys({row[column::offerId], row[column::typeLabel], row[column::itemName],
+                            row[column::displayName], row[column::releaseDate]});
+        dates.push_back(keys.dateValue);
+        types.push_back(keys.saleTypeRank);
+        initials.push_back(keys.nameInitialKey);
+        sales.push_back(keys.onSale ? 11 : 0);
+        names.push_back(keys.searchName);
+    }
+    const std::string needle = asciiLower(normaliseForSearch(searchWord));
+
+    std::map<std::string, Timing> program;
+    std::map<std::string, Timing> baseline;
+    double prepareMs = 0;
+    double coldSortMs = 0;
+    std::size_t matched = 0;
+
+    for (int round = 0; round < rounds; ++round) {
+        rowKeyStore().clear();
+        auto window = std::make_unique<MainWindow>();
+        wireListInteraction(*window);
+        window->show();
+        QApplication::processEvents();
+
+        auto start = Clock::now();
+        appendLikeTheListing(*window, rows);
+        QApplication::processEvents();
+        program["gamelist"].add(msSince(start));
+
+        if (round == 0) {
+            // What the window thread pays when it sorts before the keys made on workers are
+            // there: every row's keys at once.
+            RowKeyStore cold;
+            start = Clock::now();
+            sortByName(window->gameList(), cold);
+            coldSortMs = msSince(start);
+        }
+        // The keys of the listed rows are made on worker threads meanwhile.
+        start = Clock::now();
+        while (rowKeyStore().size() < rows.size()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        prepareMs = std::max(prepareMs, msSince(start));
+
+        GameList& list = window->gameList();
+        const std::vector<std::pair<std::string, std::function<void()>>> operations = {
+            {"sort_date", [&] { sortByReleaseDate(list); }},
+            {"sort_type", [&] { sortBySaleType(list); }},
+            {"sort_name", [&] { sortByName(list); }},
+            {"search", [&] { searchGameList(list, searchWord); }},
+            {"sort_discount", [&] { sortByDiscount(list); }},
+        };
+        for (const auto& [name, run] : operations) {
+            // The view's catching up (layout, paint) holds the window thread too.
+            start = Clock::now();
+            run();
+            QApplication::processEvents();
+            program[name].add(msSince(start));
+        }
+        matched = list.selectedRows().size();
+
+        // Where the time of one order goes: the keys, the model's sort, the view's catching up.
+        if (round == rounds - 1) {
+            start = Clock::now();
+            // Reading one column of every row through the list's operations, for comparison.
+            std::vector<std::string> idsOnly(rows.size());
+            for (int r = 0; r < list.rowCount(); ++r) {
+                idsOnly[static_cast<std::size_t>(r)] = list.cell(r, column::offerId);
+            }
+            const double columnMs = msSince(start);
+            start = Clock::now();
+            const std::vector<const RowKeys*> keys = rowKeyStore().keysOf(list);
+            std::vector<double> dateKeys;
+            dateKeys.reserve(keys.size());
+            for (const RowKeys* k : keys) {
+                dateKeys.push_back(k->dateValue);
+            }
+            const double keysMs = msSince(start);
+            std::vector<std::intptr_t> values(keys.size());
+            std::iota(values.begin(), values.end(), std::intptr_t{0});
+            start = Clock::now();
+            list.setItemValues(std::move(values));
+            list.sort([&](std::intptr_t a, std::intptr_t b) {
+                return compareDates(dateKeys[static_cast<std::size_t>(a)],
+                                    dateKeys[static_cast<std::size_t>(b)]);
+            });
+            const double sortMs = msSince(start);
+            start = Clock::now();
+            QApplication::processEvents();
+            // The same for the search's own steps.
+            const std::string text = asciiLower(normaliseForSearch(searchWord));
+            start = Clock::now();
+            const std::vector<const RowKeys*> searchKeys = rowKeyStore().keysOf(list);
+            const double searchKeysMs = msSince(start);
+            start = Clock::now();
+            std::vector<int> hits;
+            for (std::size_t r = 0; r < searchKeys.size(); ++r) {
+                if (rowMatchesSearch(*searchKeys[r], text)) {
+                    hits.push_back(static_cast<int>(r));
+                }
+            }
+            const double matchMs = msSince(start);
+            start = Clock::now();
+            for (int r : list.selectedRows()) {
+                list.deselectRow(r);
+            }
+            for (int r : hits) {
+                list.selectRow(r);
+            }
+            const double selectMs = msSince(start);
+            start = Clock::now();
+            std::vector<CellText> cells;
+            for (std::size_t r = 0; r < searchKeys.size(); ++r) {
+                cells.push_back({static_cast<int>(r), column::searchRank, "999"});
+            }
+            list.setCells(std::move(cells));
+            const double cellsMs = msSince(start);
+            std::printf("info search parts: keys_ms=%.2f match_ms=%.2f selection_ms=%.2f "
+                        "rank_cells_ms=%.2f\n",
+                        searchKeysMs, matchMs, selectMs, cellsMs);
+            std::printf("info sort_date parts: column0_read_ms=%.2f keys_ms=%.2f "
+                        "model_sort_ms=%.2f view_events_ms=%.2f\n",
+                        columnMs, keysMs, sortMs, msSince(start));
+        }
+
+        start = Clock::now();
+        baselineGameList(rows);
+        baseline["gamelist"].add(msSince(start));
+        start = Clock::now();
+        baselineIndexSort(dates, true);
+        baseline["sort_date"].add(msSince(start));
+        start = Clock::now();
+        baselineIndexSort(types, true);
+        baseline["sort_type"].add(msSince(start));
+        start = Clock::now();
+        baselineIndexSort(initials, false);
+        baseline["sort_name"].add(msSince(start));
+        start = Clock::now();
+        baselineIndexSort(sales, true);
+        baseline["sort_discount"].add(msSince(start));
+        start = Clock::now();
+        if (baselineSearch(names, needle) == 0) {
+            std::abort();
+        }
+        baseline["search"].add(msSince(start));
+    }
+
+    std::printf("rows=%zu matched=%zu (1 in %.1f) key_preparation_on_workers_ms=%.1f "
+                "first_sort_without_prepared_keys_ms=%.1f\n",
+                rows.size(), matched, matched ? double(rows.size()) / double(matched) : 0.0,
+                prepareMs, coldSortMs);
+    for (const char* name :
+         {"gamelist", "sort_date", "sort_type", "sort_name", "sort_discount", "search"}) {
+        const Timing& p = program[name];
+        const Timing& b = baseline[name];
+        std::printf("info name=%s best_ms=%.2f worst_ms=%.2f baseline_best_ms=%.3f\n", name, p.best,
+                    p.worst, b.best);
+    }
+    for (const char* name :
+         {"gamelist", "sort_date", "sort_type", "sort_name", "sort_discount", "search"}) {
+        const Timing& p = program[name];
+        const Timing& b = baseline[name];
+        std::printf("RESULT name=%s ratio=%.2f ms=%.1f\n", name, p.best / b.best, p.worst);
+    }
+    return 0;
+}

@@ -1,0 +1,179 @@
+// Times a real price run: the offscreen main window with 300 selected offers, the demo store on
+// loopback answering every rating request after 100 ms. The baseline is one rating request for
+// the same 300 offers, timed in the same run on a fresh connection, as the run's first
+// requests are. A 1 ms timer on the window thread measures how long its event loop ever went
+// without running.
+//
+// With --shots DIR it also saves pictures of a priced demo list in two display modes.
+//
+// Prints: RESULT name=price_run ratio=<run/one request> seconds=<run> connections=<accepted by
+//         the store during the run> max_stall_ms=<longest gap of the timer probe>
+
+#include "app/main_window.h"
+#include "bench/price_run/price_shots.h"
+#include "prices/price_query.h"
+#include "prices/rating_request.h"
+#include "prices/region_table.h"
+#include "support/core/numbers.h"
+#include "support/globals/program_globals.h"
+#include "support/http/endpoints.h"
+#include "support/http/http_request.h"
+#include "tools/demo_store/demo_store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+using namespace pricewren;
+
+namespace {
+
+constexpr int kOffers = 300;
+constexpr int kDelayMs = 100;
+constexpr int kSamples = 3;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One rating request as the serial run makes it, on a worker thread while the window thread
+// waits (the window thread never waits on the network).
+double oneRequestSeconds(const std::string& offers) {
+    double seconds = 0;
+    std::thread worker([&] {
+        const BatchRequest request = ratingRequest(1, offers);
+        HttpRequest http;
+        const auto start = std::chrono::steady_clock::now();
+        http.open("GET", request.address);
+        for (const auto& [name, value] : request.headers) {
+            http.setRequestHeader(name, value);
+        }
+        http.send();
+        seconds = secondsSince(start);
+        if (http.status() != 200 || http.responseBody().empty()) {
+            seconds = -1;
+        }
+    });
+    worker.join();
+    return seconds;
+}
+
+std::string formatFixed(double value) {
+    // Two decimals without the locale: round, then write through the program's own formatter.
+    return formatNumber(roundHalfAway(value, 2));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    setUpGlobals();
+    initHttp();
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("pricewren-price-run-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    DemoStoreOptions options;
+    options.catalogOffers = 50;
+    options.ratingDelayMs = kDelayMs;
+    DemoStore store(options);
+    if (!store.start((folder / "ca.pem").string())) {
+        std::fprintf(stderr, "price_run: the demo store did not start\n");
+        return 1;
+    }
+    store.pointEndpointsHere();
+
+    MainWindow window;
+    window.show();
+    std::vector<GameRow> rows(kOffers);
+    std::vector<std::string> ids;
+    for (int i = 0; i < kOffers; ++i) {
+        ids.push_back("Origin.OFR.50." + formatInteger(1000 + i));
+        rows[static_cast<std::size_t>(i)][column::offerId] = ids.back();
+    }
+    window.gameList().appendRows(std::move(rows));
+    for (int i = 0; i < kOffers; ++i) {
+        window.gameList().selectRow(i);
+    }
+    window.gameList().setCurrentRow(0);
+    for (const Region& region : regionTable()) {
+        window.setControlText(region.rateFieldName, "4.5");
+    }
+
+    double oneRequest = 1e9;
+    for (int i = 0; i < kSamples; ++i) {
+        const double seconds = oneRequestSeconds(offerIdList(ids));
+        if (seconds < 0) {
+            std::fprintf(stderr, "price_run: the baseline request failed\n");
+            return 1;
+        }
+        oneRequest = std::min(oneRequest, seconds);
+    }
+
+    // The probe: a 1 ms timer on the window thread; a long gap between two of its runs is a
+    // stall of the event loop.
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 maxGap = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        maxGap = std::max(maxGap, now - lastTick);
+        lastTick = now;
+    });
+
+    const int connectionsBefore = store.connectionCount();
+    clock.start();
+    probe.start();
+    const auto start = std::chrono::steady_clock::now();
+    queryPrices(window);
+    QEventLoop loop;
+    while (priceQueryRunning()) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    const double runSeconds = secondsSince(start);
+    probe.stop();
+    const int connections = store.connectionCount() - connectionsBefore;
+
+    // The run must have done its job: every selected row priced.
+    int priced = 0;
+    for (int i = 0; i < kOffers; ++i) {
+        priced += window.gameList().cell(i, column::firstPrice + 1).empty() ? 0 : 1;
+    }
+    std::string shots;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--shots") {
+            shots = argv[i + 1];
+        }
+    }
+    const bool shotsSaved = shots.empty() || savePricedListShots(store, shots);
+    store.stop();
+    std::filesystem::remove_all(folder);
+    if (!shotsSaved) {
+        return 1;
+    }
+    if (priced != kOffers) {
+        std::fprintf(stderr, "price_run: only %d of %d rows were priced\n", priced, kOffers);
+        return 1;
+    }
+
+    std::printf("RESULT name=price_run ratio=%s seconds=%s connections=%d max_stall_ms=%lld\n",
+                formatFixed(runSeconds / oneRequest).c_str(), formatFixed(runSeconds).c_str(),
+                connections, static_cast<long long>(maxGap));
+    std::printf("# one rating request: %s ms, rows priced: %d\n",
+                formatFixed(oneRequest * 1000).c_str(), priced);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "bench/price_run/price_shots.h"
+
+#include "app/main_window.h"
+#include "catalog/catalog_listing.h"
+#include "prices/price_query.h"
+#include "prices/region_table.h"
+#include "support/core/numbers.h"
+#include "support/globals/program_globals.h"
+#include "tools/demo_store/demo_pages.h"
+#include "tools/demo_store/demo_store.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QPixmap>
+#include <cstdio>
+
+namespace pricewren {
+
+namespace {
+
+void runAndWait(MainWindow& window) {
+    queryPrices(window);
+    QEventLoop loop;
+    while (priceQueryRunning()) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    QApplication::processEvents();
+}
+
+bool grab(MainWindow& window, const std::string& path) {
+    QApplication::processEvents();
+    if (!window.grab().save(QString::fromStdString(path), "PNG")) {
+        std::fprintf(stderr, "price_run: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("# picture %s\n", path.c_str());
+    return true;
+}
+
+} // namespace
+
+bool savePricedListShots(DemoStore& store, const std::string& folder) {
+    store.setRatingDelay(0);
+    globals().priceTable.clear();
+    globals().catalogText = store.catalog(true).json;
+    MainWindow window;
+    window.show();
+    fillGameList(window);
+    GameList& list = window.gameList();
+    for (int row = 0; row < 12 && row < list.rowCount(); ++row) {
+        list.selectRow(row);
+    }
+    list.setCurrentRow(0);
+    for (const Region& region : regionTable()) {
+        const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
+        window.setControlText(region.rateFieldName, formatNumber(roundHalfAway(rate, 2)));
+    }
+
+    runAndWait(window);
+    if (!grab(window, folder + "/prices-rmbonly.png")) {
+        return false;
+    }
+    if (auto* both = qobject_cast<QAbstractButton*>(window.control("sourceandrmb"))) {
+        both->setChecked(true);
+    }
+    runAndWait(window);
+    return grab(window, folder + "/prices-sourceandrmb.png");
+}
+
+} // namespace pricewren

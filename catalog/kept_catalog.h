@@ -1,0 +1,30 @@
+#pragma once
+// Kept catalogs: the gzip bytes of the last catalog download for each data region and name
+// language, kept in the data folder, so that a start whose download fails lists that region's
+// own last catalog before falling back to the local catalog file.
+
+#include "support/core/texts.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pricewren {
+
+// "catalog-<region code>-<locale>.json.gz", the locale as the catalog address has it
+// ("zh_TW" for the Chinese name language, "en_<region code>" for any other); empty when the
+// region code is not two ASCII letters.
+std::string keptCatalogName(std::string_view regionCode, std::string_view nameLanguage);
+
+// Replaces the kept catalog of the region and language with a download's gzip bytes (a new
+// file renamed over the old one), when they decoded whole into `decoded`: a stream cut short
+// decodes to a prefix and is not kept. Returns whether it was written.
+bool keepCatalog(std::string_view gzipBytes, std::string_view decoded, std::string_view regionCode,
+                 std::string_view nameLanguage);
+
+// The kept catalog's text: decompressed with the program's gzip codec and parsed once as a
+// check. nullopt when there is none, or it does not decompress or parse: then it counts as
+// missing.
+std::optional<Bytes> keptCatalogText(std::string_view regionCode, std::string_view nameLanguage);
+
+} // namespace pricewren

@@ -1,0 +1,80 @@
+# Installing Pricewren and packing it as a Debian package with CPack:
+#   cmake --build <build> --target package    (or scripts/package)
+# gives pricewren_<version>_amd64.deb with the program in /usr/bin, its desktop entry, its icon in
+# the hicolor theme (SVG, 48 and 256 pixels) and its AppStream metainfo.
+
+if(NOT TARGET pricewren)
+    return()
+endif()
+
+include(GNUInstallDirs)
+# "install" and CPack install what is built already; scripts/package and the packaging test build
+# the program first. Without this, packing from a test build folder would rebuild everything.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(PRICEWREN_APP_ID "org.pricewren.Pricewren")
+# Where the project's pages are published; the metainfo's screenshot is found under it. The
+# default is a reserved name that never resolves: set the real address when publishing.
+set(PRICEWREN_PUBLISH_URL "https://pricewren.invalid" CACHE STRING
+    "Address under which docs/images of this project are published")
+string(TIMESTAMP PRICEWREN_RELEASE_DATE "%Y-%m-%d" UTC)
+
+set(_packaging "${PROJECT_SOURCE_DIR}/packaging")
+set(_generated "${PROJECT_BINARY_DIR}/packaging")
+configure_file("${_packaging}/${PRICEWREN_APP_ID}.metainfo.xml.in"
+               "${_generated}/${PRICEWREN_APP_ID}.metainfo.xml" @ONLY)
+
+install(TARGETS pricewren RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "${_packaging}/${PRICEWREN_APP_ID}.desktop"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${_generated}/${PRICEWREN_APP_ID}.metainfo.xml"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES "${_packaging}/icons/pricewren.svg"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${PRICEWREN_APP_ID}.svg)
+
+# The bitmap icons are drawn from the SVG at build time, so the two never disagree.
+find_program(PRICEWREN_RSVG_CONVERT rsvg-convert)
+if(PRICEWREN_RSVG_CONVERT)
+    set(_pngs)
+    foreach(_size 48 256)
+        set(_png "${_generated}/icons/${_size}/${PRICEWREN_APP_ID}.png")
+        add_custom_command(
+            OUTPUT "${_png}"
+            COMMAND ${CMAKE_COMMAND} -E make_directory "${_generated}/icons/${_size}"
+            COMMAND ${PRICEWREN_RSVG_CONVERT} -w ${_size} -h ${_size}
+                    "${_packaging}/icons/pricewren.svg" -o "${_png}"
+            DEPENDS "${_packaging}/icons/pricewren.svg"
+            COMMENT "Drawing the ${_size} px icon"
+            VERBATIM)
+        list(APPEND _pngs "${_png}")
+        install(FILES "${_png}"
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
+    endforeach()
+    add_custom_target(pricewren_icons ALL DEPENDS ${_pngs})
+else()
+    message(WARNING "rsvg-convert (librsvg2-bin) not found: the package gets no PNG icons")
+endif()
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "pricewren")
+set(CPACK_PACKAGE_VENDOR "Pricewren developers")
+set(CPACK_PACKAGE_CONTACT "Pricewren developers")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compare game prices across 23 regional Origin stores")
+# One string: separate arguments would become a list joined by semicolons.
+set(CPACK_PACKAGE_DESCRIPTION "Pricewren lists the Origin PC game store's catalog and \
+compares a game's prices in 23 regional shops, converted to Chinese yuan with exchange rates \
+read from public rate sites. Its window speaks Chinese.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# Library dependencies come from the libraries the program links (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's texts are Chinese: without a CJK font they show as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
+# Only the program's own files: the tests, benchmarks and tools install nothing.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/")
+include(CPack)

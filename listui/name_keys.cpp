@@ -1,0 +1,92 @@
+#include "listui/name_keys.h"
+
+#include "support/core/texts.h"
+#include "support/core/utf8.h"
+
+#include <array>
+
+namespace pricewren {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> searchDeletions = {" ",  ":", "：", "《",
+                                                             "》", "-", "'",  "‘"};
+constexpr std::array<std::string_view, 8> nameSortDeletions = {" ",  ":", "：", "《",
+                                                               "》", "-", "'",  "’"};
+
+constexpr std::string_view nameAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+template <std::size_t N>
+std::string deleteEach(std::string_view text, const std::array<std::string_view, N>& list) {
+    std::string out(text);
+    for (std::string_view what : list) {
+        // Most names hold none of them: skip the copy then.
+        if (out.find(what) != std::string::npos) {
+            out = removeAll(out, what);
+        }
+    }
+    return out;
+}
+
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Whether a character starts at pos: anything but a byte inside a valid multi-byte sequence.
+// Bytes of invalid parts each count as a character of their own.
+bool startsCharacter(std::string_view text, std::size_t pos) {
+    if (!isContinuationByte(text[pos])) {
+        return true;
+    }
+    for (std::size_t back = 1; back <= 3 && back <= pos; ++back) {
+        if (!isContinuationByte(text[pos - back])) {
+            const int length = utf8SequenceAt(text, pos - back);
+            return length <= static_cast<int>(back);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string normaliseForSearch(std::string_view text) {
+    return deleteEach(text, searchDeletions);
+}
+
+std::string normaliseForNameSort(std::string_view text) {
+    return deleteEach(text, nameSortDeletions);
+}
+
+int nameInitialKey(std::string_view simplifiedName) {
+    if (simplifiedName.empty()) {
+        return 1;
+    }
+    // Only the first character decides; its initial is the first byte of the whole name's.
+    int length = utf8SequenceAt(simplifiedName, 0);
+    length = length < 0 ? -length : length;
+    const std::string initials =
+        asciiLower(pinyinInitials(simplifiedName.substr(0, static_cast<std::size_t>(length))));
+    if (initials.empty()) {
+        return 1;
+    }
+    const std::size_t at = nameAlphabet.find(initials.front());
+    return at == std::string_view::npos ? -1 : static_cast<int>(at) + 1;
+}
+
+bool containsAtCharacter(std::string_view lowerText, std::string_view lowerNeedle) {
+    if (lowerNeedle.empty()) {
+        return !lowerText.empty();
+    }
+    for (std::size_t from = 0;;) {
+        const std::size_t at = lowerText.find(lowerNeedle, from);
+        if (at == std::string_view::npos) {
+            return false;
+        }
+        if (startsCharacter(lowerText, at)) {
+            return true;
+        }
+        from = at + 1;
+    }
+}
+
+} // namespace pricewren

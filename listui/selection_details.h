@@ -1,0 +1,40 @@
+#pragma once
+// What the window shows for the game in the list's current row: its name in the caption of
+// "分组框4", its regions ranked from cheapest to dearest in the status line "price", and its
+// languages in the label "语言".
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pricewren {
+
+class WindowOps;
+
+// The status line's text for a game without known prices.
+inline constexpr std::string_view noRankingText = "未查询/无价格/免费";
+
+// The locale codes of a locale cell replaced by their Chinese names, after lower-casing the
+// whole text; codes without a name stay as lower-case codes.
+std::string languageNames(std::string_view locales);
+
+// A ranking entry "name|amount" from a price cell; empty for an empty cell, "0" or " (0)". A
+// cell with a yuan amount in parentheses ranks by that amount.
+std::string priceEntry(std::string_view cell, std::string_view regionName);
+
+// The amount of an entry: the number after the first "|" in single precision, 0 for an entry
+// without "|". Unknown (nullopt) when that text does not read as a finite number, such as an
+// amount that could not be converted for want of a rate: such an entry is left out of the
+// ranking rather than ranked as free.
+std::optional<float> entryAmount(std::string_view entry);
+
+// The ranking text of the 23 price cells of a row (region order): at most the 10 cheapest
+// regions as "name(amount) < ..." ending in ") ", or noRankingText.
+std::string rankingText(const std::array<std::string, 23>& priceCells);
+
+// Fills the three texts from the current row (an absent row reads as empty cells). Runs its
+// reads and writes on the GUI thread in one go; callable from any thread.
+void showSelectionDetails(WindowOps& window);
+
+} // namespace pricewren

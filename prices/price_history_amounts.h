@@ -1,0 +1,23 @@
+#pragma once
+// Yuan amounts as the price extras (history, chart, CSV export) need them: the conversion of a
+// received price text with a rate text, and which price texts count as a price at all.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pricewren {
+
+// The price converted to yuan: the leading numbers of both texts held in single precision,
+// price / rate, rounded to 2 decimals with halves away from zero. No amount when the rate is not
+// a positive finite number (a rate field holding "0" means the currency has no rate).
+std::optional<double> knownYuanAmount(std::string_view priceText, std::string_view rateText);
+
+// The amount as the program writes numbers ("%.13g": 442.22, 13.3, 13, 0).
+std::string amountText(double amount);
+
+// Whether a received price text stands for a price. An empty text is nothing received, and the
+// price run records "0" for a result without an amount; both are no price.
+bool isReceivedPrice(std::string_view priceText);
+
+} // namespace pricewren

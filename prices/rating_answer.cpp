@@ -1,0 +1,57 @@
+#include "prices/rating_answer.h"
+
+#include "support/core/numbers.h"
+#include "support/xml/xml_document.h"
+
+namespace pricewren {
+
+std::vector<RatingResult> readRatingAnswer(std::string_view body) {
+    std::vector<RatingResult> results;
+    body = body.substr(0, body.find('\0'));
+    XmlDocument document;
+    if (!document.loadBytes(body)) {
+        return results;
+    }
+    int count = 0;
+    if (!document.childCountAt("offerRatingResults", count)) {
+        return results;
+    }
+    results.reserve(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+        const std::string at = "offerRatingResults/@" + formatInteger(i);
+        RatingResult result;
+        if (!document.textAt(at + "/offerId", result.offerId)) {
+            continue;
+        }
+        result.amount = "0";
+        document.textAt(at + "/rating/finalTotalAmount", result.amount);
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+PriceTableWriter::PriceTableWriter(std::vector<PriceRecord>& table) : table_(table) {
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+        first_.emplace(table_[i].offerId, i); // keeps the first of equal ids
+    }
+}
+
+void PriceTableWriter::store(int k, const RatingResult& result) {
+    if (k < 1 || k > static_cast<int>(PriceRecord{}.prices.size())) {
+        return;
+    }
+    auto [it, added] = first_.emplace(result.offerId, table_.size());
+    if (added) {
+        PriceRecord record;
+        record.offerId = result.offerId;
+        table_.push_back(std::move(record));
+    }
+    table_[it->second].prices[static_cast<std::size_t>(k - 1)] = result.amount;
+}
+
+const PriceRecord* PriceTableWriter::find(const std::string& offerId) const {
+    auto it = first_.find(offerId);
+    return it == first_.end() ? nullptr : &table_[it->second];
+}
+
+} // namespace pricewren

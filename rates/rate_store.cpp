@@ -1,0 +1,69 @@
+#include "rates/rate_store.h"
+
+#include "platform/window_ops.h"
+#include "prices/region_table.h"
+#include "rates/rate_sources.h"
+#include "support/core/numbers.h"
+#include "support/core/texts.h"
+
+#include <QDate>
+
+namespace pricewren {
+
+namespace {
+
+void showUpdateTime(WindowOps& window) {
+    const std::string time =
+        platform::readProfileString(settingsPath(), rateSection, updateTimeKey, neverUpdated);
+    window.setControlText(rateGroupBox, concatTexts({rateCaptionPrefix, time}));
+}
+
+} // namespace
+
+std::string settingsPath() {
+    return concatTexts({platform::dataFolder(), "/", settingsFileName});
+}
+
+std::string storedDate(const platform::Date& date) {
+    return concatTexts(
+        {formatInteger(date.year), "/", formatInteger(date.month), "/", formatInteger(date.day)});
+}
+
+platform::Date localToday() {
+    const QDate today = QDate::currentDate();
+    return {today.year(), today.month(), today.day()};
+}
+
+void saveRate(std::string_view code, std::string_view rate) {
+    if (rate == noRate) {
+        return;
+    }
+    platform::writeProfileString(settingsPath(), rateSection, code, rate);
+}
+
+void saveRates(WindowOps& window, const platform::Date& today) {
+    for (const Region& region : regionTable()) {
+        saveRate(region.currencyCode, window.controlText(region.rateFieldName));
+    }
+    platform::writeProfileString(settingsPath(), rateSection, updateTimeKey, storedDate(today));
+    // The caption shows what the file says, so a file that could not be written shows the
+    // date it still holds rather than one that was never kept.
+    showUpdateTime(window);
+}
+
+void saveRates(WindowOps& window) {
+    saveRates(window, localToday());
+}
+
+void loadRates(WindowOps& window) {
+    const std::string path = settingsPath();
+    for (const Region& region : regionTable()) {
+        window.setControlText(region.rateFieldName,
+                              platform::readProfileString(path, rateSection, region.currencyCode));
+        // The field now holds the stored rate, whatever site an earlier fetch named.
+        window.setControlToolTip(region.rateFieldName, {});
+    }
+    showUpdateTime(window);
+}
+
+} // namespace pricewren

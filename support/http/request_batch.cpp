@@ -1,0 +1,331 @@
+#include "support/http/request_batch.h"
+
+#include "support/http/endpoints.h"
+#include "support/http/http_request.h"
+
+#include <algorithm>
+#include <curl/curl.h>
+#include <memory>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace pricewren {
+
+namespace {
+
+// A rating-sized answer is a few kilobytes; anything past this is refused, not held.
+constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024 * 1024;
+
+// curl refuses spaces and raw bytes in a URL; they go out percent-encoded, as a browser sends
+// them. Everything else of the address is left exactly as given.
+std::string escapeUnsafeBytes(std::string_view address) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(address.size());
+    for (char c : address) {
+        auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F) {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return asciiLower(a) == asciiLower(b);
+}
+
+bool usableHeader(std::string_view name, std::string_view value) {
+    if (name.empty()) {
+        return false;
+    }
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || c == ':') {
+            return false;
+        }
+    }
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// The trusted certificates, read once for the whole batch: loading the system's bundle costs
+// tens of milliseconds, and curl would do it again for every new connection, one after the
+// other on the batch's thread.
+X509_STORE* makeTrustStore(const std::string& extraCa) {
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) {
+        return nullptr;
+    }
+    X509_STORE_set_default_paths(store);
+    if (!extraCa.empty()) {
+        X509_STORE_load_file(store, extraCa.c_str()); // a missing file adds nothing
+    }
+    ERR_clear_error();
+    return store;
+}
+
+CURLcode useTrustStore(CURL*, void* sslContext, void* userData) {
+    auto* store = static_cast<X509_STORE*>(userData);
+    if (store != nullptr && X509_STORE_up_ref(store) == 1) {
+        // The context takes this reference and frees the store it had.
+        SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+    }
+    return CURLE_OK;
+}
+
+struct Slot {
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string url;
+    BatchAnswer answer;
+    bool tooLarge = false;
+
+    Slot() = default;
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    ~Slot() {
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+        curl_slist_free_all(headers);
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* slot = static_cast<Slot*>(self);
+        const std::size_t bytes = size * count;
+        if (slot->answer.body.size() + bytes > kMaxBodyBytes) {
+            slot->tooLarge = true;
+            return 0;
+        }
+        slot->answer.body.append(data, bytes);
+        return bytes;
+    }
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+        // A new status line (after a redirect or an interim answer) starts a new answer: only
+        // the body of the last one counts.
+        if (startsWith(std::string_view(data, size * count), "HTTP/")) {
+            static_cast<Slot*>(self)->answer.body.clear();
+        }
+        return size * count;
+    }
+};
+
+bool prepare(Slot& slot, const BatchRequest& request, const BatchOptions& options,
+             X509_STORE* trust) {
+    slot.easy = curl_easy_init();
+    if (slot.easy == nullptr) {
+        return false;
+    }
+    const std::string full = withDefaultScheme(request.address);
+    const bool secure = startsWith(asciiLower(full.substr(0, 6)), "https:");
+    slot.url = escapeUnsafeBytes(full);
+
+    CURL* easy = slot.easy;
+    curl_easy_setopt(easy, CURLOPT_URL, slot.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // An https request never falls back to plain text through a redirect.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    // HTTP/2 where TLS negotiates it, HTTP/1.1 otherwise; wait for a connection that may
+    // multiplex rather than opening a new one at once.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Verification stays on; without a store of its own the handshake trusts nothing.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trust);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.totalDeadlineMs);
+    if (options.stallSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
+    }
+
+    // Headers exactly as given; what curl would add on its own is switched off.
+    auto append = [&slot](const std::string& line) {
+        if (curl_slist* next = curl_slist_append(slot.headers, line.c_str())) {
+            slot.headers = next;
+        }
+    };
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const auto& [name, value] : request.headers) {
+        if (!usableHeader(name, value)) {
+            continue;
+        }
+        auto same = std::find_if(sent.begin(), sent.end(),
+                                 [&](const auto& header) { return sameName(header.first, name); });
+        if (same != sent.end()) {
+            same->second = value; // a header set twice keeps its place and takes the new value
+        } else {
+            sent.emplace_back(name, value);
+        }
+    }
+    for (const auto& [name, value] : sent) {
+        append(value.empty() ? name + ";" : name + ": " + value);
+    }
+    for (const char* name : {"Accept", "Expect", "Content-Type"}) {
+        if (std::none_of(sent.begin(), sent.end(),
+                         [&](const auto& header) { return sameName(header.first, name); })) {
+            append(std::string(name) + ":");
+        }
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, slot.headers);
+
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Slot::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &slot);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Slot::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &slot);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &slot);
+    return true;
+}
+
+struct MultiHandle {
+    CURLM* multi = curl_multi_init();
+    ~MultiHandle() {
+        if (multi != nullptr) {
+            curl_multi_cleanup(multi);
+        }
+    }
+};
+
+} // namespace
+
+std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& requests,
+                                         const BatchOptions& options,
+                                         const std::function<void(std::size_t)>& onFinished,
+                                         BatchStats* stats) {
+    std::vector<BatchAnswer> answers(requests.size());
+    if (stats != nullptr) {
+        *stats = {};
+    }
+    if (requests.empty()) {
+        return answers;
+    }
+    auto finish = [&](std::size_t i) {
+        if (onFinished) {
+            onFinished(i);
+        }
+    };
+    if (!initHttp()) {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            answers[i].error = CURLE_FAILED_INIT;
+            finish(i);
+        }
+        return answers;
+    }
+
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> trust(makeTrustStore(extraCaFile()),
+                                                                  &X509_STORE_free);
+    std::vector<std::unique_ptr<Slot>> slots;
+    slots.reserve(requests.size());
+    // The multi handle is declared after the slots so that it is cleaned up first: every
+    // easy handle is taken out of it before it is freed.
+    MultiHandle handle;
+    CURLM* multi = handle.multi;
+    if (multi != nullptr) {
+        const long limit = std::max(1, options.maxConnections);
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
+        curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, limit);
+        curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+    }
+
+    std::vector<bool> added(requests.size(), false);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        slots.push_back(std::make_unique<Slot>());
+        Slot& slot = *slots.back();
+        if (multi != nullptr && prepare(slot, requests[i], options, trust.get()) &&
+            curl_multi_add_handle(multi, slot.easy) == CURLM_OK) {
+            added[i] = true;
+        } else {
+            slot.answer.error = CURLE_FAILED_INIT;
+        }
+    }
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (!added[i]) {
+            finish(i);
+        }
+    }
+
+    auto indexOf = [&](CURL* easy) -> std::size_t {
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i]->easy == easy) {
+                return i;
+            }
+        }
+        return slots.size();
+    };
+
+    std::size_t pending = static_cast<std::size_t>(std::count(added.begin(), added.end(), true));
+    while (pending > 0) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            break;
+        }
+        int queued = 0;
+        bool progressed = false;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE) {
+                continue;
+            }
+            const std::size_t i = indexOf(message->easy_handle);
+            if (i >= slots.size()) {
+                continue;
+            }
+            Slot& slot = *slots[i];
+            const CURLcode result = message->data.result;
+            long connects = 0;
+            curl_easy_getinfo(slot.easy, CURLINFO_NUM_CONNECTS, &connects);
+            if (stats != nullptr) {
+                stats->connectionsOpened += connects;
+            }
+            if (result == CURLE_OK && !slot.tooLarge) {
+                long code = 0;
+                curl_easy_getinfo(slot.easy, CURLINFO_RESPONSE_CODE, &code);
+                slot.answer.status = static_cast<int>(code);
+                slot.answer.error = 0;
+            } else {
+                slot.answer.status = 0;
+                slot.answer.body.clear();
+                slot.answer.error = result == CURLE_OK ? CURLE_WRITE_ERROR : result;
+            }
+            curl_multi_remove_handle(multi, slot.easy);
+            added[i] = false;
+            --pending;
+            progressed = true;
+            finish(i);
+        }
+        if (pending == 0) {
+            break;
+        }
+        if (running > 0) {
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        } else if (!progressed) {
+            break; // nothing runs and nothing finished: the rest can only fail below
+        }
+    }
+
+    // Whatever did not complete (a multi handle that broke down) counts as failed.
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (added[i]) {
+            curl_multi_remove_handle(multi, slots[i]->easy);
+            slots[i]->answer = BatchAnswer{0, {}, CURLE_FAILED_INIT};
+            finish(i);
+        }
+        answers[i] = std::move(slots[i]->answer);
+    }
+    return answers;
+}
+
+} // namespace pricewren

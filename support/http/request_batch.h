@@ -1,0 +1,49 @@
+#pragma once
+// RequestBatch: many GET requests at once over libcurl's multi interface, for callers that need
+// the answers of all of them and gain nothing from asking one after the other. At most a few
+// connections are opened to a host; where the server offers HTTP/2 the requests share one
+// connection. Headers go out exactly as given, as with HttpRequest; TLS is always verified
+// (with the extra CA file of the endpoints override); an https request follows only https
+// redirects; every request has a total deadline. Failures are never raised: a failed request
+// gives status 0 and an empty body.
+
+#include "support/core/texts.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pricewren {
+
+struct BatchRequest {
+    std::string address; // absolute; "http://" is put in front when it has no scheme
+    std::vector<std::pair<std::string, std::string>> headers; // in the order to send
+};
+
+struct BatchAnswer {
+    int status = 0; // 0 when the exchange failed
+    Bytes body;     // exactly as received; empty when the exchange failed
+    int error = 0;  // libcurl's code, 0 when the transfer succeeded
+};
+
+struct BatchOptions {
+    int maxConnections = 6; // per host and in all
+    long totalDeadlineMs = 120000;
+    long connectTimeoutMs = 60000;
+    int stallSeconds = 30; // a transfer that moves nothing this long ends
+};
+
+struct BatchStats {
+    long connectionsOpened = 0; // new connections the batch had to open
+};
+
+// Runs every request and returns the answers in the order of the requests. onFinished(i) is
+// called on the calling thread as soon as answer i is complete (in whatever order they come).
+std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& requests,
+                                         const BatchOptions& options = {},
+                                         const std::function<void(std::size_t)>& onFinished = {},
+                                         BatchStats* stats = nullptr);
+
+} // namespace pricewren

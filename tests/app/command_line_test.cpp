@@ -1,0 +1,98 @@
+// What the program answers on its command line before any window is made.
+
+#include "app/command_line.h"
+#include "tests/platform/test_app.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace pricewren {
+namespace {
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(PRICEWREN_VERSION));
+    }
+    test::UsesApp app_;
+};
+
+CommandLineAnswer read(std::vector<const char*> arguments) {
+    QStringList list{QStringLiteral("/usr/bin/pricewren")};
+    for (const char* argument : arguments) {
+        list << QString::fromUtf8(argument);
+    }
+    return readCommandLine(list);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(CommandLineTest, Answers) {
+    enum Kind { Starts, Help, Version, Usage };
+    struct Case {
+        std::vector<const char*> arguments;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {{}, Starts},
+        {{"--help"}, Help},
+        {{"-h"}, Help},
+        {{"--help-all"}, Help},
+        {{"--version"}, Version},
+        {{"-v"}, Version},
+        {{"--version", "--help"}, Help},
+        // Qt's own options go through to the GUI runtime.
+        {{"-platform", "offscreen"}, Starts},
+        {{"-style=Fusion", "-reverse"}, Starts},
+        {{"-platform", "offscreen", "--version"}, Version},
+        // Anything else is answered with the usage.
+        {{"--frobnicate"}, Usage},
+        {{"-x"}, Usage},
+        {{"some-file.json"}, Usage},
+        {{"--version", "extra"}, Usage},
+        {{"-platform"}, Usage}, // its value is missing
+    };
+    const std::string version = PRICEWREN_VERSION;
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* argument : c.arguments) {
+            shown += std::string(argument) + ' ';
+        }
+        SCOPED_TRACE(shown);
+        const CommandLineAnswer answer = read(c.arguments);
+        switch (c.kind) {
+        case Starts:
+            EXPECT_FALSE(answer.exitCode.has_value());
+            EXPECT_EQ(answer.out, "");
+            EXPECT_EQ(answer.err, "");
+            break;
+        case Help:
+            EXPECT_EQ(answer.exitCode, 0);
+            EXPECT_TRUE(contains(answer.out, "Usage: "));
+            EXPECT_TRUE(contains(answer.out, "--version"));
+            EXPECT_TRUE(contains(answer.out, "--help"));
+            // Qt's pass-through options are not the program's to explain.
+            EXPECT_FALSE(contains(answer.out, "platform"));
+            EXPECT_EQ(answer.err, "");
+            break;
+        case Version:
+            EXPECT_EQ(answer.exitCode, 0);
+            EXPECT_EQ(answer.out, "Pricewren " + version + "\n");
+            EXPECT_EQ(answer.err, "");
+            break;
+        case Usage:
+            EXPECT_EQ(answer.exitCode, 2);
+            EXPECT_EQ(answer.out, "");
+            EXPECT_TRUE(contains(answer.err, "Usage: "));
+            break;
+        }
+    }
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,220 @@
+#include "app/feature_wiring.h"
+#include "app/game_list_model.h"
+#include "app/main_window.h"
+#include "listui/search_games.h"
+#include "listui/sort_game_list.h"
+#include "listui/sort_row_keys.h"
+#include "tests/platform/test_app.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTreeView>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace pricewren {
+namespace {
+
+const QColor grey(192, 192, 192);
+const QColor orange(235, 106, 56);
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Processes events until the condition holds or two seconds have passed.
+bool waitFor(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 2000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return condition();
+}
+
+void send(QObject* to, QEvent::Type type) {
+    QFocusEvent event(type, Qt::OtherFocusReason);
+    QApplication::sendEvent(to, &event);
+}
+
+void pressKey(QObject* to, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &release);
+}
+
+class ListInteractionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rowKeyStore().clear();
+        wireListInteraction(window);
+        box = qobject_cast<QLineEdit*>(window.control(searchBoxName));
+        selector = qobject_cast<QComboBox*>(window.control(sortSelectorName));
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(selector, nullptr);
+    }
+
+    // 200 rows: enough to scroll. Row i: id "r<i>", dated day i of 2000, two of them named
+    // 戰地風雲 in traditional characters.
+    void fillRows() {
+        std::vector<GameRow> rows;
+        for (int i = 0; i < 200; ++i) {
+            GameRow row;
+            row[column::offerId] = "r" + std::to_string(i);
+            row[column::typeLabel] = i % 3 == 0 ? "本体(S)" : "DLC";
+            row[column::itemName] = "ITEM_" + std::to_string(i);
+            row[column::displayName] = i == 150 || i == 170 ? "戰地風雲 " + std::to_string(i)
+                                                            : "Game " + std::to_string(i);
+            const int day = 1 + i % 28;
+            const int month = 1 + i / 28;
+            row[column::releaseDate] = "2000-" + std::string(month < 10 ? "0" : "") +
+                                       std::to_string(month) + "-" +
+                                       std::string(day < 10 ? "0" : "") + std::to_string(day);
+            rows.push_back(row);
+        }
+        list.appendRows(std::move(rows));
+    }
+
+    std::string idAt(int row) { return list.cell(row, column::offerId); }
+
+    void scrollToBottom() {
+        QScrollBar* bar = window.gameListView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0);
+    }
+    int scrollPosition() { return window.gameListView()->verticalScrollBar()->value(); }
+
+    test::UsesApp app_;
+    MainWindow window;
+    GameList& list = window.gameList();
+    QLineEdit* box = nullptr;
+    QComboBox* selector = nullptr;
+};
+
+TEST_F(ListInteractionTest, TheHintLeavesOnFocusAndComesBackWhenTheBoxIsLeftEmpty) {
+    struct Step {
+        const char* what;
+        QEvent::Type event; // QEvent::None: only the text is typed
+        QString typed;
+        QString text;
+        QColor colour;
+    };
+    const QString hint = q(searchHint);
+    const std::vector<Step> steps = {
+        {"as made", QEvent::None, hint, hint, grey},
+        {"focus removes the hint", QEvent::FocusIn, {}, QString(), orange},
+        {"left empty: the hint is back", QEvent::FocusOut, {}, hint, grey},
+        {"focus again", QEvent::FocusIn, {}, QString(), orange},
+        {"typing", QEvent::None, QStringLiteral("abc"), QStringLiteral("abc"), orange},
+        {"left with text: the text stays", QEvent::FocusOut, {}, QStringLiteral("abc"), orange},
+        {"focus on a text that is not the hint keeps it",
+         QEvent::FocusIn,
+         {},
+         QStringLiteral("abc"),
+         orange},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.event == QEvent::None) {
+            box->setText(step.typed);
+        } else {
+            send(box, step.event);
+        }
+        EXPECT_EQ(box->text(), step.text);
+        EXPECT_EQ(box->palette().color(QPalette::Active, QPalette::Text), step.colour);
+        EXPECT_EQ(box->palette().color(QPalette::Inactive, QPalette::Text), step.colour);
+    }
+}
+
+TEST_F(ListInteractionTest, EnterSearchesSelectsAndShowsTheTop) {
+    fillRows();
+    window.show();
+    scrollToBottom();
+    send(box, QEvent::FocusIn);
+    box->setText(QStringLiteral("战地风云"));
+    pressKey(box, Qt::Key_Return);
+
+    EXPECT_EQ(list.selectedRows(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(idAt(0), "r150");
+    EXPECT_EQ(idAt(1), "r170");
+    EXPECT_EQ(idAt(2), "r0");
+    EXPECT_EQ(list.cell(0, column::searchRank), "1");
+    EXPECT_EQ(list.cell(2, column::searchRank), "999");
+    EXPECT_EQ(scrollPosition(), 0);
+}
+
+TEST_F(ListInteractionTest, TheHintIsNeverSearched) {
+    fillRows();
+    list.selectRow(5);
+    // Enter in the box: the focus has already taken the hint away, so the search is empty.
+    send(box, QEvent::FocusIn);
+    pressKey(box, Qt::Key_Return);
+    EXPECT_TRUE(list.selectedRows().empty());
+    EXPECT_EQ(idAt(0), "r0") << "an empty search keeps the order";
+    EXPECT_EQ(list.cell(0, column::searchRank), "999");
+}
+
+TEST_F(ListInteractionTest, ChoosingAnOrderInTheDropDownSortsAndShowsTheTop) {
+    fillRows();
+    window.show();
+    list.selectRow(10);
+    list.setCurrentRow(20);
+    scrollToBottom();
+    ASSERT_EQ(selector->currentIndex(), 3);
+
+    selector->showPopup();
+    ASSERT_TRUE(waitFor([&] { return selector->view()->isVisible(); }));
+    QAbstractItemView* items = selector->view();
+    items->setCurrentIndex(items->model()->index(0, 0)); // "按发行日期排序"
+    pressKey(items, Qt::Key_Return);
+
+    ASSERT_TRUE(waitFor([&] { return idAt(0) == "r199"; })) << idAt(0);
+    EXPECT_EQ(selector->currentIndex(), 0);
+    EXPECT_EQ(idAt(199), "r0");
+    EXPECT_EQ(scrollPosition(), 0);
+    ASSERT_EQ(list.selectedRows().size(), 1U);
+    EXPECT_EQ(idAt(list.selectedRows()[0]), "r10");
+    EXPECT_EQ(idAt(list.currentRow()), "r20");
+}
+
+TEST_F(ListInteractionTest, ClosingTheDropDownOnTheSameChoiceSortsAgain) {
+    fillRows();
+    window.show();
+    selector->setCurrentIndex(0);
+    sortGameList(window);
+    ASSERT_EQ(idAt(0), "r199");
+
+    // Another order puts other rows on top, then the same choice is closed unchanged.
+    searchGameList(list, "战地风云");
+    ASSERT_EQ(idAt(0), "r170");
+    scrollToBottom();
+    selector->showPopup();
+    ASSERT_TRUE(waitFor([&] { return selector->view()->isVisible(); }));
+    selector->hidePopup();
+
+    EXPECT_TRUE(waitFor([&] { return idAt(0) == "r199"; })) << idAt(0);
+    EXPECT_EQ(selector->currentIndex(), 0);
+    EXPECT_TRUE(waitFor([&] { return scrollPosition() == 0; }));
+}
+
+TEST_F(ListInteractionTest, KeysOfListedRowsAreMadeAheadAndRemadeWhenANameChanges) {
+    fillRows();
+    ASSERT_TRUE(waitFor([] { return rowKeyStore().size() == 200; })) << rowKeyStore().size();
+
+    const int row = list.findRow("r42", column::offerId);
+    list.setCell(row, column::displayName, "Apex Legends");
+    searchGameList(list, "apex");
+    ASSERT_EQ(list.selectedRows(), (std::vector<int>{0}));
+    EXPECT_EQ(idAt(0), "r42");
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,208 @@
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/startup_hooks.h"
+#include "app/update_check.h"
+#include "platform/platform.h"
+#include "support/globals/program_globals.h"
+#include "support/http/endpoints.h"
+#include "support/http/http_request.h"
+#include "tests/platform/test_app.h"
+#include "tools/demo_store/demo_store.h"
+#include "tools/demo_store/loopback_server.h"
+#include "tools/demo_store/test_ca.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace pricewren {
+namespace {
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::testApp();
+        initHttp();
+        setUpGlobals();
+        globals().versionText = "1.4.1";
+        folder = std::filesystem::temp_directory_path() /
+                 ("pricewren-update-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        platform::setMessageHook([this](const platform::MessageRecord& message) {
+            std::lock_guard lock(mutex);
+            messages.push_back(message);
+        });
+    }
+    void TearDown() override {
+        platform::setMessageHook({});
+        if (store) {
+            store->stop();
+        }
+        resetEndpoints();
+        tearDownGlobals();
+        std::filesystem::remove_all(folder);
+    }
+
+    void startDemoStore() {
+        store = std::make_unique<DemoStore>(DemoStoreOptions{});
+        ASSERT_TRUE(store->start((folder / "ca.pem").string()));
+        store->pointEndpointsHere();
+    }
+
+    int announcementRequests() const {
+        int count = 0;
+        for (const RecordedRequest& request : store->requests()) {
+            count += request.path() == announcementPath ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::vector<platform::MessageRecord> shown() {
+        std::lock_guard lock(mutex);
+        return messages;
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<DemoStore> store;
+    std::mutex mutex;
+    std::vector<platform::MessageRecord> messages;
+};
+
+TEST(AnnouncementText, ValidUtf8StaysOtherBytesAreGb18030) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", "最新版本: 2.0\r\n", "最新版本: 2.0\r\n"},
+        {"GB18030", "\xD7\xEE\xD0\xC2\xB0\xE6\xB1\xBE: 2.0", "最新版本: 2.0"},
+        {"GB18030 four-byte form", "\x81\x30\x81\x30", "\xC2\x80"},
+        {"a UTF-8 byte-order mark is dropped", "\xEF\xBB\xBF版本", "版本"},
+        {"ASCII", "version 2.0", "version 2.0"},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(announcementText(c.bytes), c.text);
+    }
+    EXPECT_EQ(announcementMessage("1.4.1", "版本 2"), "当前版本: 1.4.1\r\n\r\n版本 2");
+}
+
+TEST_F(UpdateCheckTest, TheDemoStoresAnnouncementIsShownAtEveryStart) {
+    startDemoStore();
+    for (int start = 0; start < 2; ++start) {
+        checkForUpdate();
+    }
+    const auto boxes = shown();
+    ASSERT_EQ(boxes.size(), 2U);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.title, "Announcement");
+        EXPECT_EQ(box.icon, platform::Icon::None);
+        EXPECT_EQ(box.text, "当前版本: 1.4.1\r\n\r\n" + announcementText());
+    }
+    EXPECT_EQ(announcementRequests(), 2);
+}
+
+TEST_F(UpdateCheckTest, NoMakerHostMeansNoRequest) {
+    startDemoStore();
+    overrideEndpoint(Service::Maker, Endpoint{});
+    checkForUpdate();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(announcementRequests(), 0);
+    EXPECT_TRUE(store->requests().empty());
+}
+
+TEST_F(UpdateCheckTest, OnlyAFileThatSpeaksOfVersionsIsShown) {
+    struct Case {
+        const char* what;
+        int status;
+        std::string body;
+        bool shown;
+        std::string text; // as shown after the version line
+    };
+    const std::vector<Case> cases = {
+        {"no 版本: never shown", 200, "新活动开始了!\r\n全场五折。\r\n", false, ""},
+        {"a UTF-8 file", 200, "Pricewren 最新版本 2.0\r\n", true, "Pricewren 最新版本 2.0\r\n"},
+        {"a GB18030 file", 200, "\xD7\xEE\xD0\xC2\xB0\xE6\xB1\xBE: 2.0\r\n", true,
+         "最新版本: 2.0\r\n"},
+        {"markup stays text", 200, "<b>版本</b> &amp;", true, "<b>版本</b> &amp;"},
+        {"a missing file, whatever its page says", 404, "版本", false, ""},
+        {"a server error", 500, "版本", false, ""},
+    };
+    const TlsIdentity identity = makeLoopbackIdentity("Pricewren update test CA");
+    ASSERT_FALSE(identity.empty());
+    const std::string caFile = (folder / "maker-ca.pem").string();
+    ASSERT_TRUE(writeTextFile(caFile, identity.caPem));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server([&c](const RecordedRequest&) {
+            ServerResponse response;
+            response.status = c.status;
+            response.reason = c.status == 200 ? "OK" : "Error";
+            response.headers = {{"Content-Type", "text/plain"}};
+            response.body = c.body;
+            return response;
+        });
+        ASSERT_TRUE(server.start(&identity));
+        overrideEndpoint(Service::Maker,
+                         Endpoint{"https", "127.0.0.1:" + std::to_string(server.port())});
+        setExtraCaFile(caFile);
+        {
+            std::lock_guard lock(mutex);
+            messages.clear();
+        }
+        checkForUpdate();
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1U);
+        EXPECT_TRUE(requests[0].tls);
+        EXPECT_EQ(requests[0].target, "/Lumaro/TarnPatch.cfg");
+        const auto boxes = shown();
+        if (c.shown) {
+            ASSERT_EQ(boxes.size(), 1U);
+            EXPECT_EQ(boxes[0].text, "当前版本: 1.4.1\r\n\r\n" + c.text);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        server.stop();
+    }
+}
+
+TEST_F(UpdateCheckTest, AServerThatNeverAnswersLetsTheWindowShowWithinTheBound) {
+    startDemoStore();
+    DemoFault silent;
+    silent.delayMs = 120000;
+    store->setFault(std::string(announcementPath), silent);
+
+    MainWindow window;
+    const StartupHooks real = makeStartupHooks(window);
+    StartupHooks hooks;
+    hooks.checkForUpdate = real.checkForUpdate;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+
+    QElapsedTimer clock;
+    clock.start();
+    onWindowCreated(window, hooks);
+    window.showAndActivate();
+    const qint64 elapsed = clock.elapsed();
+
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_GE(elapsed, announcementBound.count() - 100) << "it waited for the server";
+    EXPECT_LT(elapsed, announcementBound.count() + 3000);
+    EXPECT_GT(ticks, 50) << "the window thread went on processing events while it waited";
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(announcementRequests(), 1);
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,158 @@
+#include "prices/csv_export.h"
+#include "tests/extras/csv_reader.h"
+#include "tests/fakes/fake_game_list.h"
+
+#include <gtest/gtest.h>
+
+namespace pricewren {
+namespace {
+
+using testing::readCsv;
+
+std::string commas(int n) {
+    return std::string(static_cast<std::size_t>(n), ',');
+}
+
+TEST(CsvField, QuotesAndGuardsAsSpreadsheetsNeed) {
+    struct Case {
+        const char* cell;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain 文字", "plain 文字"},
+        {"a=b", "a=b"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"=1+2", "'=1+2"},
+        {"+1", "'+1"},
+        {"-1", "'-1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"=a,b", "\"'=a,b\""},
+        {"'quoted already", "'quoted already"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(csvField(c.cell), c.written);
+    }
+}
+
+TEST(CsvFileName, RegionCodeAndDate) {
+    EXPECT_EQ(csvFileName("TW", 2024, 3, 9), "pricewren-TW-2024-03-09.csv");
+    EXPECT_EQ(csvFileName("US", 2031, 12, 31), "pricewren-US-2031-12-31.csv");
+}
+
+class CsvExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rateTexts.fill("0");
+        rateTexts[0] = "4.5"; // TW
+        rateTexts[1] = "1.1"; // HK
+
+        CsvGame sims;
+        sims.offerId = "OFB-EAST:1";
+        sims.type = "本体(DGS)";
+        sims.name = "Sims, \"Deluxe\"\r\nEdition";
+        sims.storePath = "/sims/deluxe";
+        sims.prices[0] = "1990.00";
+        sims.prices[1] = "268.00";
+        sims.prices[2] = "0";    // a result without an amount
+        sims.prices[4] = "5000"; // JP: no rate
+        CsvGame formula;
+        formula.offerId = "-1+1";
+        formula.type = "DLC";
+        formula.name = "=HYPERLINK(\"x\")";
+        formula.storePath = "@path";
+        formula.prices[0] = "100";
+        games = {sims, formula};
+    }
+
+    std::array<std::string, 23> rateTexts;
+    std::vector<CsvGame> games;
+};
+
+TEST_F(CsvExportTest, ExactBytes) {
+    const std::string header =
+        "商品ID,类型,名称,商店路径,"
+        "台湾,台湾(人民币),香港,香港(人民币),韩国,韩国(人民币),新加坡,新加坡(人民币),"
+        "日本,日本(人民币),俄罗斯,俄罗斯(人民币),泰国,泰国(人民币),美元区,美元区(人民币),"
+        "欧元区,欧元区(人民币),英国,英国(人民币),澳洲,澳洲(人民币),波兰,波兰(人民币),"
+        "瑞典,瑞典(人民币),挪威,挪威(人民币),巴西,巴西(人民币),印度,印度(人民币),"
+        "南非,南非(人民币),加拿大,加拿大(人民币),菲律宾,菲律宾(人民币),"
+        "马来西亚,马来西亚(人民币),阿根廷,阿根廷(人民币),土耳其,土耳其(人民币),"
+        "越南,越南(人民币),最低价区域,最低价(人民币)\r\n";
+    // Regions 4 to 23 after JP's pair: 18 regions of two empty cells each.
+    const std::string sims = "OFB-EAST:1,本体(DGS),\"Sims, \"\"Deluxe\"\"\r\nEdition\","
+                             "/sims/deluxe,1990.00,442.22,268.00,243.64,0,,,,5000,"
+                             "" +
+                             commas(2 * 18) + ",香港,243.64\r\n";
+    const std::string formula = "'-1+1,DLC,\"'=HYPERLINK(\"\"x\"\")\",'@path,100,22.22" +
+                                commas(2 * 22) + ",台湾,22.22\r\n";
+    EXPECT_EQ(priceCsv(games, rateTexts), "\xEF\xBB\xBF" + header + sims + formula);
+}
+
+TEST_F(CsvExportTest, ReadsBackIntoTheSameCells) {
+    const std::string bytes = priceCsv(games, rateTexts);
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    const auto records = readCsv(std::string_view(bytes).substr(3));
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 3u);
+    for (const auto& record : *records) {
+        EXPECT_EQ(record.size(), 4u + 2 * 23 + 2);
+    }
+    const auto& sims = (*records)[1];
+    EXPECT_EQ(sims[0], "OFB-EAST:1");
+    EXPECT_EQ(sims[2], "Sims, \"Deluxe\"\r\nEdition");
+    EXPECT_EQ(sims[4], "1990.00");
+    EXPECT_EQ(sims[5], "442.22");
+    EXPECT_EQ(sims[8], "0");
+    EXPECT_EQ(sims[9], "");
+    EXPECT_EQ(sims[12], "5000");
+    EXPECT_EQ(sims[13], ""); // JP has no rate
+    EXPECT_EQ(sims[50], "香港");
+    EXPECT_EQ(sims[51], "243.64");
+    const auto& formula = (*records)[2];
+    // Cells that would start a formula come back as text with the guarding quote.
+    EXPECT_EQ(formula[0], "'-1+1");
+    EXPECT_EQ(formula[2], "'=HYPERLINK(\"x\")");
+    EXPECT_EQ(formula[3], "'@path");
+}
+
+TEST(CsvGames, PricedRowsInListOrderWithTheFirstRecordOfAnOffer) {
+    fakes::FakeGameList list;
+    std::vector<GameRow> rows(4);
+    const char* ids[] = {"C", "A", "NOT-PRICED", "B"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i][column::offerId] = ids[i];
+        rows[i][column::typeLabel] = std::string("type ") + ids[i];
+        rows[i][column::itemName] = "item";
+        rows[i][column::displayName] = std::string("name ") + ids[i];
+        rows[i][column::offerPath] = std::string("/p/") + ids[i];
+    }
+    list.appendRows(rows);
+    std::vector<PriceRecord> table(4);
+    table[0].offerId = "A";
+    table[0].prices[0] = "1";
+    table[1].offerId = "B";
+    table[1].prices[22] = "2";
+    table[2].offerId = "C";
+    table[3].offerId = "A"; // never found: the first record of an id is the one kept current
+    table[3].prices[0] = "stale";
+
+    const auto games = gamesToExport(list, table);
+    ASSERT_EQ(games.size(), 3u);
+    EXPECT_EQ(games[0].offerId, "C");
+    EXPECT_EQ(games[1].offerId, "A");
+    EXPECT_EQ(games[1].type, "type A");
+    EXPECT_EQ(games[1].name, "name A");
+    EXPECT_EQ(games[1].storePath, "/p/A");
+    EXPECT_EQ(games[1].prices[0], "1");
+    EXPECT_EQ(games[2].offerId, "B");
+    EXPECT_EQ(games[2].prices[22], "2");
+}
+
+} // namespace
+} // namespace pricewren

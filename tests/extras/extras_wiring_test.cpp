@@ -1,0 +1,314 @@
+// The extras on the real main window (offscreen) with real price runs against the demo store
+// on loopback: the context menu, the history note, the chart following the list, the export.
+
+#include "app/extras_wiring.h"
+#include "app/feature_wiring.h"
+#include "app/main_window.h"
+#include "app/price_chart_window.h"
+#include "listui/selection_details.h"
+#include "prices/csv_export.h"
+#include "support/core/numbers.h"
+#include "tests/extras/csv_reader.h"
+#include "tests/extras/temp_folder.h"
+#include "tests/platform/test_app.h"
+#include "tests/prices/price_store_fixture.h"
+#include "tools/demo_store/demo_pages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QPixmap>
+#include <QTabWidget>
+
+namespace pricewren {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PriceStoreTest;
+
+template <typename Condition> bool pumpUntil(Condition done, int ms = 30000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+void pumpFor(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+class ExtrasWiringTest : public PriceStoreTest {
+protected:
+    void SetUp() override {
+        PriceStoreTest::SetUp();
+        dataFolder = testing::freshFolder("wiring");
+        platform::setDataFolderOverride(dataFolder.string());
+        globals().dataRegionCode = "TW";
+    }
+    void TearDown() override {
+        window.reset();
+        setExportFileHook({});
+        platform::setDataFolderOverride({});
+        testing::makeFolderWritable(dataFolder);
+        fs::remove_all(dataFolder);
+        PriceStoreTest::TearDown();
+    }
+
+    MainWindow& makeWindow() {
+        window = std::make_unique<MainWindow>();
+        wirePriceExtras(*window);
+        setRates(1.0);
+        return *window;
+    }
+
+    // The demo sites' rates, scaled, in every rate field.
+    void setRates(double scale) {
+        for (const Region& region : regionTable()) {
+            const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode)) * scale;
+            window->setControlText(region.rateFieldName, formatNumber(roundHalfAway(rate, 2)));
+        }
+    }
+
+    // Rows for the first purchasable offers of the demo catalog, the first `selected` selected.
+    std::vector<std::string> addDemoGames(int count, int selected) {
+        std::vector<GameRow> rows;
+        for (const GeneratedOffer& offer : store->catalog(true).offers) {
+            if (!offer.purchasable || offer.displayName.empty() || offer.offerType != "Base Game") {
+                continue;
+            }
+            GameRow row;
+            row[column::offerId] = offer.offerId;
+            row[column::typeLabel] = "本体";
+            row[column::itemName] = offer.itemName;
+            row[column::displayName] = offer.displayName;
+            row[column::offerPath] = offer.offerPath;
+            rows.push_back(row);
+            if (static_cast<int>(rows.size()) == count) {
+                break;
+            }
+        }
+        std::vector<std::string> ids;
+        for (const GameRow& row : rows) {
+            ids.push_back(row[column::offerId]);
+        }
+        GameList& list = window->gameList();
+        list.appendRows(rows);
+        for (int row = 0; row < selected; ++row) {
+            list.selectRow(row);
+        }
+        list.setCurrentRow(0);
+        return ids;
+    }
+
+    void runQuery() {
+        queryPrices(*window);
+        ASSERT_TRUE(pumpUntil([] { return !priceQueryRunning(); }));
+        ASSERT_TRUE(messages.empty());
+    }
+
+    QAction* menuItem(std::string_view text) const {
+        for (QAction* action : window->queryMenu()->actions()) {
+            if (action->text() == QString::fromUtf8(text.data(), text.size())) {
+                return action;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << text;
+        return nullptr;
+    }
+
+    test::UsesApp app_;
+    fs::path dataFolder;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ExtrasWiringTest, MenuItemsComeAfterTheQueryMenusOwnAndASeparator) {
+    makeWindow();
+    QStringList texts;
+    for (const QAction* action : window->queryMenu()->actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(texts, (QStringList{"查询选中游戏的价格", "输入网址查询", "-", "在网页中查看", "-",
+                                  "价格图表", "导出价格 (CSV)..."}));
+}
+
+TEST_F(ExtrasWiringTest, AHistoryProblemJoinsTheStatusLineOnceAfterTheRun) {
+    ASSERT_TRUE(testing::makeFolderReadOnly(dataFolder));
+    makeWindow();
+    addDemoGames(3, 3);
+
+    runQuery();
+    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("price"), "价格历史"); }));
+    const std::string withNote = window->controlText("price");
+    showSelectionDetails(*window);
+    const std::string ranking = window->controlText("price");
+    EXPECT_FALSE(contains(ranking, "价格历史"));
+    EXPECT_EQ(withNote, ranking + "  价格历史未保存(prices.sqlite 无法打开或写入)");
+    EXPECT_FALSE(fs::exists(dataFolder / "prices.sqlite"));
+
+    runQuery();
+    pumpFor(500); // room for a second note, which must not come
+    EXPECT_EQ(window->controlText("price"), ranking);
+}
+
+TEST_F(ExtrasWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
+    makeWindow();
+    const std::vector<std::string> ids = addDemoGames(4, 3); // the fourth is never priced
+    runQuery();
+    setRates(0.97);
+    runQuery();
+
+    QAction* item = menuItem(chartItemText);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    PriceChartWindow* chart = priceChartWindowOf(*window);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_EQ(chart->offerId(), ids[0]);
+    ASSERT_NE(chart->priceChart(), nullptr);
+    EXPECT_FALSE(chart->bars().empty());
+    // The data region (台湾) is drawn in orange, and its label carries 0%.
+    int orange = 0;
+    for (const PriceBar& bar : chart->bars()) {
+        if (bar.dataRegion) {
+            ++orange;
+            EXPECT_EQ(bar.regionName, "台湾");
+            EXPECT_TRUE(bar.label.ends_with("  0%")) << bar.label;
+        }
+    }
+    EXPECT_EQ(orange, 1);
+    // Two runs, two points per shown line (the history is written by its own thread).
+    ASSERT_TRUE(pumpUntil([&] { return chart->historyChart() != nullptr; }));
+    int shownLines = 0;
+    for (QAbstractSeries* series : chart->historyChart()->series()) {
+        if (series->isVisible()) {
+            ++shownLines;
+        }
+    }
+    EXPECT_EQ(shownLines,
+              std::min<int>(5, static_cast<int>(chart->historyChart()->series().size())));
+
+    const std::string shotFolder = qEnvironmentVariable("PRICEWREN_SHOT_DIR").toStdString();
+    const auto shoot = [&](const char* name) {
+        if (!shotFolder.empty()) {
+            chart->resize(900, 620);
+            pumpFor(200);
+            EXPECT_TRUE(chart->grab().save(QString::fromStdString(shotFolder + "/" + name)));
+        }
+    };
+    chart->tabs()->setCurrentIndex(0);
+    shoot("extras-prices.png");
+    chart->tabs()->setCurrentIndex(1);
+    shoot("extras-history.png");
+
+    window->gameList().setCurrentRow(1);
+    EXPECT_EQ(chart->offerId(), ids[1]);
+    EXPECT_NE(chart->priceChart(), nullptr);
+    window->gameList().setCurrentRow(3);
+    EXPECT_EQ(chart->offerId(), ids[3]);
+    EXPECT_EQ(chart->pricesSentence().toStdString(), neverPricedSentence);
+    EXPECT_EQ(chart->historySentence().toStdString(), neverPricedSentence);
+    EXPECT_EQ(chart->priceChart(), nullptr);
+    shoot("extras-never-priced.png");
+
+    // Closed, it stops following; opened again, it shows the current row.
+    chart->close();
+    window->gameList().setCurrentRow(0);
+    EXPECT_EQ(chart->offerId(), ids[3]);
+    item->trigger();
+    EXPECT_EQ(chart->offerId(), ids[0]);
+}
+
+TEST_F(ExtrasWiringTest, ExportWritesThePricedRowsInListOrder) {
+    makeWindow();
+    const std::vector<std::string> ids = addDemoGames(5, 0);
+    GameList& list = window->gameList();
+    // Rows 3 and 1 are priced, row 4 too but in a separate run; rows 0 and 2 never.
+    list.selectRow(3);
+    list.selectRow(1);
+    runQuery();
+    list.deselectRow(3);
+    list.deselectRow(1);
+    list.selectRow(4);
+    runQuery();
+
+    std::vector<std::string> suggested;
+    std::string answer = (dataFolder / "prices-out").string(); // no suffix: ".csv" is added
+    setExportFileHook([&](const std::string& path) {
+        suggested.push_back(path);
+        return answer;
+    });
+    QAction* item = menuItem(exportItemText);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+
+    ASSERT_EQ(suggested.size(), 1u);
+    const QDate today = QDate::currentDate();
+    EXPECT_TRUE(
+        suggested[0].ends_with("/" + csvFileName("TW", today.year(), today.month(), today.day())))
+        << suggested[0];
+    const fs::path written = dataFolder / "prices-out.csv";
+    ASSERT_TRUE(fs::exists(written));
+    const std::string bytes = testing::readBytes(written);
+    ASSERT_TRUE(bytes.starts_with("\xEF\xBB\xBF"));
+    const auto records = testing::readCsv(std::string_view(bytes).substr(3));
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 4u);
+    EXPECT_EQ((*records)[1][0], ids[1]);
+    EXPECT_EQ((*records)[2][0], ids[3]);
+    EXPECT_EQ((*records)[3][0], ids[4]);
+    for (std::size_t r = 1; r < records->size(); ++r) {
+        const auto& record = (*records)[r];
+        const PriceRecord* priced = nullptr;
+        for (const PriceRecord& p : globals().priceTable) {
+            if (p.offerId == record[0]) {
+                priced = &p;
+            }
+        }
+        ASSERT_NE(priced, nullptr);
+        for (std::size_t k = 0; k < 23; ++k) {
+            EXPECT_EQ(record[4 + 2 * k], priced->prices[k]) << record[0] << " region " << k + 1;
+        }
+    }
+    EXPECT_EQ(window->controlText("price"), "已导出 3 个游戏的价格:" + written.string());
+    EXPECT_TRUE(messages.empty());
+
+    // Cancelled: nothing is written.
+    fs::remove(written);
+    answer.clear();
+    item->trigger();
+    EXPECT_FALSE(fs::exists(written));
+
+    // A place that cannot be written: an error box, no file.
+    answer = (dataFolder / "missing" / "x.csv").string();
+    item->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "错误");
+    EXPECT_EQ(messages[0].text, "无法写入文件:" + answer);
+}
+
+TEST_F(ExtrasWiringTest, NothingToExportBeforeAnyPrice) {
+    makeWindow();
+    addDemoGames(2, 2);
+    bool asked = false;
+    setExportFileHook([&](const std::string&) {
+        asked = true;
+        return std::string();
+    });
+    QAction* item = menuItem(exportItemText);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "还没有已查询价格的游戏可以导出。");
+    EXPECT_EQ(messages[0].title, "提示");
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,176 @@
+// The price history beside the real price query against the demo store on loopback: what the
+// history keeps of a run, and that it never changes what the run shows.
+
+#include "prices/price_history.h"
+#include "prices/price_run_report.h"
+#include "support/core/numbers.h"
+#include "tests/extras/temp_folder.h"
+#include "tests/prices/price_store_fixture.h"
+#include "tools/demo_store/demo_pages.h"
+
+#include <map>
+#include <mutex>
+
+namespace pricewren {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PriceStoreTest;
+using testing::StatusWindow;
+
+std::vector<std::string> demoOffers() {
+    std::vector<std::string> ids;
+    for (int n = 1; n <= 40; ++n) {
+        ids.push_back("Origin.OFR.50." + formatInteger(n));
+    }
+    return ids;
+}
+
+// What a run shows: every cell of every row, the status line, the list's state.
+struct Shown {
+    std::vector<GameRow> rows;
+    std::string status;
+    bool enabled = false;
+    bool operator==(const Shown&) const = default;
+};
+
+class HistoryRunTest : public PriceStoreTest {
+protected:
+    void TearDown() override {
+        setPriceRunObserver({});
+        testing::makeFolderWritable(historyFolder);
+        fs::remove_all(historyFolder);
+        PriceStoreTest::TearDown();
+    }
+
+    // One run over the demo offers, from fresh program globals.
+    Shown run() {
+        StatusWindow window;
+        prepareWindow(window, "4.5", "sourceandrmb");
+        addSelectedRows(window, demoOffers());
+        queryAndWait(window);
+        Shown shown;
+        for (int row = 0; row < window.list().rowCount(); ++row) {
+            GameRow cells;
+            for (int c = 0; c < column::count; ++c) {
+                cells[static_cast<std::size_t>(c)] = window.list().cell(row, c);
+            }
+            shown.rows.push_back(cells);
+        }
+        shown.status = window.controlText("price");
+        shown.enabled = window.list().enabled();
+        return shown;
+    }
+
+    std::vector<std::string> notes() {
+        std::lock_guard lock(notesMutex);
+        return noteTexts;
+    }
+
+    fs::path historyFolder;
+    std::mutex notesMutex;
+    std::vector<std::string> noteTexts;
+};
+
+TEST_F(HistoryRunTest, TheRunShowsTheSameWhateverBecomesOfTheHistory) {
+    setUpGlobals();
+    const Shown without = run();
+    ASSERT_EQ(without.rows.size(), 40u);
+    ASSERT_FALSE(without.rows[0][column::firstPrice].empty());
+
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool corrupt;
+        bool kept; // the run's prices end up in the history
+    };
+    const Case cases[] = {
+        {"kept", false, false, true},
+        {"read-only folder", true, false, false},
+        {"corrupt database", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        historyFolder = testing::freshFolder("run");
+        if (c.corrupt) {
+            testing::writeBytes(historyFolder / "prices.sqlite", std::string(8192, '\x7f'));
+        }
+        if (c.readOnly) {
+            ASSERT_TRUE(testing::makeFolderReadOnly(historyFolder));
+        }
+        {
+            std::lock_guard lock(notesMutex);
+            noteTexts.clear();
+        }
+        PriceHistory history(historyFolder.string(), [this](const std::string& note) {
+            std::lock_guard lock(notesMutex);
+            noteTexts.push_back(note);
+        });
+        setPriceRunObserver([&history](const PriceRunReport& report) { history.record(report); });
+
+        setUpGlobals();
+        EXPECT_EQ(run(), without);
+        history.flush();
+        setPriceRunObserver({});
+
+        EXPECT_EQ(notes().size(), c.kept && !c.corrupt ? 0u : 1u);
+        const auto rows = history.entriesFor(demoOffers()[0]);
+        EXPECT_EQ(rows.empty(), !c.kept);
+        testing::makeFolderWritable(historyFolder);
+        fs::remove_all(historyFolder);
+    }
+}
+
+// Two runs keep two rows for each offer and region that had a price; a region whose answer
+// had none for the offer (not sold there, or a result without an amount) keeps nothing.
+TEST_F(HistoryRunTest, TwoRunsKeepTwoRowsPerPricedOfferAndRegion) {
+    historyFolder = testing::freshFolder("run");
+    PriceHistory history(historyFolder.string(), nullptr);
+    setPriceRunObserver([&history](const PriceRunReport& report) { history.record(report); });
+    setUpGlobals();
+    run();
+    run(); // the price table keeps its records: the second run updates them
+    history.flush();
+
+    int priced = 0;
+    int unpriced = 0;
+    for (const std::string& id : demoOffers()) {
+        SCOPED_TRACE(id);
+        std::map<std::string, std::vector<HistoryEntry>> byRegion;
+        for (HistoryEntry& entry : history.entriesFor(id)) {
+            byRegion[entry.regionCode].push_back(std::move(entry));
+        }
+        for (const Region& region : regionTable()) {
+            const std::string country(region.countryCode);
+            const RatingQuirk quirk = demoRatingQuirk(id, country);
+            const auto found = byRegion.find(country);
+            if (quirk == RatingQuirk::Missing || quirk == RatingQuirk::WithoutFinalAmount) {
+                EXPECT_EQ(found, byRegion.end()) << country;
+                ++unpriced;
+                continue;
+            }
+            ++priced;
+            ASSERT_NE(found, byRegion.end()) << country;
+            const auto& rows = found->second;
+            ASSERT_EQ(rows.size(), 2u) << country;
+            const std::string price = demoRatedPrice(id, country, std::string(region.currencyCode));
+            for (std::size_t run = 0; run < 2; ++run) {
+                EXPECT_EQ(rows[run].run, static_cast<std::int64_t>(run + 1));
+                EXPECT_EQ(rows[run].priceText, price);
+                EXPECT_EQ(rows[run].currency, region.currencyCode);
+                EXPECT_EQ(rows[run].rateText, "4.5");
+                ASSERT_TRUE(rows[run].yuanAmount.has_value());
+                EXPECT_DOUBLE_EQ(
+                    *rows[run].yuanAmount,
+                    roundHalfAway(static_cast<double>(leadingNumberSingle(price)) / 4.5, 2));
+            }
+            EXPECT_LE(rows[0].timeMs, rows[1].timeMs);
+        }
+    }
+    // The demo store's answers hold both kinds, so both branches above were taken.
+    EXPECT_GT(priced, 0);
+    EXPECT_GT(unpriced, 0);
+}
+
+} // namespace
+} // namespace pricewren

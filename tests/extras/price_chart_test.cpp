@@ -1,0 +1,321 @@
+#include "app/price_chart_data.h"
+#include "app/price_chart_window.h"
+#include "tests/extras/temp_folder.h"
+#include "tests/platform/test_app.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QDeadlineTimer>
+#include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace pricewren {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::array<std::string, 23> filled(const std::string& text) {
+    std::array<std::string, 23> texts;
+    texts.fill(text);
+    return texts;
+}
+
+// A record set with every kind of region: converted, without a rate, without a price.
+struct KnownRecord {
+    std::array<std::string, 23> prices;
+    std::array<std::string, 23> rates = filled("0");
+    KnownRecord() {
+        prices[0] = "1990.00"; // 台湾: 442.22
+        rates[0] = "4.5";
+        prices[1] = "268.00"; // 香港: 243.64
+        rates[1] = "1.1";
+        prices[2] = "66000"; // 韩国: no rate
+        prices[4] = "5000";  // 日本: 250
+        rates[4] = "20";
+        prices[7] = "0"; // 美元区: a result without an amount
+        rates[7] = "0.14";
+        rates[8] = "0.13"; // 欧元区: nothing received
+        prices[9] = "50";  // 英国: 454.55
+        rates[9] = "0.11";
+    }
+};
+
+TEST(PriceBars, CheapestFirstWithTheDifferenceToTheDataRegion) {
+    const KnownRecord record;
+    struct Want {
+        const char* name;
+        double amount;
+        const char* label;
+        bool dataRegion;
+    };
+    struct Case {
+        const char* what;
+        int dataRegion;
+        std::vector<Want> bars;
+    };
+    const Case cases[] = {
+        {"data region 台湾",
+         1,
+         {{"香港", 243.64, "243.64  −45%", false},
+          {"日本", 250, "250  −43%", false},
+          {"台湾", 442.22, "442.22  0%", true},
+          {"英国", 454.55, "454.55  +3%", false}}},
+        {"data region without a rate (韩国): amounts only",
+         3,
+         {{"香港", 243.64, "243.64", false},
+          {"日本", 250, "250", false},
+          {"台湾", 442.22, "442.22", false},
+          {"英国", 454.55, "454.55", false}}},
+        {"data region 日本",
+         5,
+         {{"香港", 243.64, "243.64  −3%", false},
+          {"日本", 250, "250  0%", true},
+          {"台湾", 442.22, "442.22  +77%", false},
+          {"英国", 454.55, "454.55  +82%", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bars = priceBars(record.prices, record.rates, c.dataRegion);
+        ASSERT_EQ(bars.size(), c.bars.size());
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(bars[i].regionName, c.bars[i].name);
+            EXPECT_DOUBLE_EQ(bars[i].amount, c.bars[i].amount);
+            EXPECT_EQ(bars[i].label, c.bars[i].label);
+            EXPECT_EQ(bars[i].dataRegion, c.bars[i].dataRegion);
+        }
+    }
+}
+
+TEST(PriceBars, EqualAmountsKeepRegionOrder) {
+    std::array<std::string, 23> prices;
+    prices[22] = "10";
+    prices[3] = "10";
+    prices[0] = "10";
+    const auto bars = priceBars(prices, filled("1"), 0);
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_EQ(bars[0].region, 1);
+    EXPECT_EQ(bars[1].region, 4);
+    EXPECT_EQ(bars[2].region, 23);
+}
+
+TEST(PercentDifference, WholePercentWithSign) {
+    struct Case {
+        double amount, reference;
+        const char* text;
+    };
+    const Case cases[] = {
+        {108, 100, "+8%"},  {77, 100, "−23%"},   {100, 100, "0%"},  {99.5, 100, "−1%"},
+        {100.4, 100, "0%"}, {100.5, 100, "+1%"}, {0, 100, "−100%"}, {350, 100, "+250%"},
+        {5, 0, ""},         {5, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.amount) + " vs " + std::to_string(c.reference));
+        EXPECT_EQ(percentDifference(c.amount, c.reference), c.text);
+    }
+}
+
+HistoryEntry entry(std::int64_t run, std::int64_t ms, int region, std::optional<double> yuan) {
+    HistoryEntry e;
+    e.run = run;
+    e.timeMs = ms;
+    e.offerId = "A";
+    e.region = region;
+    e.yuanAmount = yuan;
+    return e;
+}
+
+TEST(HistoryLines, OneLinePerRegionTheFiveCheapestShown) {
+    std::vector<HistoryEntry> entries;
+    // Seven regions in two runs; region k costs 100 - k in the second run, so the latest
+    // amounts rank 7, 6, 5, 4, 3 cheapest; region 8 had an amount (the lowest) only in the
+    // first run, region 9 none at all.
+    for (int k = 1; k <= 7; ++k) {
+        entries.push_back(entry(1, 1000, k, 200.0 + k));
+        entries.push_back(entry(2, 5000, k, 100.0 - k));
+    }
+    entries.push_back(entry(1, 1000, 8, 50.0));
+    entries.push_back(entry(2, 5000, 9, std::nullopt)); // no rate: no line
+    const auto lines = historyLines(entries);
+    std::vector<std::string> names;
+    std::vector<bool> shown;
+    for (const auto& line : lines) {
+        names.push_back(line.regionName);
+        shown.push_back(line.shownAtFirst);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"美元区", "泰国", "俄罗斯", "日本", "新加坡", "韩国",
+                                               "香港", "台湾"}));
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true, true, false, false, false}));
+    // 美元区 is the single-point line.
+    ASSERT_EQ(lines[0].points.size(), 1u);
+    EXPECT_EQ(lines[0].points[0], std::make_pair(std::int64_t{1000}, 50.0));
+    EXPECT_EQ(lines[0].region, 8);
+}
+
+class PriceChartWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sources.prices =
+            [this](const std::string& id) -> std::optional<std::array<std::string, 23>> {
+            if (id == "KNOWN") {
+                return record.prices;
+            }
+            if (id == "NO-RATE") {
+                std::array<std::string, 23> prices;
+                prices[2] = "66000"; // 韩国 has no rate
+                return prices;
+            }
+            return std::nullopt;
+        };
+        sources.rateTexts = [this] { return record.rates; };
+        sources.history = [this](const std::string& id) {
+            return id == "KNOWN" ? historyEntries : std::vector<HistoryEntry>{};
+        };
+        sources.dataRegion = [] { return 1; };
+    }
+
+    test::UsesApp app_;
+    KnownRecord record;
+    std::vector<HistoryEntry> historyEntries;
+    PriceChartSources sources;
+};
+
+TEST_F(PriceChartWindowTest, BarsCheapestAtTheTopWithTheDataRegionInOrange) {
+    PriceChartWindow window(sources);
+    window.showGame("KNOWN", "Known Game");
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("价格图表 - Known Game"));
+    EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("当前价格"));
+    EXPECT_EQ(window.tabs()->tabText(1), QStringLiteral("价格历史"));
+    QChart* chart = window.priceChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(window.pricesSentence().isEmpty());
+
+    // The category axis runs bottom-up: the dearest first, the cheapest last (at the top).
+    auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->categories(), (QStringList{q("英国"), q("台湾"), q("日本"), q("香港")}));
+    auto* series = qobject_cast<QHorizontalBarSeries*>(chart->series().value(0));
+    ASSERT_NE(series, nullptr);
+    QBarSet* set = series->barSets().value(0);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->count(), 4);
+    EXPECT_DOUBLE_EQ(set->at(0), 454.55);
+    EXPECT_DOUBLE_EQ(set->at(3), 243.64);
+    EXPECT_EQ(set->selectedBars(), QList<int>{1}); // 台湾, second from the bottom
+    EXPECT_EQ(set->selectedColor(), QColor(235, 106, 56));
+    EXPECT_NE(set->color(), QColor(235, 106, 56));
+
+    EXPECT_EQ(window.barLabels(),
+              (QStringList{q("243.64  −45%"), q("250  −43%"), q("442.22  0%"), q("454.55  +3%")}));
+}
+
+TEST_F(PriceChartWindowTest, HistoryLinesForTwoRunsFromTheDatabase) {
+    const fs::path folder = testing::freshFolder("chart");
+    {
+        PriceHistory history(folder.string(), nullptr);
+        auto rates = filled("1");
+        PriceRunReport first;
+        first.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1000000));
+        first.rateTexts = rates;
+        PriceRunReport second = first;
+        second.time += std::chrono::hours(48);
+        for (int k = 1; k <= 7; ++k) {
+            first.received.push_back({"KNOWN", k, std::to_string(200 + k)});
+            second.received.push_back({"KNOWN", k, std::to_string(100 - k)});
+        }
+        history.record(first);
+        history.record(second);
+        history.flush();
+        historyEntries = history.entriesFor("KNOWN");
+    }
+    fs::remove_all(folder);
+    ASSERT_EQ(historyEntries.size(), 14u);
+
+    PriceChartWindow window(sources);
+    window.showGame("KNOWN", "Known Game");
+    QChart* chart = window.historyChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(window.historySentence().isEmpty());
+    const auto all = chart->series();
+    ASSERT_EQ(all.size(), 7);
+    QStringList names;
+    QList<bool> visible;
+    for (QAbstractSeries* s : all) {
+        names << s->name();
+        visible << s->isVisible();
+    }
+    EXPECT_EQ(names, (QStringList{q("泰国"), q("俄罗斯"), q("日本"), q("新加坡"), q("韩国"),
+                                  q("香港"), q("台湾")}));
+    EXPECT_EQ(visible, (QList<bool>{true, true, true, true, true, false, false}));
+    auto* thai = qobject_cast<QLineSeries*>(all[0]);
+    ASSERT_NE(thai, nullptr);
+    EXPECT_EQ(thai->points(),
+              (QList<QPointF>{QPointF(1000000, 207), QPointF(1000000 + 48.0 * 3600 * 1000, 93)}));
+
+    // Every region stays in the legend; a click shows a hidden one and hides a shown one.
+    const auto markers = chart->legend()->markers();
+    ASSERT_EQ(markers.size(), 7);
+    for (QLegendMarker* marker : markers) {
+        EXPECT_TRUE(marker->isVisible());
+    }
+    emit markers[6]->clicked();
+    EXPECT_TRUE(all[6]->isVisible());
+    EXPECT_TRUE(markers[6]->isVisible());
+    emit markers[0]->clicked();
+    EXPECT_FALSE(all[0]->isVisible());
+    EXPECT_TRUE(markers[0]->isVisible());
+}
+
+TEST_F(PriceChartWindowTest, SentencesInsteadOfEmptyAxes) {
+    struct Case {
+        const char* offerId;
+        std::string_view prices;
+        std::string_view history;
+    };
+    const Case cases[] = {
+        {"", noGameSentence, noGameSentence},
+        {"NEVER-PRICED", neverPricedSentence, neverPricedSentence},
+        {"NO-RATE", noAmountSentence, noHistorySentence},
+    };
+    PriceChartWindow window(sources);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offerId);
+        window.showGame("KNOWN", "Known Game"); // charts first, then the sentence replaces them
+        ASSERT_NE(window.priceChart(), nullptr);
+        window.showGame(c.offerId, "Other");
+        EXPECT_EQ(window.priceChart(), nullptr);
+        EXPECT_EQ(window.historyChart(), nullptr);
+        EXPECT_EQ(window.pricesSentence(), q(c.prices));
+        EXPECT_EQ(window.historySentence(), q(c.history));
+        EXPECT_TRUE(window.bars().empty());
+        EXPECT_TRUE(window.barLabels().isEmpty());
+    }
+}
+
+TEST_F(PriceChartWindowTest, WaitsForARunningPriceQuery) {
+    bool settled = false;
+    sources.pricesSettled = [&settled] { return settled; };
+    PriceChartWindow window(sources);
+    window.showGame("KNOWN", "Known Game");
+    EXPECT_EQ(window.priceChart(), nullptr); // nothing read while the run writes
+    settled = true;
+    QDeadlineTimer deadline(10000);
+    while (window.priceChart() == nullptr && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_NE(window.priceChart(), nullptr);
+    EXPECT_EQ(window.bars().size(), 4u);
+}
+
+} // namespace
+} // namespace pricewren

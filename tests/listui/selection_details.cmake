@@ -1,0 +1,9 @@
+# Selection details, the store page and the wiring of the query menu.
+pricewren_test(selection_details_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/selection_details_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/store_page_test.cpp
+    LIBS pricewren_selection_details pricewren_test_fakes)
+
+pricewren_test(store_page_wiring_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/store_page_wiring_test.cpp
+    LIBS pricewren_app pricewren_test_qt_app)

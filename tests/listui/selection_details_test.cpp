@@ -1,0 +1,150 @@
+#include "listui/selection_details.h"
+#include "prices/region_table.h"
+#include "support/globals/program_globals.h"
+#include "tests/fakes/fake_window.h"
+
+#include <gtest/gtest.h>
+
+namespace pricewren {
+namespace {
+
+using Cells = std::array<std::string, 23>;
+
+// Cells of the regions given by index (1-based); the others empty.
+Cells cellsOf(std::initializer_list<std::pair<int, const char*>> set) {
+    Cells cells;
+    for (const auto& [k, text] : set) {
+        cells[static_cast<std::size_t>(k - 1)] = text;
+    }
+    return cells;
+}
+
+Cells allRegions(const std::function<std::string(int)>& text) {
+    Cells cells;
+    for (int k = 1; k <= 23; ++k) {
+        cells[static_cast<std::size_t>(k - 1)] = text(k);
+    }
+    return cells;
+}
+
+TEST(SelectionDetailsTest, RankingTexts) {
+    struct Case {
+        const char* name;
+        Cells cells;
+        std::string ranking;
+    };
+    const std::vector<Case> cases = {
+        {"empty first cell", cellsOf({{2, "120"}, {3, "5"}}), "未查询/无价格/免费"},
+        {"first cell 0, the rest empty or no price", cellsOf({{1, "0"}, {2, " (0)"}, {3, "0"}}),
+         "未查询/无价格/免费"},
+        {"cheapest first", cellsOf({{1, "135.2"}, {2, "120"}, {3, "0"}}),
+         "香港(120) < 台湾(135.2) "},
+        {"equal amounts keep region order", cellsOf({{1, "50"}, {2, "50"}, {5, "10"}, {4, "50"}}),
+         "日本(10) < 台湾(50) < 香港(50) < 新加坡(50) "},
+        {"only the 10 cheapest of 23", allRegions([](int k) { return std::to_string(100 - k); }),
+         "越南(77) < 土耳其(78) < 阿根廷(79) < 马来西亚(80) < 菲律宾(81) < 加拿大(82) < "
+         "南非(83) < 印度(84) < 巴西(85) < 挪威(86) "},
+        {"raw numbers of different currencies compared as they are",
+         cellsOf({{1, "590.00"}, {3, "21000"}, {5, "6800"}, {8, "19.99"}}),
+         "美元区(19.99) < 台湾(590.00) < 日本(6800) < 韩国(21000) "},
+        {"a source price with its yuan amount ranks by the yuan amount",
+         cellsOf({{1, "590 (135.2)"}, {2, "1000 (120)"}}), "香港(120) < 台湾(135.2) "},
+        {"a free offer ranks first", cellsOf({{1, "0.00 (0)"}, {2, "30 (27.75)"}}),
+         "台湾(0) < 香港(27.75) "},
+        {"amounts without a rate are left out",
+         cellsOf({{1, "590 (无汇率)"}, {2, "无汇率"}, {3, "30 (4)"}}), "韩国(4) "},
+        {"nothing comparable left", cellsOf({{1, "590 (无汇率)"}, {2, "无汇率"}}),
+         "未查询/无价格/免费"},
+        {"amounts that are no finite number are left out",
+         cellsOf({{1, "1 (inf)"}, {2, "nan"}, {3, "1e999"}, {4, "1e39"}, {5, "7"}}), "日本(7) "},
+        {"a leading number counts, what follows is ignored",
+         cellsOf({{1, "12abc"}, {2, "3 (4.5x)"}}), "香港(4.5x) < 台湾(12abc) "},
+    };
+    setUpGlobals();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rankingText(c.cells), c.ranking);
+    }
+    tearDownGlobals();
+}
+
+TEST(SelectionDetailsTest, LanguageNames) {
+    struct Case {
+        const char* locales;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"EN_us,ja_JP,xx_YY", "英文(美国),日文,xx_yy"},
+        {"el_GR,hu_HU,zh_TW,zh_CN", "希腊语,马扎尔语,繁体中文,简体中文"},
+        {"pt_BR,pt_PT,es_MX,fr_CA",
+         "葡萄牙语(巴西),葡萄牙语(葡萄牙),西班牙语(墨西哥),法语(加拿大)"},
+        {"en_us en_gb;en_ca", "英文(美国) 英文(英国);英文(加拿大)"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(languageNames(c.locales), c.names) << c.locales;
+    }
+}
+
+TEST(SelectionDetailsTest, EntriesAndAmounts) {
+    struct Case {
+        const char* cell;
+        const char* entry;
+        std::optional<float> amount;
+    };
+    const Case cases[] = {
+        {"", "", 0.0F},
+        {"0", "", 0.0F},
+        {" (0)", "", 0.0F},
+        {"590", "台湾|590", 590.0F},
+        {"590 (135.2)", "台湾|135.2", 135.2F},
+        {"590 (135.2) (7)", "台湾|135.2 ", 135.2F}, // the text up to the next "("
+        {"1990.00 (无汇率)", "台湾|无汇率", std::nullopt},
+        {"abc", "台湾|abc", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const std::string entry = priceEntry(c.cell, "台湾");
+        EXPECT_EQ(entry, c.entry);
+        if (!entry.empty()) {
+            EXPECT_EQ(entryAmount(entry), c.amount);
+        }
+    }
+    EXPECT_EQ(entryAmount("no bar"), 0.0F);
+}
+
+TEST(SelectionDetailsTest, ShowsTheCurrentRow) {
+    setUpGlobals();
+    fakes::FakeWindow window;
+    GameList& list = window.gameList();
+    for (const char* id : {"Origin.OFR.50.1", "Origin.OFR.50.2"}) {
+        list.insertRow(id);
+    }
+    list.setCell(1, column::displayName, "Mass Effect™ 3");
+    list.setCell(1, column::locales, "en_US,zh_TW");
+    list.setCell(1, column::firstPrice, "590 (135.2)");
+    list.setCell(1, column::firstPrice + 1, "1000 (120)");
+    struct Case {
+        int current;
+        const char* caption;
+        const char* languages;
+        const char* ranking;
+    };
+    const Case cases[] = {
+        {-1, "当前选中游戏的价格排序 - ", "", "未查询/无价格/免费"},
+        {1, "当前选中游戏的价格排序 - Mass Effect™ 3", "英文(美国),繁体中文",
+         "香港(120) < 台湾(135.2) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        list.setCurrentRow(c.current);
+        showSelectionDetails(window);
+        EXPECT_EQ(window.controlText("分组框4"), c.caption);
+        EXPECT_EQ(window.controlText("语言"), c.languages);
+        EXPECT_EQ(window.controlText("price"), c.ranking);
+    }
+    tearDownGlobals();
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,131 @@
+#include "listui/sort_game_list.h"
+#include "tests/fakes/fake_window.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace pricewren {
+namespace {
+
+// One row per case entry: its id and the one cell the order reads.
+void fill(fakes::FakeGameList& list, int keyColumn, const std::vector<std::string>& keys) {
+    std::vector<GameRow> rows;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        GameRow row;
+        row[column::offerId] = std::string(1, static_cast<char>('a' + i));
+        row[keyColumn] = keys[i];
+        rows.push_back(row);
+    }
+    list.appendRows(std::move(rows));
+}
+
+std::vector<std::string> columnInOrder(const fakes::FakeGameList& list, int col) {
+    std::vector<std::string> out;
+    for (const GameRow& row : list.rows()) {
+        out.push_back(row[col]);
+    }
+    return out;
+}
+
+struct SortCase {
+    const char* what;
+    int selectorItem;
+    int keyColumn;
+    std::vector<std::string> cells;
+    std::vector<std::string> sorted;
+};
+
+TEST(SortGameList, EachOrderOfTheSelector) {
+    const std::vector<SortCase> cases = {
+        {"newest release date first, undated last",
+         0,
+         column::releaseDate,
+         {"2019-11-15", "2020-01-02", ""},
+         {"2020-01-02", "2019-11-15", ""}},
+        {"dates before 1900 and other forms",
+         0,
+         column::releaseDate,
+         {"", "1899-12-29", "1900/01/01", "2019年11月15日", "0100-01-01"},
+         {"2019年11月15日", "1900/01/01", "1899-12-29", "", "0100-01-01"}},
+        {"sale types by rank, flags ignored, equal ranks in their order",
+         1,
+         column::typeLabel,
+         {"本体(S)", "内购", "DLC(S)", "同捆包", "本体(GS)", "", "订阅", "本体", "(G)"},
+         {"订阅", "本体(S)", "本体(GS)", "本体", "同捆包", "DLC(S)", "内购", "", "(G)"}},
+        {"names by first letter: others, a-z, 0-9",
+         2,
+         column::displayName,
+         {"《Zelda》", "张三", "9 Lives", "Apex", "安全", "™Star", "", "0 A.D.", "Battlefield"},
+         {"™Star", "Apex", "安全", "", "Battlefield", "《Zelda》", "张三", "0 A.D.", "9 Lives"}},
+        {"names in traditional characters sort by their reading",
+         2,
+         column::displayName,
+         {"戰地風雲", "模擬市民", "極速快感"},
+         {"極速快感", "模擬市民", "戰地風雲"}},
+        {"the name list deletes the right quotation mark, not the left",
+         2,
+         column::displayName,
+         {"zed", "’a", "‘b"},
+         {"‘b", "’a", "zed"}},
+        {"on sale first, whatever the other flags",
+         3,
+         column::typeLabel,
+         {"本体", "本体(DS)", "DLC(G)", "内购(S)", "(D)"},
+         {"本体(DS)", "内购(S)", "本体", "DLC(G)", "(D)"}},
+        {"an item the selector does not have leaves the order",
+         7,
+         column::typeLabel,
+         {"本体", "订阅(S)"},
+         {"本体", "订阅(S)"}},
+        {"an empty list", 2, column::displayName, {}, {}},
+    };
+    for (const SortCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::FakeWindow window;
+        fill(window.list(), c.keyColumn, c.cells);
+        window.setSelectedItem(sortSelectorName, c.selectorItem);
+        RowKeyStore keys;
+        sortGameList(window, keys);
+        EXPECT_EQ(columnInOrder(window.list(), c.keyColumn), c.sorted);
+    }
+}
+
+TEST(SortGameList, SelectionAndCurrentRowStayOnTheirRowsThroughEveryOrder) {
+    fakes::FakeWindow window;
+    std::vector<GameRow> rows;
+    const char* types[] = {"DLC", "本体(S)", "内购", "订阅", "同捆包(G)"};
+    const char* names[] = {"Zelda", "安", "9", "Battlefield", "《模擬》"};
+    const char* dates[] = {"2001-01-01", "", "2020-05-05", "1999-09-09", "2010-10-10"};
+    for (int i = 0; i < 5; ++i) {
+        GameRow row;
+        row[column::offerId] = std::string(1, static_cast<char>('a' + i));
+        row[column::typeLabel] = types[i];
+        row[column::displayName] = names[i];
+        row[column::releaseDate] = dates[i];
+        rows.push_back(row);
+    }
+    fakes::FakeGameList& list = window.list();
+    list.appendRows(rows);
+    list.selectRow(1);
+    list.selectRow(4);
+    list.setCurrentRow(2);
+    RowKeyStore keys;
+    for (int item : {0, 1, 2, 3, 2, 0}) {
+        SCOPED_TRACE(item);
+        window.setSelectedItem(sortSelectorName, item);
+        sortGameList(window, keys);
+        std::string selected;
+        for (int row : list.selectedRows()) {
+            selected += list.cell(row, column::offerId);
+        }
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, "be");
+        ASSERT_GE(list.currentRow(), 0);
+        EXPECT_EQ(list.cell(list.currentRow(), column::offerId), "c");
+    }
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,125 @@
+// Reading a rate out of small pages in each site's layout.
+
+#include "rates/rate_sources.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace pricewren {
+namespace {
+
+std::string cha123Row(const std::string& cell) {
+    return "<table><tr><th>人民币</th><th>XXX</th></tr>\n<tr><td>1</td><td>" + cell +
+           "</td><td>今日</td></tr>\n</table>";
+}
+std::string ip138Row(const std::string& cell) {
+    return "<table><tr><td><p>人民币<p></td><td><p>XXX</p></td></tr>\n<tr><td><p>1<p></td><td><p>" +
+           cell + "</p></td><td><p>即时汇率</p></td></tr>\n</table>";
+}
+std::string guzhi91Row(const std::string& cell) {
+    return "<div class=\"result\"><span>1 CNY = <strong>" + cell + "</strong> </span></div>\n";
+}
+std::string cha55Row(const std::string& cell) {
+    return "<p><span class=\"gray\">1</span>CNY<span class=\"gray\">=</span><span "
+           "class=\"pink\">" +
+           cell + "</span>XXX</p>\n";
+}
+
+std::string rowOf(RateSource source, const std::string& cell) {
+    switch (source) {
+    case RateSource::Cha123:
+        return cha123Row(cell);
+    case RateSource::Ip138:
+        return ip138Row(cell);
+    case RateSource::Guzhi91:
+        return guzhi91Row(cell);
+    case RateSource::Cha55:
+        return cha55Row(cell);
+    }
+    return {};
+}
+
+TEST(RateExtraction, PagesInEachSitesLayout) {
+    struct Case {
+        const char* name;
+        RateSource source;
+        std::string page;
+        const char* code;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"ip138 row of one yuan", RateSource::Ip138, ip138Row("4.5213 XXX"), "XXX", "4.52"},
+        // 3456.785 in single precision is 3456.78491..., which rounds down.
+        {"91guzhi thousands", RateSource::Guzhi91, guzhi91Row("3,456.785 XXX"), "XXX", "3456.78"},
+        // 0.005 in single precision lies just below the half.
+        {"half a fen", RateSource::Cha123, cha123Row("0.005 XXX"), "XXX", "0"},
+        {"55cha amount and code", RateSource::Cha55, cha55Row("0.1384 USD"), "USD", "0.14"},
+        {"55cha amount alone", RateSource::Cha55, cha55Row("7.0812"), "XXX", "7.08"},
+        {"first row wins", RateSource::Cha123,
+         cha123Row("4.4321 XXX") + "\n<tr><td>1</td><td>9.9999 XXX</td><td>", "XXX", "4.43"},
+        {"first strong wins", RateSource::Guzhi91, guzhi91Row("1.5 XXX") + guzhi91Row("2.5 XXX"),
+         "XXX", "1.5"},
+        // An exact binary half rounds away from zero; 1.005 is held a hair below its half.
+        {"exact half", RateSource::Ip138, ip138Row("0.125 XXX"), "XXX", "0.13"},
+        {"half below in binary", RateSource::Ip138, ip138Row("1.005 XXX"), "XXX", "1"},
+        {"code before the amount", RateSource::Cha123, cha123Row("XXX 0.1389"), "XXX", "0.14"},
+        {"whole number", RateSource::Cha123, cha123Row("186 XXX"), "XXX", "186"},
+        // The pattern matches without regard to case, the deletions do not: the upper-case
+        // cell markup stays in front of the number.
+        {"upper-case markup", RateSource::Ip138,
+         "<TR><TD><P>1<P></TD><TD><P>4.5213 XXX</P></TD><TD><P>", "XXX", "0"},
+        {"a word instead of a number", RateSource::Cha123, cha123Row("暂无 XXX"), "XXX", "0"},
+        {"negative figure", RateSource::Cha123, cha123Row("-4.5 XXX"), "XXX", "0"},
+        {"beyond single precision", RateSource::Guzhi91, guzhi91Row("1e39 XXX"), "XXX", "0"},
+        {"row of ten yuan only", RateSource::Cha123,
+         "<tr><td>10</td><td>44.321 XXX</td><td>今日</td></tr>", "XXX", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(extractRate(c.source, c.page, c.code), c.rate);
+    }
+}
+
+TEST(RateExtraction, EverySiteIgnoresThousandsCommasAndNeedsItsPattern) {
+    for (RateSource source : kRateSources) {
+        SCOPED_TRACE(std::string(rateSourceName(source)));
+        EXPECT_EQ(extractRate(source, rowOf(source, "3,412.5 XXX"), "XXX"), "3412.5");
+        EXPECT_EQ(extractRate(source, rowOf(source, "1,234,567 XXX"), "XXX"), "1234567");
+        EXPECT_EQ(extractRate(source, "<html><body>没有该货币</body></html>", "XXX"), "0");
+        EXPECT_EQ(extractRate(source, "", "XXX"), "0");
+    }
+}
+
+TEST(RateExtraction, EachSitesPatternIsItsOwn) {
+    // A row in one site's layout means nothing to another site's reader.
+    for (RateSource page : kRateSources) {
+        for (RateSource reader : kRateSources) {
+            SCOPED_TRACE(std::string(rateSourceName(page)) + " read as " +
+                         std::string(rateSourceName(reader)));
+            const std::string rate = extractRate(reader, rowOf(page, "4.5213 XXX"), "XXX");
+            EXPECT_EQ(rate, page == reader ? "4.52" : "0");
+        }
+    }
+}
+
+TEST(RateSources, SelectorIndexes) {
+    struct Case {
+        int index;
+        bool valid;
+        const char* name;
+    };
+    const Case cases[] = {{0, true, "123CHA"}, {1, true, "IP138"}, {2, true, "91guzhi"},
+                          {3, true, "55cha"},  {-1, false, ""},    {4, false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const auto source = rateSourceAt(c.index);
+        ASSERT_EQ(source.has_value(), c.valid);
+        if (source) {
+            EXPECT_EQ(rateSourceName(*source), c.name);
+        }
+    }
+    EXPECT_EQ(rateProgressText("USD"), "正在查询 USD 的汇率");
+}
+
+} // namespace
+} // namespace pricewren

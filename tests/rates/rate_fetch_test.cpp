@@ -1,0 +1,203 @@
+// Asking the rate sites of the demo store, one currency at a time.
+
+#include "rates/rate_sources.h"
+#include "tests/rates/rate_site_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace pricewren {
+namespace {
+
+using testing::RateSiteTest;
+using testing::RecordingWindow;
+using testing::refusedSite;
+using testing::siteAnswering;
+using testing::siteFailingFor;
+using testing::siteWithoutRateRow;
+
+constexpr const char* ua84 = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
+                             "like Gecko) Chrome/84.0.4147.89 Safari/537.36";
+constexpr const char* ua74 = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
+                             "like Gecko) Chrome/74.0.3729.108 Safari/537.36";
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(RateSiteTest, EachSiteIsAskedExactlyAsItExpects) {
+    const std::string secure = "127.0.0.1:" + std::to_string(store->httpsPort());
+    const std::string plain = "127.0.0.1:" + std::to_string(store->httpPort());
+    struct Case {
+        int selector;
+        bool tls;
+        std::string method;
+        std::string target;
+        Headers headers;
+        std::string body;
+        const char* vndRate; // the demo site's VND figure, read and rounded
+    };
+    const Case cases[] = {
+        {0,
+         true,
+         "GET",
+         "/hl/?from=CNY&to=VND&q=1",
+         {{"Host", secure}, {"User-Agent", ua84}, {"Accept", "*/*"}, {"Connection", "keep-alive"}},
+         "",
+         "3456.78"},
+        // This one answers in GBK.
+        {1,
+         false,
+         "GET",
+         "/hl.asp?from=CNY&to=VND&q=1",
+         {{"Host", plain}, {"User-Agent", ua74}, {"Accept", "*/*"}, {"Connection", "keep-alive"}},
+         "",
+         "3459.2"},
+        // Its page groups thousands: "3,454.7071".
+        {2,
+         true,
+         "GET",
+         "/CNY_VND/1",
+         {{"Host", secure},
+          {"User-Agent", ua74},
+          {"Accept", "*/*"},
+          {"Referer", "https://" + secure + "/"},
+          {"Connection", "keep-alive"}},
+         "",
+         "3454.71"},
+        {3,
+         false,
+         "POST",
+         "/",
+         {{"Host", plain},
+          {"User-Agent", ua74},
+          {"Accept", "*/*"},
+          {"Referer", "http://" + plain + "/"},
+          {"Origin", "http://" + plain},
+          {"Connection", "keep-alive"},
+          {"Content-Type", "application/x-www-form-urlencoded"},
+          // What HTTP itself needs for a body.
+          {"Content-Length", "21"}},
+         "from=CNY&to=VND&num=1",
+         "3460.93"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        store->clearRequests();
+        RecordingWindow window;
+        window.setSelectedItem("ex_", c.selector);
+        EXPECT_EQ(fetchRate(window, "VND"), c.vndRate);
+
+        const std::vector<RecordedRequest> requests = store->requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const RecordedRequest& request = requests[0];
+        EXPECT_EQ(request.tls, c.tls);
+        EXPECT_EQ(request.method, c.method);
+        EXPECT_EQ(request.target, c.target);
+        EXPECT_EQ(request.headers, c.headers);
+        EXPECT_EQ(request.body, c.body);
+
+        ASSERT_EQ(window.statusWrites().size(), 1u);
+        EXPECT_EQ(window.statusWrites()[0].text, "正在查询 VND 的汇率");
+    }
+}
+
+TEST_F(RateSiteTest, AFailedCurrencyGivesZeroForItselfOnly) {
+    struct Case {
+        RateSite site;
+        RateSiteSwitch failure;
+    };
+    const Case cases[] = {
+        {RateSite::Cha123, siteFailingFor("JPY")},
+        {RateSite::Ip138, siteFailingFor("JPY")},
+        {RateSite::Guzhi91, siteFailingFor("JPY")},
+        {RateSite::Cha55, siteFailingFor("JPY")},
+    };
+    for (const Case& c : cases) {
+        const int selector = static_cast<int>(c.site);
+        SCOPED_TRACE(selector);
+        store->setRateSiteSwitch(c.site, c.failure);
+        RecordingWindow window;
+        window.setSelectedItem("ex_", selector);
+        const std::string before = fetchRate(window, "KRW");
+        EXPECT_EQ(fetchRate(window, "JPY"), "0");
+        // The next call starts afresh, and asks the same site again.
+        EXPECT_EQ(fetchRate(window, "KRW"), before);
+        EXPECT_NE(before, "0");
+        store->setRateSiteSwitch(c.site, {});
+    }
+}
+
+TEST_F(RateSiteTest, SiteFailuresGiveZero) {
+    struct Case {
+        const char* name;
+        RateSiteSwitch behaviour;
+    };
+    const Case cases[] = {
+        {"server error", siteAnswering(500)},
+        {"not found", siteAnswering(404)},
+        {"page without the row", siteWithoutRateRow()},
+        {"connection reset without an answer", refusedSite()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (RateSite site :
+             {RateSite::Cha123, RateSite::Ip138, RateSite::Guzhi91, RateSite::Cha55}) {
+            store->setRateSiteSwitch(site, c.behaviour);
+            RecordingWindow window;
+            window.setSelectedItem("ex_", static_cast<int>(site));
+            EXPECT_EQ(fetchRate(window, "USD"), "0");
+            EXPECT_EQ(window.statusWritesOf("正在查询 USD 的汇率"), 1);
+            store->setRateSiteSwitch(site, {});
+        }
+    }
+}
+
+TEST_F(RateSiteTest, TransportFailuresAreToldApartFromAnswers) {
+    struct Case {
+        const char* name;
+        RateSiteSwitch behaviour;
+        int status;
+    };
+    const Case cases[] = {
+        {"answer", {}, 200},
+        {"server error", siteAnswering(500), 500},
+        {"reset without an answer", refusedSite(), 0},
+    };
+    RecordingWindow window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setRateSiteSwitch(RateSite::Ip138, c.behaviour);
+        EXPECT_EQ(fetchRateFrom(window, RateSource::Ip138, "USD").status, c.status);
+    }
+    // Nothing listens there at all.
+    overrideEndpoint(Service::RateIp138,
+                     Endpoint{"http", "127.0.0.1:" + std::to_string(unusedLoopbackPort())});
+    const RateAnswer refused = fetchRateFrom(window, RateSource::Ip138, "USD");
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.rate, "0");
+}
+
+TEST_F(RateSiteTest, NoSelectionAsksNobody) {
+    for (int selector : {-1, 4}) {
+        SCOPED_TRACE(selector);
+        RecordingWindow window;
+        window.setSelectedItem("ex_", selector);
+        window.setControlText("price", "before");
+        for (const char* code : {"TWD", "USD", "VND"}) {
+            EXPECT_EQ(fetchRate(window, code), "0");
+        }
+        EXPECT_EQ(window.controlText("price"), "before");
+        EXPECT_EQ(window.statusWrites().size(), 1u); // the test's own write
+    }
+    EXPECT_TRUE(store->requests().empty());
+}
+
+TEST_F(RateSiteTest, TheSelectorIsReadAtEveryCall) {
+    RecordingWindow window;
+    window.setSelectedItem("ex_", 0);
+    EXPECT_EQ(fetchRate(window, "VND"), "3456.78");
+    window.setSelectedItem("ex_", 3);
+    EXPECT_EQ(fetchRate(window, "VND"), "3460.93");
+    EXPECT_EQ(requestsPerSite(), (std::vector<int>{1, 0, 0, 1}));
+}
+
+} // namespace
+} // namespace pricewren

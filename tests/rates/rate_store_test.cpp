@@ -1,0 +1,225 @@
+// The rate fields and Tarn.ini: what is written, what is read back, what is left alone.
+
+#include "platform/platform.h"
+#include "prices/region_table.h"
+#include "rates/rate_store.h"
+#include "tests/fakes/fake_window.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace pricewren {
+namespace {
+
+constexpr const char* captionPrefix = "汇率设置 - 1人民币 - 本地汇率最后更新时间: ";
+
+class RateStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("pricewren-rate-store-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        platform::setDataFolderOverride(folder.string());
+        platform::setMessageHook(
+            [this](const platform::MessageRecord& m) { messages.push_back(m.text); });
+    }
+    void TearDown() override {
+        setImmutable(false);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        platform::setMessageHook(nullptr);
+        platform::setDataFolderOverride({});
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string ini() const { return (folder / "Tarn.ini").string(); }
+    std::string fileText() const { return platform::readWholeFile(ini()).value_or("<none>"); }
+    void writeFile(const std::string& text) const {
+        ASSERT_TRUE(platform::writeWholeFile(ini(), text));
+    }
+
+    // Makes the folder one that this process cannot write to: without write permission, or,
+    // where permissions do not bind (a privileged user), marked immutable. False when neither
+    // works here.
+    bool makeFolderUnwritable() {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+        if (!canCreateIn(folder)) {
+            return true;
+        }
+        return setImmutable(true) && !canCreateIn(folder);
+    }
+
+    std::filesystem::path folder;
+    std::vector<std::string> messages;
+
+private:
+    static bool canCreateIn(const std::filesystem::path& where) {
+        const std::string probe = (where / "probe").string();
+        const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    }
+    bool setImmutable(bool on) {
+        if (!immutable_ && !on) {
+            return true;
+        }
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        immutable_ = on && done;
+        return done;
+    }
+    bool immutable_ = false;
+};
+
+TEST_F(RateStoreTest, NoSettingsFileLeavesEveryFieldEmpty) {
+    fakes::FakeWindow window;
+    for (const Region& region : regionTable()) {
+        window.setControlText(region.rateFieldName, "stale");
+        window.setControlToolTip(region.rateFieldName, "汇率来源:IP138");
+    }
+    loadRates(window);
+    for (const Region& region : regionTable()) {
+        EXPECT_EQ(window.controlText(region.rateFieldName), "") << region.currencyCode;
+        EXPECT_EQ(window.controlToolTip(region.rateFieldName), "") << region.currencyCode;
+    }
+    EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "无");
+    EXPECT_FALSE(std::filesystem::exists(ini()));
+}
+
+TEST_F(RateStoreTest, StoredValuesLoadAsTheyAre) {
+    writeFile("[Other]\nTWD=9\n[EX]\nTWD=\nhkd = 1.08 \nVND=3,456.78\nTime=2020/8/5\n");
+    fakes::FakeWindow window;
+    window.setControlText("新台币_edit", "stale");
+    loadRates(window);
+    struct Case {
+        const char* field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"新台币_edit", ""},         // an empty value is an empty field
+        {"港币_edit", "1.08"},       // key case and blanks as the profile rules read them
+        {"越南盾_edit", "3,456.78"}, // the text as stored, not a number
+        {"美元_edit", ""},           // a missing key
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window.controlText(c.field), c.text) << c.field;
+    }
+    EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "2020/8/5");
+}
+
+TEST_F(RateStoreTest, SaveRateSkipsOnlyAnExactZero) {
+    struct Case {
+        const char* rate;
+        const char* file; // after saving into an empty file
+    };
+    const Case cases[] = {
+        {"0", "<none>"},          {"0.0", "[EX]\nUSD=0.0\n"},
+        {"", "[EX]\nUSD=\n"},     {"0.14", "[EX]\nUSD=0.14\n"},
+        {" 0", "[EX]\nUSD= 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.rate + "\"");
+        std::filesystem::remove(ini());
+        saveRate("USD", c.rate);
+        EXPECT_EQ(fileText(), c.file);
+    }
+}
+
+TEST_F(RateStoreTest, AFirstSaveWritesTheRatesInRegionOrderThenTheDate) {
+    fakes::FakeWindow window;
+    window.setControlText("越南盾_edit", "3456.78");
+    window.setControlText("新台币_edit", "4.43");
+    window.setControlText("美元_edit", "0");
+    window.setControlText("日元_edit", "20.83");
+    // The other fields are empty: empty values, written as such.
+    saveRates(window, {2020, 8, 5});
+
+    std::string expected = "[EX]\n";
+    for (const Region& region : regionTable()) {
+        const std::string text = window.controlText(region.rateFieldName);
+        if (text != "0") {
+            expected += std::string(region.currencyCode) + "=" + text + "\n";
+        }
+    }
+    expected += "Time=2020/8/5\n";
+    EXPECT_EQ(fileText(), expected);
+    EXPECT_NE(fileText().find("TWD=4.43\nHKD=\nKRW=\nSGD=\nJPY=20.83\n"), std::string::npos);
+    EXPECT_EQ(fileText().find("USD="), std::string::npos);
+    EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "2020/8/5");
+}
+
+TEST_F(RateStoreTest, LaterSavesUpdateLinesInPlaceAndKeepTheRest) {
+    writeFile("; kept\r\n[EX]\r\nUSD=0.13\r\nTime=2019/12/31\r\n[Window]\r\nx=1\r\n");
+    fakes::FakeWindow window;
+    for (const Region& region : regionTable()) {
+        window.setControlText(region.rateFieldName, "0");
+    }
+    window.setControlText("美元_edit", "0.14");
+    saveRates(window, {2021, 1, 9});
+    EXPECT_EQ(fileText(), "; kept\r\n[EX]\r\nUSD=0.14\r\nTime=2021/1/9\r\n[Window]\r\nx=1\r\n");
+    EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "2021/1/9");
+}
+
+TEST_F(RateStoreTest, DatesHaveNoLeadingZeros) {
+    struct Case {
+        platform::Date date;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{2020, 8, 5}, "2020/8/5"},
+        {{2021, 12, 31}, "2021/12/31"},
+        {{2022, 1, 10}, "2022/1/10"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(storedDate(c.date), c.text);
+    }
+}
+
+TEST_F(RateStoreTest, AnUnwritableFolderIsIgnoredWithoutAMessage) {
+    writeFile("[EX]\nUSD=0.13\nTime=2019/1/2\n");
+    if (!makeFolderUnwritable()) {
+        GTEST_SKIP() << "no way to make a folder unwritable for this user here";
+    }
+    fakes::FakeWindow window;
+    window.setControlText("美元_edit", "0.14");
+    saveRates(window, {2020, 8, 5});
+    // The caption shows what the file still holds.
+    EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "2019/1/2");
+    EXPECT_EQ(fileText(), "[EX]\nUSD=0.13\nTime=2019/1/2\n");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RateStoreTest, AnUnwritableFolderWithoutAFileShowsNoDate) {
+    if (!makeFolderUnwritable()) {
+        GTEST_SKIP() << "no way to make a folder unwritable for this user here";
+    }
+    fakes::FakeWindow window;
+    window.setControlText("美元_edit", "0.14");
+    saveRates(window, {2020, 8, 5});
+    EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "无");
+    EXPECT_FALSE(std::filesystem::exists(ini()));
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,109 @@
+// The rate update button of the real main window (offscreen) against the demo store, and the
+// tool tips of its fields.
+
+#include "app/feature_wiring.h"
+#include "app/main_window.h"
+#include "platform/platform.h"
+#include "prices/region_table.h"
+#include "rates/rate_store.h"
+#include "tests/platform/test_app.h"
+#include "tests/rates/rate_site_fixture.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace pricewren {
+namespace {
+
+constexpr const char* doneText = "汇率查询完成,已保存方便下次使用! (长时间不更新可能微小有误差)";
+
+class RateWindowTest : public testing::RateSiteTest {
+protected:
+    test::UsesApp app_;
+};
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
+    MainWindow window;
+    wireRates(window);
+    auto* button = window.findChild<QPushButton*>(q("按钮2"));
+    auto* selector = window.findChild<QComboBox*>(q("ex_"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(selector, nullptr);
+    selector->setCurrentIndex(2);
+
+    button->click();
+    // The click returns at once with both controls off; the run goes on in the background.
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(selector->isEnabled());
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (window.controlText("price") != doneText && std::chrono::steady_clock::now() < deadline) {
+        platform::waitMs(20);
+    }
+    ASSERT_EQ(window.controlText("price"), doneText);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(selector->isEnabled());
+
+    auto* vnd = window.findChild<QLineEdit*>(q("越南盾_edit"));
+    ASSERT_NE(vnd, nullptr);
+    EXPECT_EQ(vnd->text(), q("3454.71"));
+    EXPECT_EQ(vnd->toolTip(), q("汇率来源:91guzhi"));
+    // The narrow field shows the rate's first digits.
+    EXPECT_EQ(vnd->cursorPosition(), 0);
+    for (const Region& region : regionTable()) {
+        const auto* field = window.findChild<QLineEdit*>(
+            QString::fromUtf8(region.rateFieldName.data(), qsizetype(region.rateFieldName.size())));
+        ASSERT_NE(field, nullptr);
+        EXPECT_FALSE(field->text().isEmpty());
+        EXPECT_NE(field->text(), q("0"));
+    }
+    EXPECT_TRUE(window.findChild<QGroupBox*>(q("分组框2"))
+                    ->title()
+                    .startsWith(q("汇率设置 - 1人民币 - 本地汇率最后更新时间: 2")));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Tarn.ini"));
+    while (platform::workerThreadsRunning() > 0 && std::chrono::steady_clock::now() < deadline) {
+        platform::waitMs(20);
+    }
+
+    // A later start-up puts the stored rates back and forgets where they came from.
+    MainWindow next;
+    loadRates(next);
+    EXPECT_EQ(next.controlText("越南盾_edit"), "3454.71");
+    EXPECT_EQ(next.controlToolTip("越南盾_edit"), "");
+}
+
+TEST_F(RateWindowTest, ToolTipsAreShownAsPlainText) {
+    MainWindow window;
+    struct Case {
+        const char* text;
+        bool escaped;
+    };
+    const Case cases[] = {
+        {"汇率来源:IP138", false},
+        {"<b>bold</b>", true},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        window.setControlToolTip("美元_edit", c.text);
+        EXPECT_EQ(window.controlToolTip("美元_edit"), c.text);
+        const QString shown = window.findChild<QLineEdit*>(q("美元_edit"))->toolTip();
+        if (c.escaped) {
+            EXPECT_TRUE(shown.contains(q("&lt;b&gt;"))) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown, q(c.text));
+        }
+    }
+    EXPECT_EQ(window.controlToolTip("no such control"), "");
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,257 @@
+// pricewren_guide_shots OUT_FOLDER: runs Pricewren's window, start-up and features against the
+// demo store (served in this process on 127.0.0.1) and saves the user guide's pictures as PNG
+// files in OUT_FOLDER. It works the window as a user would: it answers the start dialog, waits
+// for the catalog, presses "更新汇率", selects games and asks for their prices, searches.
+// Every step waits a bounded time; a step whose feature does not answer is reported and its
+// picture is taken as the window then stands. Exit status: 0 when every step answered.
+
+#include "app/feature_wiring.h"
+#include "app/main_window.h"
+#include "app/program_start.h"
+#include "app/region_dialog.h"
+#include "app/startup.h"
+#include "platform/game_list.h"
+#include "platform/platform.h"
+#include "platform/qt_binding.h"
+#include "support/globals/program_globals.h"
+#include "support/http/http_request.h"
+#include "tools/demo_store/demo_store.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using pricewren::MainWindow;
+
+QString outFolder;
+int unanswered = 0;
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// Processes events until done() holds or timeoutMs passes; true when it held.
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        pricewren::platform::waitMs(100);
+    }
+    return true;
+}
+
+void settle(int ms = 400) {
+    pricewren::platform::waitMs(ms);
+}
+
+void save(const QImage& picture, const char* name) {
+    const QString path = QDir(outFolder).filePath(QString::fromLatin1(name));
+    if (!picture.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+        ++unanswered;
+        return;
+    }
+    std::printf("picture %s %dx%d\n", name, picture.width(), picture.height());
+}
+
+// The window's contents with its caption drawn above them, since a grab has no title bar and
+// the caption carries the catalog summary.
+QImage withCaption(QWidget& window) {
+    const QPixmap inside = window.grab();
+    const int bar = 30;
+    QImage picture(inside.width(), inside.height() + bar, QImage::Format_RGB32);
+    picture.fill(QColor(0x3c, 0x3f, 0x45));
+    QPainter painter(&picture);
+    painter.drawPixmap(0, bar, inside);
+    QFont font = window.font();
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(10, 0, picture.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                     window.windowTitle());
+    return picture;
+}
+
+void step(const char* what, bool answered) {
+    std::printf("step %s: %s\n", what, answered ? "answered" : "NO ANSWER (feature missing?)");
+    if (!answered) {
+        ++unanswered;
+    }
+}
+
+void pressReturn(QWidget* widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void runGuide(MainWindow& window) {
+    pricewren::GameList& list = window.gameList();
+    const bool listed = waitFor(
+        [&] {
+            return window.windowTitle().contains(q("游戏本体:")) && window.isEnabled() &&
+                   list.rowCount() > 0;
+        },
+        180000);
+    step("catalog listed", listed);
+    if (!listed) {
+        save(withCaption(window), "main-window-list.png");
+        return;
+    }
+    settle();
+    save(withCaption(window), "main-window-list.png");
+
+    // The query menu over the game list.
+    if (QMenu* menu = window.queryMenu()) {
+        QTreeView* view = window.gameListView();
+        menu->popup(view->viewport()->mapToGlobal(QPoint(300, 120)));
+        settle();
+        save(menu->grab().toImage(), "query-menu.png");
+        menu->hide();
+    }
+
+    // Rates from the selected rate site.
+    auto* update = qobject_cast<QAbstractButton*>(window.control("按钮2"));
+    auto* firstRate = qobject_cast<QLineEdit*>(window.control("新台币_edit"));
+    if (update != nullptr) {
+        update->click();
+    }
+    const bool rated = waitFor(
+        [&] {
+            return update != nullptr && update->isEnabled() && firstRate != nullptr &&
+                   !firstRate->text().isEmpty() &&
+                   window.controlText("分组框2") != "汇率设置 - 1人民币";
+        },
+        90000);
+    step("rate update", rated);
+    settle();
+    save(withCaption(window), "rates.png");
+
+    // A price query over the first few games.
+    for (int row = 0; row < 6 && row < list.rowCount(); ++row) {
+        list.selectRow(row);
+    }
+    list.setCurrentRow(0);
+    settle();
+    if (QAction* query = window.queryPricesAction()) {
+        query->trigger();
+    }
+    const bool priced = waitFor(
+        [&] {
+            return window.gameListView()->isEnabled() &&
+                   !list.cell(0, pricewren::column::firstPrice).empty();
+        },
+        120000);
+    step("price query", priced);
+    list.setCurrentRow(1);
+    list.setCurrentRow(0);
+    settle();
+    save(withCaption(window), "main-window.png");
+
+    // A name search: part of a listed game's name.
+    auto* search = qobject_cast<QLineEdit*>(window.control("编辑框1"));
+    const std::string name = list.cell(list.rowCount() / 2, pricewren::column::displayName);
+    const QString part = QString::fromStdString(name).left(4).trimmed();
+    if (search != nullptr && !part.isEmpty()) {
+        const int before = list.currentRow();
+        search->setFocus();
+        search->setText(part);
+        pressReturn(search);
+        const bool found = waitFor([&] { return list.currentRow() != before; }, 5000);
+        step("name search", found);
+        settle();
+        save(withCaption(window), "search.png");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pricewren_guide_shots OUT_FOLDER\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    pricewren::setUpApplication();
+    outFolder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outFolder);
+
+    // A fresh data folder: no rates kept from an earlier run, no local catalog.
+    QTemporaryDir data;
+    pricewren::platform::setDataFolderOverride(data.path().toStdString());
+    pricewren::initHttp();
+    pricewren::DemoStoreOptions options;
+    options.catalogOffers = 1500;
+    pricewren::DemoStore store(options);
+    if (!store.start(data.filePath(QStringLiteral("ca.pem")).toStdString())) {
+        std::fprintf(stderr, "the demo store did not start\n");
+        return 1;
+    }
+    store.pointEndpointsHere();
+    pricewren::setUpGlobals();
+    pricewren::platform::setMessageHook([](const pricewren::platform::MessageRecord& message) {
+        std::printf("message [%s] %s\n", message.title.c_str(), message.text.c_str());
+    });
+
+    MainWindow window;
+    pricewren::platform::setMainWindow(&window);
+    pricewren::wireWindowFeatures(window);
+
+    // The start dialog: pictured, then answered with the traditional Chinese names.
+    QTimer dialogWatch;
+    bool dialogSeen = false;
+    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<pricewren::RegionDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialogSeen) {
+            return;
+        }
+        dialogSeen = true;
+        dialogWatch.stop();
+        QTimer::singleShot(300, dialog, [dialog] {
+            save(withCaption(*dialog), "region-dialog.png");
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (button->text() == q("繁中")) {
+                    button->click();
+                }
+            }
+        });
+    });
+    dialogWatch.start(100);
+    pricewren::installStartup(window, pricewren::makeStartupHooks(window));
+    step("start dialog", dialogSeen);
+
+    window.showAndActivate();
+    QTimer::singleShot(0, &window, [&] {
+        runGuide(window);
+        QApplication::exit(0);
+    });
+    QApplication::exec();
+    store.stop();
+    std::printf("%d step(s) without answer\n", unanswered);
+    std::fflush(stdout);
+    // Worker threads of the program may still run: end like the program does.
+    std::_Exit(unanswered == 0 ? 0 : 3);
+}
