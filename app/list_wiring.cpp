@@ -139,9 +139,9 @@ SelectTopRows selectTopRowsOf(MainWindow& window) {
             selection->clearSelection();
             return;
         }
-        selection->select(QItemSelection(model.index(0, 0),
-                                         model.index(count - 1, column::count - 1)),
-                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection->select(
+            QItemSelection(model.index(0, 0), model.index(count - 1, column::count - 1)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "listui/name_keys.h"
 #include "listui/sort_keys.h"
+#include "platform/platform.h"
 #include "support/core/texts.h"
 
 namespace pricewren {
@@ -33,34 +34,61 @@ RowKeySource rowKeySource(const GameList& list, int row) {
 }
 
 std::vector<const RowKeys*> RowKeyStore::keysOf(const GameList& list) {
-    const int rows = list.rowCount();
-    // The cells are read before the lock is taken: another thread's list waits for this one.
-    std::vector<std::string> ids(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        ids[static_cast<std::size_t>(row)] = list.cell(row, column::offerId);
-    }
-    std::vector<const RowKeys*> out(static_cast<std::size_t>(rows), nullptr);
-    std::vector<int> missing;
-    {
-        std::lock_guard lock(mutex_);
+    for (int attempt = 0;; ++attempt) {
+        const int rows = list.rowCount();
+        // The cells are read before the lock is taken: another thread's list waits for this one.
+        std::vector<std::string> ids(static_cast<std::size_t>(rows));
         for (int row = 0; row < rows; ++row) {
-            const auto found = keys_.find(ids[static_cast<std::size_t>(row)]);
-            if (found != keys_.end()) {
-                out[static_cast<std::size_t>(row)] = found->second.get();
-            } else {
-                missing.push_back(row);
+            ids[static_cast<std::size_t>(row)] = list.cell(row, column::offerId);
+        }
+        std::vector<const RowKeys*> out(static_cast<std::size_t>(rows), nullptr);
+        std::vector<int> missing;
+        {
+            std::lock_guard lock(mutex_);
+            for (int row = 0; row < rows; ++row) {
+                const auto found = keys_.find(ids[static_cast<std::size_t>(row)]);
+                if (found != keys_.end()) {
+                    out[static_cast<std::size_t>(row)] = found->second.get();
+                } else {
+                    missing.push_back(row);
+                }
             }
         }
+        if (missing.empty()) {
+            return out;
+        }
+
+        std::vector<RowKeySource> sources;
+        sources.reserve(missing.size());
+        for (int row : missing) {
+            sources.push_back(rowKeySource(list, row));
+        }
+        // Many rows at once (a sort before the keys of a fresh listing are ready) are made on a
+        // worker while the window goes on painting; the rows may move meanwhile, so the pass
+        // starts again and finds them made.
+        if (attempt == 0 && sources.size() >= offThreadFrom && !waiting_) {
+            waiting_ = true;
+            platform::runBlockingOffGui([&] { add(sources); });
+            waiting_ = false;
+            continue;
+        }
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            auto keys = std::make_unique<const RowKeys>(computeRowKeys(sources[i]));
+            std::lock_guard lock(mutex_);
+            // A row that shares its offer id with one seen in this pass shares its keys too.
+            auto [at, added] = keys_.try_emplace(std::move(sources[i].offerId), std::move(keys));
+            out[static_cast<std::size_t>(missing[i])] = at->second.get();
+        }
+        return out;
     }
-    for (int row : missing) {
-        RowKeySource source = rowKeySource(list, row);
+}
+
+void RowKeyStore::add(const std::vector<RowKeySource>& rows) {
+    for (const RowKeySource& source : rows) {
         auto keys = std::make_unique<const RowKeys>(computeRowKeys(source));
         std::lock_guard lock(mutex_);
-        // A row that shares its offer id with one seen in this pass shares its keys too.
-        auto [at, added] = keys_.try_emplace(std::move(source.offerId), std::move(keys));
-        out[static_cast<std::size_t>(row)] = at->second.get();
+        keys_.try_emplace(source.offerId, std::move(keys));
     }
-    return out;
 }
 
 std::uint64_t RowKeyStore::generation() const {

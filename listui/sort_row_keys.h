@@ -5,6 +5,7 @@
 
 #include "platform/game_list.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,8 +43,9 @@ RowKeySource rowKeySource(const GameList& list, int row);
 
 class RowKeyStore {
 public:
-    // The keys of every row of the list, in row order; rows not seen before get theirs now.
-    // The pointers stay valid until forget or clear runs (GUI thread).
+    // The keys of every row of the list, in row order; rows not seen before get theirs now (on a
+    // worker while the window keeps processing events, when there are many). The pointers stay
+    // valid until forget or clear runs (GUI thread).
     std::vector<const RowKeys*> keysOf(const GameList& list);
 
     // Computes the keys of rows ahead of their first use; any thread. Keys already known are
@@ -59,9 +61,15 @@ public:
     std::size_t size() const;
 
 private:
+    // From this many rows without keys on, keysOf makes them on a worker.
+    static constexpr std::size_t offThreadFrom = 512;
+
+    void add(const std::vector<RowKeySource>& rows);
+
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::unique_ptr<const RowKeys>> keys_;
     std::uint64_t generation_ = 0;
+    std::atomic<bool> waiting_{false}; // keysOf waits for a worker (GUI thread)
 };
 
 // The program's one store.

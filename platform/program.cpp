@@ -31,6 +31,17 @@ std::string withoutTrailingSeparator(QString folder) {
     return folder.toStdString();
 }
 
+// A folder that packages install into: never a portable install, even when the user may write
+// there (root may write anywhere).
+bool isSystemFolder(const std::string& folder) {
+    for (const char* prefix : {"/usr/", "/bin", "/sbin", "/opt/", "/snap/"}) {
+        if (folder.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void setExitRoutine(std::function<void()> routine) {
@@ -100,7 +111,8 @@ std::string dataFolder() {
         }
     }
     const std::string program = programFolder();
-    if (!program.empty() && QFileInfo(QString::fromStdString(program)).isWritable()) {
+    if (!program.empty() && !isSystemFolder(program) &&
+        QFileInfo(QString::fromStdString(program)).isWritable()) {
         return program;
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);

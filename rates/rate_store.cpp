@@ -7,6 +7,9 @@
 #include "support/core/texts.h"
 
 #include <QDate>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace pricewren {
 
@@ -42,10 +45,17 @@ void saveRate(std::string_view code, std::string_view rate) {
 }
 
 void saveRates(WindowOps& window, const platform::Date& today) {
+    // One replacement of the file for the whole set: a crash in the middle of a save leaves the
+    // earlier set or this one, never some rates of each. A "0" is never written (see saveRate).
+    std::vector<std::pair<std::string, std::string>> entries;
     for (const Region& region : regionTable()) {
-        saveRate(region.currencyCode, window.controlText(region.rateFieldName));
+        std::string rate = window.controlText(region.rateFieldName);
+        if (rate != noRate) {
+            entries.emplace_back(region.currencyCode, std::move(rate));
+        }
     }
-    platform::writeProfileString(settingsPath(), rateSection, updateTimeKey, storedDate(today));
+    entries.emplace_back(updateTimeKey, storedDate(today));
+    platform::writeProfileStrings(settingsPath(), rateSection, entries);
     // The caption shows what the file says, so a file that could not be written shows the
     // date it still holds rather than one that was never kept.
     showUpdateTime(window);

@@ -23,6 +23,8 @@
 #include "support/core/texts.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -177,6 +179,17 @@ std::size_t baselineSearch(const std::vector<std::string>& names, std::string_vi
     return found;
 }
 
+// The search as the user starts it: the text in the search box, then Enter.
+void searchByEnter(MainWindow& window) {
+    auto* box = qobject_cast<QLineEdit*>(window.control(searchBoxName));
+    if (box == nullptr) {
+        std::abort();
+    }
+    box->setText(QString::fromUtf8(searchWord.data(), static_cast<qsizetype>(searchWord.size())));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,7 +256,7 @@ int main(int argc, char** argv) {
             {"sort_date", [&] { sortByReleaseDate(list); }},
             {"sort_type", [&] { sortBySaleType(list); }},
             {"sort_name", [&] { sortByName(list); }},
-            {"search", [&] { searchGameList(list, searchWord); }},
+            {"search", [&] { searchByEnter(*window); }},
             {"sort_discount", [&] { sortByDiscount(list); }},
         };
         for (const auto& [name, run] : operations) {
@@ -297,23 +310,14 @@ int main(int argc, char** argv) {
             }
             const double matchMs = msSince(start);
             start = Clock::now();
-            for (int r : list.selectedRows()) {
-                list.deselectRow(r);
-            }
-            for (int r : hits) {
-                list.selectRow(r);
-            }
-            const double selectMs = msSince(start);
-            start = Clock::now();
             std::vector<CellText> cells;
             for (std::size_t r = 0; r < searchKeys.size(); ++r) {
                 cells.push_back({static_cast<int>(r), column::searchRank, "999"});
             }
             list.setCells(std::move(cells));
             const double cellsMs = msSince(start);
-            std::printf("info search parts: keys_ms=%.2f match_ms=%.2f selection_ms=%.2f "
-                        "rank_cells_ms=%.2f\n",
-                        searchKeysMs, matchMs, selectMs, cellsMs);
+            std::printf("info search parts: keys_ms=%.2f match_ms=%.2f rank_cells_ms=%.2f\n",
+                        searchKeysMs, matchMs, cellsMs);
             std::printf("info sort_date parts: column0_read_ms=%.2f keys_ms=%.2f "
                         "model_sort_ms=%.2f view_events_ms=%.2f\n",
                         columnMs, keysMs, sortMs, msSince(start));

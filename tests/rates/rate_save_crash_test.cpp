@@ -1,7 +1,9 @@
-// A process killed at any moment while it saves its settings leaves the file whole: either the
-// set it had before or the new one, never a mixture or a cut-off file.
+// A process killed at any moment while it saves its rates leaves Tarn.ini whole: either the set
+// it had before or the new one, never a mixture or a cut-off file.
 
 #include "platform/platform.h"
+#include "prices/region_table.h"
+#include "rates/rate_store.h"
 
 #include <chrono>
 #include <csignal>
@@ -16,17 +18,17 @@
 
 extern char** environ;
 
-namespace pricewren::platform {
+namespace pricewren {
 namespace {
 
-TEST(ProfileCrash, KilledWhileSavingLeavesAWholeSet) {
+TEST(RateSaveCrash, KilledWhileSavingLeavesAWholeSet) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("pricewren-crash-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "Tarn.ini").string();
     // Another section and a comment that every save must keep.
-    ASSERT_TRUE(writeWholeFile(path, "; kept\n[Other]\nkey=value\n"));
+    ASSERT_TRUE(platform::writeWholeFile(path, "; kept\n[Other]\nkey=value\n"));
 
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> delayMs(1, 60);
@@ -35,7 +37,8 @@ TEST(ProfileCrash, KilledWhileSavingLeavesAWholeSet) {
         SCOPED_TRACE(round);
         pid_t child = 0;
         std::string program = PRICEWREN_CRASH_WRITER;
-        char* args[] = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+        std::string folderText = folder.string();
+        char* args[] = {program.data(), folderText.data(), nullptr};
         ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, args, environ), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         ::kill(child, SIGKILL);
@@ -43,22 +46,24 @@ TEST(ProfileCrash, KilledWhileSavingLeavesAWholeSet) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
 
-        EXPECT_EQ(readProfileString(path, "Other", "key"), "value");
-        const auto text = readWholeFile(path);
+        EXPECT_EQ(platform::readProfileString(path, "Other", "key"), "value");
+        const auto text = platform::readWholeFile(path);
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(text->rfind("; kept\n", 0), 0u);
-        const std::string generation = readProfileString(path, "Rates", "Time");
-        if (generation.empty()) {
+        const std::string time = platform::readProfileString(path, "EX", "Time");
+        const std::string first = platform::readProfileString(path, "EX", "TWD");
+        if (time.empty()) {
             // Killed before its first save: no rate may be there either.
-            for (int k = 1; k <= 23; ++k) {
-                EXPECT_EQ(readProfileString(path, "Rates", "Rate" + std::to_string(k)), "");
-            }
+            EXPECT_EQ(first, "");
             continue;
         }
         ++killedWithData;
-        for (int k = 1; k <= 23; ++k) {
-            EXPECT_EQ(readProfileString(path, "Rates", "Rate" + std::to_string(k)), generation)
-                << "Rate" << k;
+        // The set's generation, read from its first rate, names its day too.
+        const int generation = std::stoi(first);
+        EXPECT_EQ(time, "2020/1/" + std::to_string((generation - 1) % 28 + 1));
+        for (const Region& region : regionTable()) {
+            EXPECT_EQ(platform::readProfileString(path, "EX", region.currencyCode), first)
+                << region.currencyCode;
         }
     }
     EXPECT_GT(killedWithData, 0);
@@ -67,4 +72,4 @@ TEST(ProfileCrash, KilledWhileSavingLeavesAWholeSet) {
 }
 
 } // namespace
-} // namespace pricewren::platform
+} // namespace pricewren
