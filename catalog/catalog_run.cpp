@@ -46,7 +46,14 @@ Bytes downloadCatalog(WindowOps& window) {
     if (request.status() != 200 || !g.gzipCodec) {
         return {};
     }
-    Bytes text = g.gzipCodec->decompress(request.responseBody());
+    // A body cut short decodes to a prefix of the catalog, which would list as if it were all
+    // of it: such a download counts as failed.
+    bool whole = false;
+    Bytes text =
+        g.gzipCodec->decompress(request.responseBody(), GzipCodec::kMaxOutputBytes, &whole);
+    if (!whole) {
+        return {};
+    }
     // A download that decompresses is kept for this region's next start without the store.
     if (!text.empty()) {
         keepCatalog(request.responseBody(), text, g.dataRegionCode, g.nameLanguage);

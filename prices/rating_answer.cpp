@@ -20,7 +20,8 @@ std::vector<RatingResult> readRatingAnswer(std::string_view body) {
     for (int i = 1; i <= count; ++i) {
         const std::string at = "offerRatingResults/@" + formatInteger(i);
         RatingResult result;
-        if (!document.textAt(at + "/offerId", result.offerId)) {
+        // A result whose offerId is missing or empty names no offer: no row could show it.
+        if (!document.textAt(at + "/offerId", result.offerId) || result.offerId.empty()) {
             continue;
         }
         result.amount = "0";

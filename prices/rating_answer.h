@@ -17,7 +17,7 @@ struct RatingResult {
 
 // The results of an answer body, in answer order. The body counts up to its first NUL byte; a
 // body that is no XML, or whose root is not offerRatingResults, gives none. A result without
-// an offerId names no offer and is left out.
+// an offerId, or with an empty one, names no offer and is left out.
 std::vector<RatingResult> readRatingAnswer(std::string_view body);
 
 // The price table with a lookup from offer id to its first record.

@@ -1,15 +1,15 @@
 #include "rates/rate_sources.h"
 
 #include "platform/window_ops.h"
+#include "rates/rate_site_forms.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
-#include "support/regex/regex_matcher.h"
-
-#include <cmath>
 
 namespace pricewren {
+
+using rate_detail::site;
 
 namespace {
 
@@ -19,38 +19,6 @@ constexpr std::string_view userAgent84 =
 constexpr std::string_view userAgent74 =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/74.0.3729.108 Safari/537.36";
-
-struct SiteForm {
-    std::string_view name;
-    Service service;
-    // The match's whole text is read, not the group: the literals around the amount are
-    // deleted afterwards, in this order.
-    std::string_view pattern;
-    std::array<std::string_view, 2> literals;
-};
-
-constexpr std::array<SiteForm, kRateSourceCount> kSites{{
-    {"123CHA",
-     Service::Rate123Cha,
-     "<td>1</td><td>(.*?)</td><td>",
-     {"<td>1</td><td>", "</td><td>"}},
-    {"IP138",
-     Service::RateIp138,
-     "<tr><td><p>1<p></td><td><p>(.*?)</p></td><td><p>",
-     {"<tr><td><p>1<p></td><td><p>", "</p></td><td>"}},
-    {"91guzhi",
-     Service::Rate91Guzhi,
-     "<strong>(.*?)</strong> </span></div>",
-     {"<strong>", "</strong> </span></div>"}},
-    {"55cha",
-     Service::Rate55Cha,
-     "</span>CNY<span class=\"gray\">=</span><span class=\"pink\">(.*?)</span>",
-     {"</span>CNY<span class=\"gray\">=</span><span class=\"pink\">", "</span>"}},
-}};
-
-const SiteForm& site(RateSource source) {
-    return kSites[static_cast<std::size_t>(source)];
-}
 
 } // namespace
 
@@ -111,31 +79,6 @@ RateRequest rateRequest(RateSource source, std::string_view code) {
         break;
     }
     return request;
-}
-
-std::string extractRate(RateSource source, std::string_view page, std::string_view code) {
-    const SiteForm& form = site(source);
-    RegexMatcher matcher;
-    matcher.compile(form.pattern);
-    matcher.execute(page);
-    std::string text = matcher.matchText(1);
-    for (std::string_view literal : form.literals) {
-        text = removeAll(text, literal);
-    }
-    if (!code.empty()) {
-        text = removeAll(text, code);
-    }
-    text = removeAll(text, " ");
-    // Every site may group thousands ("3,412.5" dong to the yuan); read with the comma the
-    // number would end there, a thousand times too small.
-    text = removeAll(text, ",");
-    const double rounded = roundHalfAway(static_cast<double>(leadingNumberSingle(text)), 2);
-    // A rate is a positive amount; anything else (a negative figure, one too large for single
-    // precision) is no rate at all rather than a price converter's poison.
-    if (!std::isfinite(rounded) || rounded <= 0) {
-        return std::string(noRate);
-    }
-    return formatNumber(rounded);
 }
 
 RateAnswer fetchRateFrom(WindowOps& window, RateSource source, std::string_view code) {

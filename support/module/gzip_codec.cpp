@@ -35,7 +35,10 @@ bool GzipCodec::load() {
     return loaded_;
 }
 
-Bytes GzipCodec::decompress(std::string_view data, size_t maxOutput) const {
+Bytes GzipCodec::decompress(std::string_view data, size_t maxOutput, bool* streamEnded) const {
+    if (streamEnded != nullptr) {
+        *streamEnded = false;
+    }
     z_stream stream{};
     if (inflateInit2(&stream, kGzipWindowBits) != Z_OK)
         return {};
@@ -64,6 +67,8 @@ Bytes GzipCodec::decompress(std::string_view data, size_t maxOutput) const {
         // Z_STREAM_END ends the stream (anything after it stays undecoded), an error ends a
         // bad stream, and Z_BUF_ERROR means the decoder wants input that the data does not
         // have: a truncated or empty stream ends here with what was decoded.
+        if (rc == Z_STREAM_END && streamEnded != nullptr)
+            *streamEnded = true;
         if (rc != Z_OK)
             break;
         if (taken == 0 && produced == 0)

@@ -19,7 +19,10 @@ public:
     // Decodes a gzip stream. A bad or truncated stream gives what was decoded up to there;
     // bytes after the end of the stream are not decoded; non-gzip input gives empty bytes, and
     // so does a stream that would decode to more than maxOutput bytes.
-    Bytes decompress(std::string_view data, size_t maxOutput = kMaxOutputBytes) const;
+    // streamEnded, when given, tells whether the stream reached its proper end (a cut-off
+    // stream decodes to a prefix of its data).
+    Bytes decompress(std::string_view data, size_t maxOutput = kMaxOutputBytes,
+                     bool* streamEnded = nullptr) const;
 
 private:
     bool loaded_ = false;

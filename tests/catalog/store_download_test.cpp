@@ -292,12 +292,14 @@ TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
         const char* name;
         int status; // 0: nothing listens on the store's port
         bool garbage = false;
+        bool truncated = false;
     };
     // A 200 answer whose body is no gzip is as useless as no answer.
     const Case cases[] = {{"not modified", 304},
                           {"not found", 404},
                           {"refused", 0},
-                          {"200 with a body that does not decompress", 200, true}};
+                          {"200 with a body that does not decompress", 200, true},
+                          {"200 with a gzip body cut in half", 200, false, true}};
     writeLocalCatalog(R"({"offers":[{"offerId":"LOCAL-1","offerType":"Base Game",)"
                       R"("countries":{"isPurchasable":"Y"}}]})");
     for (const Case& c : cases) {
@@ -310,6 +312,7 @@ TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
             DemoFault fault;
             fault.status = c.status == 200 ? 0 : c.status;
             fault.garbageBody = c.garbage;
+            fault.truncateGzip = c.truncated;
             store->setFault(DemoStore::catalogPath("TW", false), fault);
         } else {
             LoopbackServer closed([](const RecordedRequest&) { return ServerResponse{}; });

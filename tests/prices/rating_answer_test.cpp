@@ -41,6 +41,10 @@ TEST(RatingAnswerTest, ReadsIdsAndFinalAmounts) {
                 "</offerRatingResult>" +
                 result("B", "<finalTotalAmount>4</finalTotalAmount>")),
          {{"B", "4"}}},
+        {"a result with an empty offerId is left out",
+         answer(result("", "<finalTotalAmount>3</finalTotalAmount>") +
+                result("B", "<finalTotalAmount>4</finalTotalAmount>")),
+         {{"B", "4"}}},
         {"another root",
          "<error><offerRatingResults>" + result("A", "<finalTotalAmount>1</finalTotalAmount>") +
              "</offerRatingResults></error>",

@@ -151,12 +151,18 @@ TEST(GzipCodecTest, TruncatedStreamGivesTheDecodedPrefix) {
     size_t previous = data.size() + 1;
     for (size_t cut : cuts) {
         SCOPED_TRACE(cut);
-        const Bytes decoded = codec.decompress(std::string_view(packed).substr(0, cut));
+        bool ended = true;
+        const Bytes decoded = codec.decompress(std::string_view(packed).substr(0, cut),
+                                               GzipCodec::kMaxOutputBytes, &ended);
+        EXPECT_FALSE(ended) << "a cut-off stream must not count as whole";
         EXPECT_TRUE(data.compare(0, decoded.size(), decoded) == 0) << "not a prefix";
         // Cutting off more never decodes more.
         EXPECT_LE(decoded.size(), previous);
         previous = decoded.size();
     }
+    bool ended = false;
+    EXPECT_TRUE(codec.decompress(packed, GzipCodec::kMaxOutputBytes, &ended) == data);
+    EXPECT_TRUE(ended);
     // Only the trailer missing: every byte of the data was already decoded.
     EXPECT_EQ(codec.decompress(std::string_view(packed).substr(0, packed.size() - 8)).size(),
               data.size());

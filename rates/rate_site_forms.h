@@ -1,0 +1,44 @@
+#pragma once
+// Internal to the rate code: how each site's page shows a rate, and which service asks it.
+
+#include "rates/rate_sources.h"
+#include "support/http/endpoints.h"
+
+#include <array>
+#include <string_view>
+
+namespace pricewren::rate_detail {
+
+struct SiteForm {
+    std::string_view name;
+    Service service;
+    // The match's whole text is read, not the group: the literals around the amount are
+    // deleted afterwards, in this order.
+    std::string_view pattern;
+    std::array<std::string_view, 2> literals;
+};
+
+inline constexpr std::array<SiteForm, kRateSourceCount> kSites{{
+    {"123CHA",
+     Service::Rate123Cha,
+     "<td>1</td><td>(.*?)</td><td>",
+     {"<td>1</td><td>", "</td><td>"}},
+    {"IP138",
+     Service::RateIp138,
+     "<tr><td><p>1<p></td><td><p>(.*?)</p></td><td><p>",
+     {"<tr><td><p>1<p></td><td><p>", "</p></td><td>"}},
+    {"91guzhi",
+     Service::Rate91Guzhi,
+     "<strong>(.*?)</strong> </span></div>",
+     {"<strong>", "</strong> </span></div>"}},
+    {"55cha",
+     Service::Rate55Cha,
+     "</span>CNY<span class=\"gray\">=</span><span class=\"pink\">(.*?)</span>",
+     {"</span>CNY<span class=\"gray\">=</span><span class=\"pink\">", "</span>"}},
+}};
+
+inline const SiteForm& site(RateSource source) {
+    return kSites[static_cast<std::size_t>(source)];
+}
+
+} // namespace pricewren::rate_detail
