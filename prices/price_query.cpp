@@ -89,7 +89,13 @@ void queryPrices(WindowOps& window) {
     }
     list.setEnabled(false);
     running.store(true);
-    platform::startThread([&window] { priceQueryRun(window); });
+    // A run that fails on its way (it is logged) must not leave the list disabled for good.
+    platform::startThread([&window] { priceQueryRun(window); },
+                          [&window](const std::string&) {
+                              window.gameList().setEnabled(true);
+                              window.gameList().setFocus();
+                              running.store(false);
+                          });
 }
 
 void priceQueryRun(WindowOps& window) {

@@ -460,6 +460,40 @@ TEST_F(PriceStoreTest, TheObserverHearsTheRunBeforeTheCellsAreWritten) {
     EXPECT_EQ(report.rateTexts[22], "3456.78");
 }
 
+// A window whose rate fields cannot be read once armed: the run fails on its way.
+class FailingRatesWindow : public fakes::FakeWindow {
+public:
+    std::string controlText(std::string_view name) const override {
+        if (armed.load() && name.ends_with("_edit")) {
+            throw std::runtime_error("rate field gone");
+        }
+        return FakeWindow::controlText(name);
+    }
+    std::atomic<bool> armed{false};
+};
+
+TEST_F(PriceStoreTest, ARunThatFailsOnItsWayLeavesTheListUsable) {
+    FailingRatesWindow window;
+    prepareWindow(window);
+    addSelectedRows(window, offers(2));
+
+    queryPrices(window); // its own checks read the fields before the run starts
+    window.armed = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (priceQueryRunning() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(priceQueryRunning());
+
+    EXPECT_TRUE(window.list().enabled());
+    EXPECT_GE(window.list().focusCount(), 1);
+    // The next run starts as usual.
+    window.armed = false;
+    store->clearRequests();
+    queryAndWait(window);
+    EXPECT_EQ(ratingRequests().size(), 23u);
+}
+
 TEST_F(PriceStoreTest, TheStatusLineFollowsTheFirstRegionStillAwaited) {
     store->setRatingDelay(20);
     StatusWindow window;
