@@ -4,10 +4,15 @@
 // requests are. A 1 ms timer on the window thread measures how long its event loop ever went
 // without running.
 //
+// The store offers HTTP/2 on its HTTPS port, so the run's 23 requests can share one connection
+// and wait out their delays side by side; --http1 serves HTTP/1.1 only, for comparison (six
+// connections, four rounds of delays).
+//
 // With --shots DIR it also saves pictures of a priced demo list in two display modes.
 //
 // Prints: RESULT name=price_run ratio=<run/one request> seconds=<run> connections=<accepted by
 //         the store during the run> max_stall_ms=<longest gap of the timer probe>
+//         and, on "#" lines, the protocol the run's connections used.
 
 #include "app/main_window.h"
 #include "bench/price_run/price_shots.h"
@@ -81,12 +86,24 @@ int main(int argc, char** argv) {
     setUpGlobals();
     initHttp();
 
+    bool http1Only = false;
+    std::string shots;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--http1") {
+            http1Only = true;
+        } else if (arg == "--shots" && i + 1 < argc) {
+            shots = argv[++i];
+        }
+    }
+
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("pricewren-price-run-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     DemoStoreOptions options;
     options.catalogOffers = 50;
     options.ratingDelayMs = kDelayMs;
+    options.http2 = !http1Only;
     DemoStore store(options);
     if (!store.start((folder / "ca.pem").string())) {
         std::fprintf(stderr, "price_run: the demo store did not start\n");
@@ -136,6 +153,7 @@ int main(int argc, char** argv) {
     });
 
     const int connectionsBefore = store.connectionCount();
+    const int http2Before = store.http2ConnectionCount();
     clock.start();
     probe.start();
     const auto start = std::chrono::steady_clock::now();
@@ -147,17 +165,12 @@ int main(int argc, char** argv) {
     const double runSeconds = secondsSince(start);
     probe.stop();
     const int connections = store.connectionCount() - connectionsBefore;
+    const int http2Connections = store.http2ConnectionCount() - http2Before;
 
     // The run must have done its job: every selected row priced.
     int priced = 0;
     for (int i = 0; i < kOffers; ++i) {
         priced += window.gameList().cell(i, column::firstPrice + 1).empty() ? 0 : 1;
-    }
-    std::string shots;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--shots") {
-            shots = argv[i + 1];
-        }
     }
     const bool shotsSaved = shots.empty() || savePricedListShots(store, shots);
     store.stop();
@@ -175,5 +188,10 @@ int main(int argc, char** argv) {
                 connections, static_cast<long long>(maxGap));
     std::printf("# one rating request: %s ms, rows priced: %d\n",
                 formatFixed(oneRequest * 1000).c_str(), priced);
+    std::printf("# protocol: %s (store offers HTTP/2: %s; %d of %d connections chose HTTP/2)\n",
+                http2Connections == connections && connections > 0 ? "HTTP/2"
+                : http2Connections == 0                            ? "HTTP/1.1"
+                                                                   : "mixed",
+                http1Only ? "no" : "yes", http2Connections, connections);
     return 0;
 }

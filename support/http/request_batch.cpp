@@ -14,7 +14,8 @@ namespace pricewren {
 
 namespace {
 
-// A rating-sized answer is a few kilobytes; anything past this is refused, not held.
+// A rating-sized answer is a few kilobytes; anything past this (or past the process-wide cap,
+// when that is lower) is refused, not held.
 constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024 * 1024;
 
 // curl refuses spaces and raw bytes in a URL; they go out percent-encoded, as a browser sends
@@ -84,6 +85,7 @@ struct Slot {
     std::string url;
     BatchAnswer answer;
     bool tooLarge = false;
+    std::size_t cap = kMaxBodyBytes;
 
     Slot() = default;
     Slot(const Slot&) = delete;
@@ -98,7 +100,7 @@ struct Slot {
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto* slot = static_cast<Slot*>(self);
         const std::size_t bytes = size * count;
-        if (slot->answer.body.size() + bytes > kMaxBodyBytes) {
+        if (slot->answer.body.size() + bytes > slot->cap) {
             slot->tooLarge = true;
             return 0;
         }
@@ -147,7 +149,11 @@ bool prepare(Slot& slot, const BatchRequest& request, const BatchOptions& option
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trust);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.totalDeadlineMs);
+    const long deadlineMs = options.totalDeadlineMs > 0
+                                ? options.totalDeadlineMs
+                                : static_cast<long>(requestDeadlines().otherMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, deadlineMs);
+    slot.cap = std::min(kMaxBodyBytes, maxBodyBytes());
     if (options.stallSeconds > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));

@@ -30,7 +30,7 @@ struct BatchAnswer {
 
 struct BatchOptions {
     int maxConnections = 6; // per host and in all
-    long totalDeadlineMs = 120000;
+    long totalDeadlineMs = 0; // 0: the process-wide deadline of ordinary requests
     long connectTimeoutMs = 60000;
     int stallSeconds = 30; // a transfer that moves nothing this long ends
 };

@@ -107,6 +107,7 @@ bool DemoStore::start(const std::string& caFilePath, int httpsPort, int httpPort
         return false;
     }
     caFile_ = caFilePath;
+    https_.setHttp2(options_.http2);
     if (!https_.start(&identity_, httpsPort)) {
         return false;
     }

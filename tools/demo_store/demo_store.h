@@ -50,6 +50,7 @@ struct DemoStoreOptions {
     unsigned seed = 1;
     int onSaleCount = 65;
     int ratingDelayMs = 0; // every rating answer waits this long
+    bool http2 = false;    // the HTTPS listener also offers HTTP/2 (ALPN "h2")
 };
 
 class DemoStore {
@@ -87,6 +88,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     void clearRequests();
     int connectionCount() const { return https_.connectionCount() + http_.connectionCount(); }
+    // How many of the HTTPS connections chose HTTP/2.
+    int http2ConnectionCount() const { return https_.http2ConnectionCount(); }
 
     // The catalog offered for a name language (generated once, then kept).
     const GeneratedCatalog& catalog(bool chinese);

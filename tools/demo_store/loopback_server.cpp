@@ -1,9 +1,11 @@
 #include "tools/demo_store/loopback_server.h"
 
 #include "support/core/utf8.h"
+#include "tools/demo_store/http2_connection.h"
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -53,6 +55,31 @@ void sleepUnlessStopping(int ms, const std::atomic<bool>& stopping) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+
+void sleepUnlessEither(int ms, const std::atomic<bool>& stopping,
+                       const std::atomic<bool>& cancelled) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping.load() && !cancelled.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Counts one answer in progress and keeps the highest count seen.
+class AnswerInProgress {
+public:
+    AnswerInProgress(std::atomic<int>& count, std::atomic<int>& highest) : count_(count) {
+        const int now = count_.fetch_add(1) + 1;
+        int seen = highest.load();
+        while (now > seen && !highest.compare_exchange_weak(seen, now)) {
+        }
+    }
+    ~AnswerInProgress() { count_.fetch_sub(1); }
+    AnswerInProgress(const AnswerInProgress&) = delete;
+    AnswerInProgress& operator=(const AnswerInProgress&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
 
 } // namespace
 
@@ -188,6 +215,10 @@ bool LoopbackServer::start(const TlsIdentity* identity, int port) {
     if (listenSocket_ >= 0) {
         return false;
     }
+    // A client that hangs up mid-answer (a body past its cap, say) must cost the server a failed
+    // write, not the whole process: TLS writes go through write(), which raises SIGPIPE.
+    static const bool pipeIgnored = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    (void)pipeIgnored;
     if (identity != nullptr) {
         SSL_CTX* context = SSL_CTX_new(TLS_server_method());
         if (context == nullptr) {
@@ -210,6 +241,9 @@ bool LoopbackServer::start(const TlsIdentity* identity, int port) {
             SSL_CTX_free(context);
             ERR_clear_error();
             return false;
+        }
+        if (http2_) {
+            offerHttp2(context);
         }
         tlsContext_ = context;
     }
@@ -299,10 +333,10 @@ void LoopbackServer::acceptLoop() {
         }
         int on = 1;
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        connections_.fetch_add(1);
+        const int connection = connections_.fetch_add(1) + 1;
         auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([this, socket, done] {
-            serve(socket);
+        std::thread thread([this, socket, connection, done] {
+            serve(socket, connection);
             done->store(true);
         });
         std::lock_guard lock(mutex_);
@@ -310,7 +344,24 @@ void LoopbackServer::acceptLoop() {
     }
 }
 
-void LoopbackServer::serve(int socket) {
+bool LoopbackServer::answer(const RecordedRequest& request, ServerResponse& response,
+                            const std::atomic<bool>& cancelled) {
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+    }
+    AnswerInProgress inProgress(answering_, maxAnswering_);
+    response = handler_(request);
+    if (response.delayMs > 0) {
+        sleepUnlessEither(response.delayMs, stopping_, cancelled);
+        if (stopping_.load() || cancelled.load()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LoopbackServer::serve(int socket, int connectionNumber) {
     Connection connection;
     connection.socket = socket;
     connection.stopping = &stopping_;
@@ -325,7 +376,23 @@ void LoopbackServer::serve(int socket) {
             ERR_clear_error();
             return;
         }
+        if (choseHttp2(connection.ssl)) {
+            http2Connections_.fetch_add(1);
+            Http2Peer peer;
+            peer.socket = socket;
+            peer.ssl = connection.ssl;
+            peer.connection = connectionNumber;
+            peer.stopping = &stopping_;
+            peer.idleLimitMs = kIdleLimitMs;
+            peer.answer = [this](const RecordedRequest& request, ServerResponse& response,
+                                 const std::atomic<bool>& cancelled) {
+                return answer(request, response, cancelled);
+            };
+            serveHttp2(peer);
+            return;
+        }
     }
+    const std::atomic<bool> neverCancelled{false};
 
     while (!stopping_.load()) {
         // The request head.
@@ -340,6 +407,7 @@ void LoopbackServer::serve(int socket) {
 
         RecordedRequest request;
         request.tls = tlsConnection;
+        request.connection = connectionNumber;
         size_t lineEnd = head.find("\r\n");
         std::string requestLine = head.substr(0, lineEnd);
         size_t firstSpace = requestLine.find(' ');
@@ -350,6 +418,7 @@ void LoopbackServer::serve(int socket) {
         request.method = requestLine.substr(0, firstSpace);
         request.target = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
         std::string version = requestLine.substr(secondSpace + 1);
+        request.protocol = version;
         size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
         while (pos < head.size()) {
             size_t end = head.find("\r\n", pos);
@@ -393,19 +462,11 @@ void LoopbackServer::serve(int socket) {
         request.body = connection.buffer.substr(0, length);
         connection.buffer.erase(0, length);
 
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(request);
+        ServerResponse response;
+        if (!answer(request, response, neverCancelled)) {
+            return;
         }
-        ServerResponse response = handler_(request);
-
         bool close = lower(request.header("Connection")) == "close" || version == "HTTP/1.0";
-        if (response.delayMs > 0) {
-            sleepUnlessStopping(response.delayMs, stopping_);
-            if (stopping_.load()) {
-                return;
-            }
-        }
         if (response.resetWithoutAnswer) {
             connection.reset();
             return;

@@ -2,9 +2,11 @@
 //
 //   pricewren_demo_store --dir DIR [--https-port N] [--http-port N] [--offers N]
 //                        [--on-sale N] [--rate-site SITE=MODE ...] [--rating-delay MS]
+//                        [--http2]
 //
 // SITE is 123cha, ip138, 91guzhi or 55cha; MODE is refused, nopattern, status:N, delay:MS or
-// fail:CODE (that one currency answers 500). Several --rate-site options add up.
+// fail:CODE (that one currency answers 500). Several --rate-site options add up. --http2 lets
+// the HTTPS port offer HTTP/2 to clients that ask for it.
 //
 // Writes DIR/ca.pem (the authority to trust), DIR/endpoints.ini (an override file pointing every
 // service here) and finally DIR/ready, then serves until SIGINT or SIGTERM.
@@ -30,7 +32,7 @@ void onSignal(int) {
 int usage() {
     std::fprintf(stderr, "usage: pricewren_demo_store --dir DIR [--https-port N] [--http-port N]"
                          " [--offers N] [--on-sale N] [--rate-site SITE=MODE ...]"
-                         " [--rating-delay MS]\n");
+                         " [--rating-delay MS] [--http2]\n");
     return 2;
 }
 
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
     pricewren::RateSiteSwitch rateSwitches[4];
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--http2") {
+            options.http2 = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return usage();
         }
