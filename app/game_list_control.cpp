@@ -129,6 +129,26 @@ void GameListControl::sort(const std::function<int(std::intptr_t, std::intptr_t)
     runOnGuiThread([&] { model_.sortByItemValue(compare); });
 }
 
+void GameListControl::reorderRows(std::vector<int> order) {
+    runOnGuiThread([&] { model_.reorderRows(order); });
+}
+
+std::vector<std::string> GameListControl::columnTexts(int column) const {
+    std::vector<std::string> texts;
+    runOnGuiThread([&] { texts = model_.columnTexts(column); });
+    return texts;
+}
+
+std::vector<std::uint64_t> GameListControl::rowTags() const {
+    std::vector<std::uint64_t> tags;
+    runOnGuiThread([&] { tags = model_.rowTags(); });
+    return tags;
+}
+
+void GameListControl::setRowTags(std::vector<RowTag> tags) {
+    runOnGuiThread([&] { model_.setRowTags(tags); });
+}
+
 void GameListControl::setEnabled(bool enabled) {
     runOnGuiThread([&] { view_.setEnabled(enabled); });
 }

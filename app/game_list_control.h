@@ -34,6 +34,10 @@ public:
     void setItemValue(int row, std::intptr_t value) override;
     void setItemValues(std::vector<std::intptr_t> values) override;
     void sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) override;
+    void reorderRows(std::vector<int> order) override;
+    std::vector<std::string> columnTexts(int column) const override;
+    std::vector<std::uint64_t> rowTags() const override;
+    void setRowTags(std::vector<RowTag> tags) override;
 
     void setEnabled(bool enabled) override;
     void setFocus() override;

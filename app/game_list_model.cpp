@@ -62,6 +62,20 @@ template <typename Less> void stableOrder(std::vector<int>& items, Less less) {
 
 } // namespace
 
+namespace {
+
+// The columns a row tag describes: a change in one of them makes the tag stale.
+constexpr bool describesRow(int column) {
+    return column >= 0 && column <= column::releaseDate;
+}
+
+const std::string& emptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+} // namespace
+
 GameListModel::GameListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int GameListModel::rowCount(const QModelIndex& parent) const {
@@ -79,7 +93,7 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
-        const std::string& text = rows_[index.row()][index.column()];
+        const std::string& text = (*rows_[index.row()].cells)[index.column()];
         if (text.empty()) {
             return {};
         }
@@ -119,12 +133,11 @@ void GameListModel::setHeaderPictures(std::vector<QPixmap> pictures) {
 
 int GameListModel::appendRow(std::string_view offerId) {
     const int row = rows();
-    beginInsertRows({}, row, row);
     GameRow cells;
     cells[column::offerId] = std::string(offerId);
-    rows_.push_back(std::move(cells));
-    values_.push_back(0);
-    endInsertRows();
+    std::vector<GameRow> batch;
+    batch.push_back(std::move(cells));
+    appendRows(std::move(batch));
     return row;
 }
 
@@ -134,9 +147,12 @@ void GameListModel::appendRows(std::vector<GameRow> rows) {
     }
     const int first = this->rows();
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    rows_.reserve(rows_.size() + rows.size());
-    std::move(rows.begin(), rows.end(), std::back_inserter(rows_));
-    values_.resize(rows_.size(), 0);
+    // The batch's vector is kept as it came: its rows are never moved again. The entries grow
+    // geometrically, as push_back does.
+    batches_.push_back(std::move(rows));
+    for (GameRow& cells : batches_.back()) {
+        rows_.push_back({&cells, 0, 0});
+    }
     endInsertRows();
 }
 
@@ -145,18 +161,26 @@ int GameListModel::findRow(std::string_view text, int column) const {
         return -1;
     }
     for (std::size_t row = 0; row < rows_.size(); ++row) {
-        if (rows_[row][column] == text) {
+        if ((*rows_[row].cells)[column] == text) {
             return static_cast<int>(row);
         }
     }
     return -1;
 }
 
+void GameListModel::writeCell(Entry& entry, int column, std::string&& text) {
+    std::string& cell = (*entry.cells)[column];
+    if (describesRow(column) && cell != text) {
+        entry.tag = 0;
+    }
+    cell = std::move(text);
+}
+
 void GameListModel::setCell(int row, int column, std::string_view text) {
     if (!validCell(row, column)) {
         return;
     }
-    rows_[row][column] = std::string(text);
+    writeCell(rows_[row], column, std::string(text));
     const QModelIndex at = index(row, column);
     emit dataChanged(at, at, {Qt::DisplayRole, Qt::ToolTipRole});
 }
@@ -170,35 +194,54 @@ void GameListModel::setCells(std::vector<CellText> cells) {
         if (!validCell(c.row, c.column)) {
             continue;
         }
-        rows_[c.row][c.column] = std::move(c.text);
+        writeCell(rows_[c.row], c.column, std::move(c.text));
         top = top < 0 ? c.row : std::min(top, c.row);
         bottom = std::max(bottom, c.row);
         left = left < 0 ? c.column : std::min(left, c.column);
         right = std::max(right, c.column);
     }
     if (top >= 0) {
-        emit dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, Qt::ToolTipRole});
+        emit dataChanged(index(top, left), index(bottom, right),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
     }
 }
 
 std::string GameListModel::cell(int row, int column) const {
-    return validCell(row, column) ? rows_[row][column] : std::string();
+    return cellRef(row, column);
+}
+
+const std::string& GameListModel::cellRef(int row, int column) const {
+    return validCell(row, column) ? (*rows_[row].cells)[column] : emptyText();
+}
+
+std::vector<std::string> GameListModel::columnTexts(int column) const {
+    std::vector<std::string> texts;
+    if (column < 0 || column >= column::count) {
+        return texts;
+    }
+    texts.reserve(rows_.size());
+    for (const Entry& entry : rows_) {
+        texts.push_back((*entry.cells)[column]);
+    }
+    return texts;
 }
 
 void GameListModel::setItemValue(int row, std::intptr_t value) {
     if (row >= 0 && row < rows()) {
-        values_[row] = value;
+        rows_[row].value = value;
     }
 }
 
 void GameListModel::setItemValues(std::vector<std::intptr_t> values) {
     // A shorter vector leaves the remaining rows' values alone; extra values are ignored.
-    const std::size_t n = std::min(values.size(), values_.size());
-    std::copy_n(values.begin(), n, values_.begin());
+    const std::size_t n = std::min(values.size(), rows_.size());
+    for (std::size_t row = 0; row < n; ++row) {
+        rows_[row].value = values[row];
+    }
 }
 
 std::intptr_t GameListModel::itemValue(int row) const {
-    return row >= 0 && row < rows() ? values_[row] : 0;
+    return row >= 0 && row < rows() ? rows_[row].value : 0;
 }
 
 void GameListModel::sortByItemValue(
@@ -209,31 +252,78 @@ void GameListModel::sortByItemValue(
     // order[newRow] = oldRow
     std::vector<int> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
-    stableOrder(order, [&](int a, int b) { return compare(values_[a], values_[b]) < 0; });
+    stableOrder(order, [&](int a, int b) { return compare(rows_[a].value, rows_[b].value) < 0; });
+    applyOrder(order);
+}
+
+void GameListModel::reorderRows(const std::vector<int>& order) {
+    if (order.size() != rows_.size()) {
+        return;
+    }
+    std::vector<bool> seen(order.size(), false);
+    for (int oldRow : order) {
+        if (oldRow < 0 || oldRow >= rows() || seen[static_cast<std::size_t>(oldRow)]) {
+            return;
+        }
+        seen[static_cast<std::size_t>(oldRow)] = true;
+    }
+    applyOrder(order);
+}
+
+void GameListModel::applyOrder(const std::vector<int>& order) {
+    std::size_t firstMoved = 0;
+    while (firstMoved < order.size() && order[firstMoved] == static_cast<int>(firstMoved)) {
+        ++firstMoved;
+    }
+    if (firstMoved == order.size()) {
+        return; // already in this order: the view has nothing to redo
+    }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(order.size());
     for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
-        newRowOf[order[newRow]] = static_cast<int>(newRow);
+        newRowOf[static_cast<std::size_t>(order[newRow])] = static_cast<int>(newRow);
     }
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& old : from) {
-        to.append(index(newRowOf[old.row()], old.column()));
+        to.append(index(newRowOf[static_cast<std::size_t>(old.row())], old.column()));
     }
-    std::vector<GameRow> sortedRows;
-    std::vector<std::intptr_t> sortedValues;
-    sortedRows.reserve(rows_.size());
-    sortedValues.reserve(values_.size());
+    std::vector<Entry> sorted;
+    sorted.reserve(rows_.size());
     for (int oldRow : order) {
-        sortedRows.push_back(std::move(rows_[oldRow]));
-        sortedValues.push_back(values_[oldRow]);
+        sorted.push_back(rows_[static_cast<std::size_t>(oldRow)]);
     }
-    rows_ = std::move(sortedRows);
-    values_ = std::move(sortedValues);
+    rows_ = std::move(sorted);
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::vector<std::uint64_t> GameListModel::rowTags() const {
+    std::vector<std::uint64_t> tags;
+    tags.reserve(rows_.size());
+    for (const Entry& entry : rows_) {
+        tags.push_back(entry.tag);
+    }
+    return tags;
+}
+
+void GameListModel::setRowTags(const std::vector<GameList::RowTag>& tags) {
+    for (const GameList::RowTag& t : tags) {
+        if (t.row >= 0 && t.row < rows() && (*rows_[t.row].cells)[column::offerId] == t.offerId) {
+            rows_[t.row].tag = t.tag;
+        }
+    }
+}
+
+void GameListModel::setRowTags(int first, const std::vector<std::uint64_t>& tags) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const auto row = static_cast<std::size_t>(first) + i;
+        if (first >= 0 && row < rows_.size()) {
+            rows_[row].tag = tags[i];
+        }
+    }
 }
 
 bool GameListModel::validCell(int row, int column) const {

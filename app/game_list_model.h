@@ -1,6 +1,7 @@
 #pragma once
-// The rows of the game list: one vector of cell texts per row plus the integer item value that
-// the orderings sort by. GUI thread only; GameListControl offers it to other threads.
+// The rows of the game list: the cell texts of each row plus the integer item value that the
+// orderings sort by and the row's tag. GUI thread only; GameListControl offers it to other
+// threads.
 
 #include "platform/game_list.h"
 
@@ -44,6 +45,9 @@ public:
     // Many cells with one change notice over the rows and columns they span.
     void setCells(std::vector<CellText> cells);
     std::string cell(int row, int column) const;
+    // The cell without a copy; valid until the row's cells or the rows change.
+    const std::string& cellRef(int row, int column) const;
+    std::vector<std::string> columnTexts(int column) const;
     int rows() const { return static_cast<int>(rows_.size()); }
 
     void setItemValue(int row, std::intptr_t value);
@@ -51,12 +55,31 @@ public:
     std::intptr_t itemValue(int row) const;
     // Stable sort by item value; persistent indexes (selection, current row) follow their rows.
     void sortByItemValue(const std::function<int(std::intptr_t, std::intptr_t)>& compare);
+    // New row i is old row order[i]; ignored unless order is a permutation of the rows.
+    void reorderRows(const std::vector<int>& order);
+
+    std::vector<std::uint64_t> rowTags() const;
+    void setRowTags(const std::vector<GameList::RowTag>& tags);
+    // Tags of the rows from `first` on, in row order (for rows just inserted).
+    void setRowTags(int first, const std::vector<std::uint64_t>& tags);
 
 private:
-    bool validCell(int row, int column) const;
+    // One row as the view sees it. The cells stay where they were appended (in the batch that
+    // brought them), so a reorder moves these small entries, never the 31 texts of a row.
+    struct Entry {
+        GameRow* cells;
+        std::intptr_t value;
+        std::uint64_t tag;
+    };
 
-    std::vector<GameRow> rows_;
-    std::vector<std::intptr_t> values_;
+    bool validCell(int row, int column) const;
+    // Writes one cell; a changed key cell drops the row's tag.
+    void writeCell(Entry& entry, int column, std::string&& text);
+    // Moves the rows into the order (a valid permutation), keeping persistent indexes on them.
+    void applyOrder(const std::vector<int>& order);
+
+    std::vector<std::vector<GameRow>> batches_;
+    std::vector<Entry> rows_;
     std::vector<QPixmap> pictures_;
 };
 

@@ -35,6 +35,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        // Columns closed to no width (the designed hidden ones) have nothing to show; drawing
+        // their text anyway costs a third of every repaint of a long list.
+        if (option.rect.width() <= 0) {
+            return;
+        }
         QStyleOptionViewItem cell(option);
         initStyleOption(&cell, index);
         const bool selected = cell.state.testFlag(QStyle::State_Selected);

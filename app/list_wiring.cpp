@@ -91,6 +91,15 @@ private:
     MainWindow& window_;
 };
 
+// The rows from `first` on carry their keys' tags from now on (GameList::rowTags); the keys are
+// made in the background.
+void prepareRowKeys(GameListModel& model, int first, std::vector<RowKeySource> rows) {
+    const std::uint64_t generation = rowKeyStore().generation();
+    std::vector<std::uint64_t> tags = rowKeyStore().reserveTags(rows.size());
+    model.setRowTags(first, tags);
+    rowKeyStore().prepareInBackground(std::move(rows), std::move(tags), generation);
+}
+
 // Keys of rows just listed are made on a worker, so the first search or sort after the listing
 // does not make them on the window thread; rows whose key cells change are made again.
 void keepRowKeys(GameListModel& model) {
@@ -108,10 +117,7 @@ void keepRowKeys(GameListModel& model) {
                                              model.cell(row, column::displayName),
                                              model.cell(row, column::releaseDate)});
                          }
-                         const std::uint64_t generation = rowKeyStore().generation();
-                         platform::startThread([rows = std::move(rows), generation] {
-                             rowKeyStore().prepare(rows, generation);
-                         });
+                         prepareRowKeys(model, first, std::move(rows));
                      });
     QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
                      [&model](const QModelIndex& topLeft, const QModelIndex& bottomRight) {

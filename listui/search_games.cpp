@@ -1,7 +1,6 @@
 #include "listui/search_games.h"
 
 #include "listui/name_keys.h"
-#include "listui/sort_keys.h"
 #include "platform/window_ops.h"
 #include "support/core/texts.h"
 
@@ -14,6 +13,8 @@ namespace {
 
 constexpr std::intptr_t matchedRank = 1;
 constexpr std::intptr_t otherRank = 999;
+constexpr std::string_view matchedRankText = "1";
+constexpr std::string_view otherRankText = "999";
 
 } // namespace
 
@@ -33,45 +34,63 @@ void searchGameList(GameList& list, std::string_view text, RowKeyStore& keys,
                     const SelectTopRows& selectTopRows) {
     const std::vector<const RowKeys*> rowKeys = keys.keysOf(list);
     const std::size_t rows = rowKeys.size();
-    std::vector<std::intptr_t> ranks(rows, otherRank);
+    std::vector<bool> matched(rows, false);
     if (!text.empty()) {
         const std::string needle = asciiLower(normaliseForSearch(text));
         for (std::size_t row = 0; row < rows; ++row) {
-            if (rowMatchesSearch(*rowKeys[row], needle)) {
-                ranks[row] = matchedRank;
-            }
+            matched[row] = rowMatchesSearch(*rowKeys[row], needle);
         }
     }
 
-    // Every rank in one write: reading each cell first to skip the unchanged ones would cost
-    // more than writing them all.
+    // The stable order by rank: matched rows first, both groups in their earlier order. The
+    // item values keep the ranks, as the list's own sort by them would leave them.
+    std::vector<int> order;
+    order.reserve(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (matched[row]) {
+            order.push_back(static_cast<int>(row));
+        }
+    }
+    const auto count = static_cast<int>(order.size());
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (!matched[row]) {
+            order.push_back(static_cast<int>(row));
+        }
+    }
+    std::vector<std::intptr_t> ranks(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        ranks[row] = matched[row] ? matchedRank : otherRank;
+    }
+    list.setItemValues(std::move(ranks));
+    list.reorderRows(std::move(order));
+
+    // Every rank in one write, after the reorder: the view lays the whole list out again for
+    // the new order anyway, so it need not work out which of its rows the ranks touch. Reading
+    // each cell first to skip the unchanged ones would cost more than writing them all.
     std::vector<CellText> rankCells;
     rankCells.reserve(rows);
     for (std::size_t row = 0; row < rows; ++row) {
-        rankCells.push_back(
-            {static_cast<int>(row), column::searchRank, ranks[row] == matchedRank ? "1" : "999"});
+        rankCells.push_back({static_cast<int>(row), column::searchRank,
+                             static_cast<int>(row) < count ? std::string(matchedRankText)
+                                                           : std::string(otherRankText)});
     }
     list.setCells(std::move(rankCells));
-
     if (rows > 0) {
         list.makeRowVisible(0);
     }
-    const auto matched = static_cast<int>(std::count(ranks.begin(), ranks.end(), matchedRank));
-    list.setItemValues(std::move(ranks));
-    list.sort(compareSearchKeys);
 
     // The matched rows are the first ones now, in their earlier order; selecting them after the
     // sort leaves the same rows selected as selecting them before would, in one range.
     if (selectTopRows) {
-        selectTopRows(matched);
+        selectTopRows(count);
         return;
     }
     for (int row : list.selectedRows()) {
-        if (row >= matched) {
+        if (row >= count) {
             list.deselectRow(row);
         }
     }
-    for (int row = 0; row < matched; ++row) {
+    for (int row = 0; row < count; ++row) {
         if (!list.isRowSelected(row)) {
             list.selectRow(row);
         }

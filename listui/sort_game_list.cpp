@@ -1,39 +1,35 @@
 #include "listui/sort_game_list.h"
 
-#include "catalog/catalog_listing.h"
 #include "listui/sort_keys.h"
 #include "platform/window_ops.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace pricewren {
 
 namespace {
 
-// Each row's item value is its row index before the sort; the comparator reads the two rows'
-// keys from one compact array (a pointer per key would cost a cache miss per comparison).
-template <typename Key>
-void sortByKeys(GameList& list, const std::vector<Key>& keys, int (*compare)(Key, Key)) {
-    std::vector<std::intptr_t> values(keys.size());
-    std::iota(values.begin(), values.end(), std::intptr_t{0});
-    list.setItemValues(std::move(values));
-    const auto count = static_cast<std::intptr_t>(keys.size());
-    list.sort([&](std::intptr_t a, std::intptr_t b) {
-        if (a < 0 || b < 0 || a >= count || b >= count) {
-            return 0;
-        }
-        return compare(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
+// The new order of the rows, by their keys: a stable sort of row indexes over one compact
+// array of keys, handed to the list in one step. `before(a, b)` says key a belongs before b.
+template <typename Key, typename Before>
+void sortByKeys(GameList& list, const std::vector<Key>& keys, Before before) {
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return before(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
     });
+    list.reorderRows(std::move(order));
 }
 
 template <typename Key, typename Field>
 std::vector<Key> keysOfRows(GameList& list, RowKeyStore& store, Field field) {
-    const std::vector<const RowKeys*> rows = store.keysOf(list);
+    const std::vector<OrderKeys> rows = store.orderKeysOf(list);
     std::vector<Key> keys;
     keys.reserve(rows.size());
-    for (const RowKeys* row : rows) {
-        keys.push_back(static_cast<Key>(row->*field));
+    for (const OrderKeys& row : rows) {
+        keys.push_back(static_cast<Key>(row.*field));
     }
     return keys;
 }
@@ -41,21 +37,24 @@ std::vector<Key> keysOfRows(GameList& list, RowKeyStore& store, Field field) {
 } // namespace
 
 void sortByReleaseDate(GameList& list, RowKeyStore& keys) {
-    sortByKeys<double>(list, keysOfRows<double>(list, keys, &RowKeys::dateValue), compareDates);
+    sortByKeys(list, keysOfRows<double>(list, keys, &OrderKeys::dateValue),
+               [](double a, double b) { return compareDates(a, b) < 0; });
 }
 
 void sortBySaleType(GameList& list, RowKeyStore& keys) {
-    sortByKeys<long long>(list, keysOfRows<long long>(list, keys, &RowKeys::saleTypeRank),
-                          compareKeysDescending);
+    sortByKeys(list, keysOfRows<long long>(list, keys, &OrderKeys::saleTypeRank),
+               [](long long a, long long b) { return compareKeysDescending(a, b) < 0; });
 }
 
 void sortByName(GameList& list, RowKeyStore& keys) {
-    sortByKeys<long long>(list, keysOfRows<long long>(list, keys, &RowKeys::nameInitialKey),
-                          compareKeysAscending);
+    sortByKeys(list, keysOfRows<long long>(list, keys, &OrderKeys::nameInitialKey),
+               [](long long a, long long b) { return compareKeysAscending(a, b) < 0; });
 }
 
-void sortByDiscount(GameList& list) {
-    orderBySale(list, {});
+void sortByDiscount(GameList& list, RowKeyStore& keys) {
+    // The listing's sale-first order (orderBySale): rows on sale before the others.
+    sortByKeys(list, keysOfRows<bool>(list, keys, &OrderKeys::onSale),
+               [](bool a, bool b) { return a && !b; });
 }
 
 void sortGameList(WindowOps& window, RowKeyStore& keys) {
@@ -71,7 +70,7 @@ void sortGameList(WindowOps& window, RowKeyStore& keys) {
         sortByName(list, keys);
         break;
     case 3:
-        sortByDiscount(list);
+        sortByDiscount(list, keys);
         break;
     default:
         break;

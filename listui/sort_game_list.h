@@ -25,6 +25,6 @@ void sortBySaleType(GameList& list, RowKeyStore& keys = rowKeyStore());
 // a to z, then 0 to 9.
 void sortByName(GameList& list, RowKeyStore& keys = rowKeyStore());
 // Offers on sale first: the order the listing leaves.
-void sortByDiscount(GameList& list);
+void sortByDiscount(GameList& list, RowKeyStore& keys = rowKeyStore());
 
 } // namespace pricewren

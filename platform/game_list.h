@@ -79,6 +79,41 @@ public:
     virtual void setItemValues(std::vector<std::intptr_t> values) = 0;
     virtual void sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) = 0;
 
+    // Puts the rows in a new order in one step: new row i is the row that was row order[i].
+    // Selection, the current row, item values and row tags go with their rows. An order that
+    // is not a permutation of the current rows changes nothing. The orderings sort their own
+    // prepared keys and hand the result over here, so the list does no comparisons.
+    virtual void reorderRows(std::vector<int> order) = 0;
+
+    // All cells of one column, top to bottom (empty for a column that does not exist).
+    virtual std::vector<std::string> columnTexts(int column) const {
+        std::vector<std::string> texts;
+        if (column < 0 || column >= column::count) {
+            return texts;
+        }
+        const int rows = rowCount();
+        texts.reserve(static_cast<std::size_t>(rows));
+        for (int row = 0; row < rows; ++row) {
+            texts.push_back(cell(row, column));
+        }
+        return texts;
+    }
+
+    // A row tag is a number that a caller attaches to a row to find again what it derived from
+    // the row (the search and sort keys); it travels with the row through every reorder and
+    // sort. A row's tag returns to 0 when one of the cells it describes - columns 0 to
+    // column::releaseDate - changes; prices, locales and the search rank leave it. One tag per
+    // row, top to bottom; a list that keeps no tags answers 0 for every row.
+    virtual std::vector<std::uint64_t> rowTags() const {
+        return std::vector<std::uint64_t>(static_cast<std::size_t>(rowCount()), 0);
+    }
+    struct RowTag {
+        int row = 0;
+        std::string offerId; // the tag is set only while the row still has this offer id
+        std::uint64_t tag = 0;
+    };
+    virtual void setRowTags(std::vector<RowTag> tags) { static_cast<void>(tags); }
+
     virtual void setEnabled(bool enabled) = 0;
     virtual void setFocus() = 0;
 };

@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -123,7 +125,10 @@ std::vector<GameRow> makeRows() {
 }
 
 // The program's listing hand-over: rows appended in a few batches, then the sale-first order.
-void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows) {
+// listMs gets the time spent in the list's operations; the rest is the copying of the batches
+// (which the program's catalog thread does).
+void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows, double& listMs) {
+    listMs = 0;
     std::vector<std::string> labels;
     labels.reserve(rows.size());
     const std::size_t batchSize = rows.size() / batches + 1;
@@ -134,9 +139,13 @@ void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows) 
         for (const GameRow& row : batch) {
             labels.push_back(row[column::typeLabel]);
         }
+        const auto appendStart = Clock::now();
         window.gameList().appendRows(std::move(batch));
+        listMs += msSince(appendStart);
     }
+    const auto orderStart = Clock::now();
     orderBySale(window.gameList(), labels);
+    listMs += msSince(orderStart);
 }
 
 void baselineGameList(const std::vector<GameRow>& rows) {
@@ -220,8 +229,15 @@ int main(int argc, char** argv) {
 
     std::map<std::string, Timing> program;
     std::map<std::string, Timing> baseline;
+    std::map<std::string, Timing> operationPart;
+    std::map<std::string, Timing> viewPart;
     double prepareMs = 0;
     double coldSortMs = 0;
+    double coldStallMs = 0;
+    double listedSortMs = 0;
+    double gamelistListMs = 0; // in the slowest gamelist run: the list's operations
+    double gamelistViewMs = 0; // and the view's events after them
+    double listedStallMs = 0;
     std::size_t matched = 0;
 
     for (int round = 0; round < rounds; ++round) {
@@ -232,24 +248,53 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
 
         auto start = Clock::now();
-        appendLikeTheListing(*window, rows);
+        double listMs = 0;
+        appendLikeTheListing(*window, rows, listMs);
+        const auto appended = Clock::now();
         QApplication::processEvents();
-        program["gamelist"].add(msSince(start));
+        const double gamelistMs = msSince(start);
+        if (gamelistMs > program["gamelist"].worst) {
+            gamelistListMs = listMs;
+            gamelistViewMs = msSince(appended);
+        }
+        program["gamelist"].add(gamelistMs);
 
         if (round == 0) {
-            // What the window thread pays when it sorts before the keys made on workers are
-            // there: every row's keys at once.
+            // The longest the window thread goes without running a 5 ms timer during `run`.
+            const auto stallDuring = [](const std::function<void()>& run) {
+                double stallMs = 0;
+                auto lastTick = Clock::now();
+                QTimer ticker;
+                QObject::connect(&ticker, &QTimer::timeout, [&] {
+                    stallMs = std::max(stallMs, msSince(lastTick));
+                    lastTick = Clock::now();
+                });
+                ticker.start(5);
+                lastTick = Clock::now();
+                run();
+                return std::max(stallMs, msSince(lastTick));
+            };
+            // A sort right after the listing, while the program's keys are still being made in
+            // the background.
+            start = Clock::now();
+            listedStallMs = stallDuring([&] { sortByName(window->gameList()); });
+            listedSortMs = msSince(start);
+            // A sort with none of the keys made before: every row's keys at once, made on a
+            // worker while the window thread goes on with its events.
             RowKeyStore cold;
             start = Clock::now();
-            sortByName(window->gameList(), cold);
+            coldStallMs = stallDuring([&] { sortByName(window->gameList(), cold); });
             coldSortMs = msSince(start);
         }
-        // The keys of the listed rows are made on worker threads meanwhile.
+        // The keys of the listed rows are made on a worker meanwhile. The rows are then found by
+        // their tags of the program's store again (the cold store above tagged them with its
+        // own), outside the timed operations.
         start = Clock::now();
         while (rowKeyStore().size() < rows.size()) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         prepareMs = std::max(prepareMs, msSince(start));
+        rowKeyStore().keysOf(window->gameList());
 
         GameList& list = window->gameList();
         const std::vector<std::pair<std::string, std::function<void()>>> operations = {
@@ -263,20 +308,28 @@ int main(int argc, char** argv) {
             // The view's catching up (layout, paint) holds the window thread too.
             start = Clock::now();
             run();
+            const auto ran = Clock::now();
             QApplication::processEvents();
             program[name].add(msSince(start));
+            // The same time in two parts: the operation itself, then the view's events.
+            operationPart[name].add(std::chrono::duration<double, std::milli>(ran - start).count());
+            viewPart[name].add(msSince(ran));
         }
         matched = list.selectedRows().size();
 
-        // Where the time of one order goes: the keys, the model's sort, the view's catching up.
+        // Where the time of one order goes: the keys, the index sort, the list's reorder, the
+        // view's layout and one paint of the list.
         if (round == rounds - 1) {
             start = Clock::now();
-            // Reading one column of every row through the list's operations, for comparison.
+            // Reading one column of every row cell by cell, and in one call, for comparison.
             std::vector<std::string> idsOnly(rows.size());
             for (int r = 0; r < list.rowCount(); ++r) {
                 idsOnly[static_cast<std::size_t>(r)] = list.cell(r, column::offerId);
             }
-            const double columnMs = msSince(start);
+            const double cellsReadMs = msSince(start);
+            start = Clock::now();
+            idsOnly = list.columnTexts(column::offerId);
+            const double columnReadMs = msSince(start);
             start = Clock::now();
             const std::vector<const RowKeys*> keys = rowKeyStore().keysOf(list);
             std::vector<double> dateKeys;
@@ -285,17 +338,30 @@ int main(int argc, char** argv) {
                 dateKeys.push_back(k->dateValue);
             }
             const double keysMs = msSince(start);
-            std::vector<std::intptr_t> values(keys.size());
-            std::iota(values.begin(), values.end(), std::intptr_t{0});
             start = Clock::now();
-            list.setItemValues(std::move(values));
-            list.sort([&](std::intptr_t a, std::intptr_t b) {
+            std::vector<int> order(dateKeys.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
                 return compareDates(dateKeys[static_cast<std::size_t>(a)],
-                                    dateKeys[static_cast<std::size_t>(b)]);
+                                    dateKeys[static_cast<std::size_t>(b)]) < 0;
             });
-            const double sortMs = msSince(start);
+            const double indexSortMs = msSince(start);
             start = Clock::now();
+            list.reorderRows(std::move(order));
+            const double reorderMs = msSince(start);
+            QTreeView* view = window->gameListView();
+            start = Clock::now();
+            view->doItemsLayout();
+            const double layoutMs = msSince(start);
+            start = Clock::now();
+            view->viewport()->repaint();
+            const double paintMs = msSince(start);
             QApplication::processEvents();
+            std::printf("info sort_date parts: cell_by_cell_column_read_ms=%.2f "
+                        "column_read_ms=%.2f keys_ms=%.2f index_sort_ms=%.2f reorder_ms=%.2f "
+                        "view_layout_ms=%.2f list_paint_ms=%.2f\n",
+                        cellsReadMs, columnReadMs, keysMs, indexSortMs, reorderMs, layoutMs,
+                        paintMs);
             // The same for the search's own steps.
             const std::string text = asciiLower(normaliseForSearch(searchWord));
             start = Clock::now();
@@ -316,11 +382,9 @@ int main(int argc, char** argv) {
             }
             list.setCells(std::move(cells));
             const double cellsMs = msSince(start);
+            QApplication::processEvents();
             std::printf("info search parts: keys_ms=%.2f match_ms=%.2f rank_cells_ms=%.2f\n",
                         searchKeysMs, matchMs, cellsMs);
-            std::printf("info sort_date parts: column0_read_ms=%.2f keys_ms=%.2f "
-                        "model_sort_ms=%.2f view_events_ms=%.2f\n",
-                        columnMs, keysMs, sortMs, msSince(start));
         }
 
         start = Clock::now();
@@ -346,16 +410,27 @@ int main(int argc, char** argv) {
     }
 
     std::printf("rows=%zu matched=%zu (1 in %.1f) key_preparation_on_workers_ms=%.1f "
-                "first_sort_without_prepared_keys_ms=%.1f\n",
+                "first_sort_after_listing_ms=%.1f (longest window-thread stall in it %.1f ms) "
+                "first_sort_without_prepared_keys_ms=%.1f (longest window-thread stall in it "
+                "%.1f ms)\n",
                 rows.size(), matched, matched ? double(rows.size()) / double(matched) : 0.0,
-                prepareMs, coldSortMs);
+                prepareMs, listedSortMs, listedStallMs, coldSortMs, coldStallMs);
     for (const char* name :
          {"gamelist", "sort_date", "sort_type", "sort_name", "sort_discount", "search"}) {
         const Timing& p = program[name];
         const Timing& b = baseline[name];
-        std::printf("info name=%s best_ms=%.2f worst_ms=%.2f baseline_best_ms=%.3f\n", name, p.best,
+        std::printf("info name=%s best_ms=%.2f worst_ms=%.2f baseline_best_ms=%.3f", name, p.best,
                     p.worst, b.best);
+        if (operationPart.count(name) != 0) {
+            std::printf(" operation_best_ms=%.2f view_events_best_ms=%.2f",
+                        operationPart[name].best, viewPart[name].best);
+        }
+        std::printf("\n");
     }
+    std::printf("info slowest gamelist run: appendRows_and_sale_order_ms=%.2f "
+                "view_events_ms=%.2f rest_copying_the_batches_ms=%.2f\n",
+                gamelistListMs, gamelistViewMs,
+                program["gamelist"].worst - gamelistListMs - gamelistViewMs);
     for (const char* name :
          {"gamelist", "sort_date", "sort_type", "sort_name", "sort_discount", "search"}) {
         const Timing& p = program[name];

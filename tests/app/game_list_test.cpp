@@ -174,5 +174,101 @@ TEST_F(GameListTest, HiddenCellsShowTheirTextAsStored) {
               QString::fromUtf8("名称"));
 }
 
+TEST_F(GameListTest, ReorderMovesRowsWithTheirSelectionValuesAndTags) {
+    list.appendRows({row("A", "a"), row("B", "b")});
+    list.appendRows({row("C", "c"), row("D", "d"), row("E", "e")}); // a second batch
+    list.setItemValues({10, 20, 30, 40, 50});
+    list.setRowTags({{0, "A", 100}, {3, "D", 400}, {1, "X", 999}}); // the last names no such row
+    list.selectRow(1);                                              // B
+    list.selectRow(4);                                              // E
+    list.setCurrentRow(2);                                          // C
+    platform::runBlockingOffGui([&] { list.reorderRows({4, 2, 0, 3, 1}); });
+
+    EXPECT_EQ(list.columnTexts(column::offerId),
+              (std::vector<std::string>{"E", "C", "A", "D", "B"}));
+    EXPECT_EQ(list.columnTexts(column::displayName),
+              (std::vector<std::string>{"e", "c", "a", "d", "b"}));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int>{0, 4}));
+    EXPECT_EQ(list.cell(list.currentRow(), column::offerId), "C");
+    EXPECT_EQ(list.rowTags(), (std::vector<std::uint64_t>{0, 0, 100, 400, 0}));
+    // The values went with their rows: sorting by them restores the listed order.
+    list.sort([](std::intptr_t a, std::intptr_t b) { return a < b ? -1 : a > b ? 1 : 0; });
+    EXPECT_EQ(list.columnTexts(column::offerId),
+              (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(window.gameListView()->model()->index(4, column::offerPath).data().toString(),
+              QStringLiteral("/path/E"));
+}
+
+TEST_F(GameListTest, AnOrderThatIsNoPermutationChangesNothing) {
+    list.appendRows({row("A", "a"), row("B", "b"), row("C", "c")});
+    list.selectRow(0);
+    const std::vector<std::vector<int>> orders = {
+        {}, {0, 1}, {0, 1, 2, 3}, {0, 0, 1}, {2, 1, 3}, {-1, 0, 1},
+    };
+    for (const std::vector<int>& order : orders) {
+        list.reorderRows(order);
+        EXPECT_EQ(list.columnTexts(column::offerId), (std::vector<std::string>{"A", "B", "C"}))
+            << order.size();
+        EXPECT_EQ(list.selectedRows(), (std::vector<int>{0}));
+    }
+}
+
+TEST_F(GameListTest, ARowLosesItsTagWhenACellItDescribesChanges) {
+    struct Case {
+        const char* what;
+        int column;
+        const char* text;
+        bool tagKept;
+    };
+    const std::vector<Case> cases = {
+        {"the offer id", column::offerId, "B2", false},
+        {"the type", column::typeLabel, "DLC", false},
+        {"the item name", column::itemName, "ITEM", false},
+        {"the display name", column::displayName, "other", false},
+        {"the store path", column::offerPath, "/elsewhere", false},
+        {"the release date", column::releaseDate, "2020-01-01", false},
+        {"the same text again", column::displayName, "b", true},
+        {"a price", column::firstPrice, "NT$ 1", true},
+        {"the locales", column::locales, "en_US", true},
+        {"the search rank", column::searchRank, "1", true},
+    };
+    for (const Case& c : cases) {
+        for (bool inBulk : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (inBulk ? " (setCells)" : " (setCell)"));
+            MainWindow fresh;
+            GameList& rows = fresh.gameList();
+            rows.appendRows({row("A", "a"), row("B", "b")});
+            rows.setRowTags({{0, "A", 7}, {1, "B", 8}});
+            if (inBulk) {
+                rows.setCells({{1, c.column, c.text}});
+            } else {
+                rows.setCell(1, c.column, c.text);
+            }
+            EXPECT_EQ(rows.rowTags(),
+                      (std::vector<std::uint64_t>{7, c.tagKept ? std::uint64_t{8} : 0}));
+        }
+    }
+}
+
+TEST_F(GameListTest, ManyBatchesKeepEveryRowInPlace) {
+    // Rows stay where their batch put them while later batches arrive.
+    for (int b = 0; b < 40; ++b) {
+        std::vector<GameRow> batch;
+        for (int i = 0; i < 50; ++i) {
+            batch.push_back(row(std::to_string(b * 50 + i), "n" + std::to_string(b * 50 + i)));
+        }
+        list.appendRows(std::move(batch));
+    }
+    ASSERT_EQ(list.rowCount(), 2000);
+    const std::vector<std::string> ids = list.columnTexts(column::offerId);
+    const std::vector<std::string> names = list.columnTexts(column::displayName);
+    for (int r = 0; r < 2000; ++r) {
+        ASSERT_EQ(ids[static_cast<std::size_t>(r)], std::to_string(r));
+        ASSERT_EQ(names[static_cast<std::size_t>(r)], "n" + std::to_string(r));
+    }
+    EXPECT_TRUE(list.columnTexts(column::count).empty());
+    EXPECT_TRUE(list.columnTexts(-1).empty());
+}
+
 } // namespace
 } // namespace pricewren

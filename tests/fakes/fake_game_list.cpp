@@ -20,6 +20,7 @@ int FakeGameList::insertRow(std::string_view offerId) {
     rows_.push_back(std::move(row));
     values_.push_back(0);
     selected_.push_back(false);
+    tags_.push_back(0);
     ++singleCalls_;
     return static_cast<int>(rows_.size()) - 1;
 }
@@ -32,6 +33,7 @@ void FakeGameList::appendRows(std::vector<GameRow> rows) {
             rows_.push_back(std::move(row));
             values_.push_back(0);
             selected_.push_back(false);
+            tags_.push_back(0);
         }
     }
     log("rows:" + formatInteger(static_cast<long long>(rows.size())));
@@ -53,9 +55,18 @@ int FakeGameList::findRow(std::string_view text, int col) const {
 void FakeGameList::setCell(int row, int col, std::string_view text) {
     std::lock_guard lock(mutex_);
     ++singleCalls_;
-    if (valid(row) && col >= 0 && col < column::count) {
-        rows_[row][col] = std::string(text);
+    writeCell(row, col, std::string(text));
+}
+
+void FakeGameList::writeCell(int row, int col, std::string text) {
+    if (!valid(row) || col < 0 || col >= column::count) {
+        return;
     }
+    // The same rule as the real list: a tag describes columns 0 to releaseDate.
+    if (col <= column::releaseDate && rows_[row][col] != text) {
+        tags_[row] = 0;
+    }
+    rows_[row][col] = std::move(text);
 }
 
 void FakeGameList::setCells(std::vector<CellText> cells) {
@@ -63,9 +74,7 @@ void FakeGameList::setCells(std::vector<CellText> cells) {
         std::lock_guard lock(mutex_);
         cellBatches_.push_back(cells.size());
         for (CellText& c : cells) {
-            if (valid(c.row) && c.column >= 0 && c.column < column::count) {
-                rows_[c.row][c.column] = std::move(c.text);
-            }
+            writeCell(c.row, c.column, std::move(c.text));
         }
     }
     log("cells:" + formatInteger(static_cast<long long>(cells.size())));
@@ -154,24 +163,77 @@ void FakeGameList::sort(const std::function<int(std::intptr_t, std::intptr_t)>& 
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return compare(values_[a], values_[b]) < 0;
         });
-        std::vector<GameRow> rows;
-        std::vector<std::intptr_t> values;
-        std::vector<bool> selected;
-        int current = -1;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            rows.push_back(std::move(rows_[order[i]]));
-            values.push_back(values_[order[i]]);
-            selected.push_back(selected_[order[i]]);
-            if (static_cast<int>(order[i]) == current_) {
-                current = static_cast<int>(i);
-            }
-        }
-        rows_ = std::move(rows);
-        values_ = std::move(values);
-        selected_ = std::move(selected);
-        current_ = current;
+        applyOrder(order);
     }
     log("sort");
+}
+
+void FakeGameList::reorderRows(std::vector<int> order) {
+    {
+        std::lock_guard lock(mutex_);
+        if (order.size() != rows_.size()) {
+            return;
+        }
+        std::vector<bool> seen(order.size(), false);
+        std::vector<std::size_t> from;
+        for (int row : order) {
+            if (!valid(row) || seen[static_cast<std::size_t>(row)]) {
+                return;
+            }
+            seen[static_cast<std::size_t>(row)] = true;
+            from.push_back(static_cast<std::size_t>(row));
+        }
+        applyOrder(from);
+    }
+    log("reorder");
+}
+
+void FakeGameList::applyOrder(const std::vector<std::size_t>& order) {
+    std::vector<GameRow> rows;
+    std::vector<std::intptr_t> values;
+    std::vector<bool> selected;
+    std::vector<std::uint64_t> tags;
+    int current = -1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        rows.push_back(std::move(rows_[order[i]]));
+        values.push_back(values_[order[i]]);
+        selected.push_back(selected_[order[i]]);
+        tags.push_back(tags_[order[i]]);
+        if (static_cast<int>(order[i]) == current_) {
+            current = static_cast<int>(i);
+        }
+    }
+    rows_ = std::move(rows);
+    values_ = std::move(values);
+    selected_ = std::move(selected);
+    tags_ = std::move(tags);
+    current_ = current;
+}
+
+std::vector<std::string> FakeGameList::columnTexts(int col) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> texts;
+    if (col < 0 || col >= column::count) {
+        return texts;
+    }
+    for (const GameRow& row : rows_) {
+        texts.push_back(row[col]);
+    }
+    return texts;
+}
+
+std::vector<std::uint64_t> FakeGameList::rowTags() const {
+    std::lock_guard lock(mutex_);
+    return tags_;
+}
+
+void FakeGameList::setRowTags(std::vector<RowTag> tags) {
+    std::lock_guard lock(mutex_);
+    for (const RowTag& t : tags) {
+        if (valid(t.row) && rows_[t.row][column::offerId] == t.offerId) {
+            tags_[t.row] = t.tag;
+        }
+    }
 }
 
 void FakeGameList::setEnabled(bool enabled) {

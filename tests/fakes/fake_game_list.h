@@ -33,6 +33,10 @@ public:
     void setItemValue(int row, std::intptr_t value) override;
     void setItemValues(std::vector<std::intptr_t> values) override;
     void sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) override;
+    void reorderRows(std::vector<int> order) override;
+    std::vector<std::string> columnTexts(int column) const override;
+    std::vector<std::uint64_t> rowTags() const override;
+    void setRowTags(std::vector<RowTag> tags) override;
 
     void setEnabled(bool enabled) override;
     void setFocus() override;
@@ -52,6 +56,9 @@ public:
 
 private:
     bool valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+    void writeCell(int row, int column, std::string text);
+    // Moves every per-row vector into the order (a valid permutation).
+    void applyOrder(const std::vector<std::size_t>& order);
     void log(std::string entry) const;
 
     EventLog* log_;
@@ -59,6 +66,7 @@ private:
     std::vector<GameRow> rows_;
     std::vector<std::intptr_t> values_;
     std::vector<bool> selected_;
+    std::vector<std::uint64_t> tags_;
     int current_ = -1;
     bool enabled_ = true;
     std::vector<std::size_t> batches_;

@@ -28,18 +28,26 @@ TEST(RateSaveCrash, KilledWhileSavingLeavesAWholeSet) {
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "Tarn.ini").string();
     // Another section and a comment that every save must keep.
-    ASSERT_TRUE(platform::writeWholeFile(path, "; kept\n[Other]\nkey=value\n"));
 
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> delayMs(1, 60);
     int killedWithData = 0;
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
+        // Each round starts from a file without rates, so the wait below sees this round's saves.
+        ASSERT_TRUE(platform::writeWholeFile(path, "; kept\n[Other]\nkey=value\n"));
         pid_t child = 0;
         std::string program = PRICEWREN_CRASH_WRITER;
         std::string folderText = folder.string();
         char* args[] = {program.data(), folderText.data(), nullptr};
         ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, args, environ), 0);
+        // Once the writer has saved at least once (its start-up time varies with the load of the
+        // machine), kill it at a random moment of its saving loop.
+        const auto startBound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (platform::readProfileString(path, "EX", "Time").empty() &&
+               std::chrono::steady_clock::now() < startBound) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -52,11 +60,7 @@ TEST(RateSaveCrash, KilledWhileSavingLeavesAWholeSet) {
         EXPECT_EQ(text->rfind("; kept\n", 0), 0u);
         const std::string time = platform::readProfileString(path, "EX", "Time");
         const std::string first = platform::readProfileString(path, "EX", "TWD");
-        if (time.empty()) {
-            // Killed before its first save: no rate may be there either.
-            EXPECT_EQ(first, "");
-            continue;
-        }
+        ASSERT_FALSE(time.empty()) << "the writer never saved";
         ++killedWithData;
         // The set's generation, read from its first rate, names its day too.
         const int generation = std::stoi(first);
@@ -66,7 +70,7 @@ TEST(RateSaveCrash, KilledWhileSavingLeavesAWholeSet) {
                 << region.currencyCode;
         }
     }
-    EXPECT_GT(killedWithData, 0);
+    EXPECT_EQ(killedWithData, 25);
     // No temporary file of an interrupted save is taken for the settings.
     std::filesystem::remove_all(folder);
 }
