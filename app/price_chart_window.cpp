@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFont>
 #include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QLabel>
@@ -71,7 +72,7 @@ PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
     : QWidget(parent, Qt::Window), sources_(std::move(sources)) {
     setObjectName(QStringLiteral("价格图表"));
     setWindowTitle(q(chartWindowTitle));
-    resize(760, 560);
+    resize(760, 680);
 
     pricesView_ = new QChartView(new QChart);
     historyView_ = new QChartView(new QChart);
@@ -207,6 +208,11 @@ void PriceChartWindow::showPriceBars(std::vector<PriceBar> bars) {
 
     auto* regions = new QBarCategoryAxis;
     regions->append(categories);
+    // 23 names one above the other: a category axis elides every name that is taller than its
+    // row, so the names take the list's own small font.
+    QFont names = regions->labelsFont();
+    names.setPixelSize(11);
+    regions->setLabelsFont(names);
     chart->addAxis(regions, Qt::AlignLeft);
     series->attachAxis(regions);
     auto* amounts = new QValueAxis;
@@ -281,10 +287,12 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     constexpr std::int64_t hourMs = 3600LL * 1000;
     const std::int64_t span = last - first;
     const std::int64_t margin = span == 0 ? hourMs : std::max<std::int64_t>(span / 20, 1000);
-    times->setFormat(span < 60 * 1000     ? QStringLiteral("HH:mm:ss.zzz")
-                     : span < hourMs      ? QStringLiteral("HH:mm:ss")
-                     : span < 48 * hourMs ? QStringLiteral("MM-dd HH:mm")
-                                          : QStringLiteral("yyyy-MM-dd"));
+    // The labels fit the time the axis shows, margins included (a single run shows two hours).
+    const std::int64_t shown = span + 2 * margin;
+    times->setFormat(shown < 60 * 1000     ? QStringLiteral("HH:mm:ss.zzz")
+                     : shown < hourMs      ? QStringLiteral("HH:mm:ss")
+                     : shown < 48 * hourMs ? QStringLiteral("MM-dd HH:mm")
+                                           : QStringLiteral("yyyy-MM-dd"));
     times->setRange(QDateTime::fromMSecsSinceEpoch(first - margin),
                     QDateTime::fromMSecsSinceEpoch(last + margin));
     amounts->setRange(0, largest > 0 ? largest * 1.15 : 1);
