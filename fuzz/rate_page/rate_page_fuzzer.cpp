@@ -3,6 +3,7 @@
 
 #include "rates/rate_sources.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,18 +15,17 @@ namespace {
 bool isRateText(const std::string& rate) {
     if (rate == "0")
         return true;
-    if (rate.empty() || rate.front() == '-' || rate.front() == '.')
+    // A positive number in the C locale's form ...
+    double value = 0;
+    const auto [end, error] = std::from_chars(rate.data(), rate.data() + rate.size(), value);
+    if (error != std::errc() || end != rate.data() + rate.size() || !(value > 0))
         return false;
+    // ... with at most two decimals and no trailing zero, unless "%.13g" chose exponent form
+    // for a huge figure.
+    if (rate.find('e') != std::string::npos)
+        return true;
     const std::size_t dot = rate.find('.');
-    if (dot != std::string::npos && (rate.size() - dot - 1 > 2 || rate.back() == '0'))
-        return false;
-    for (char c : rate) {
-        const bool digit = c >= '0' && c <= '9';
-        // Large rates may be written in exponent form ("%.13g").
-        if (!digit && c != '.' && c != 'e' && c != '+')
-            return false;
-    }
-    return true;
+    return dot == std::string::npos || (rate.size() - dot - 1 <= 2 && rate.back() != '0');
 }
 
 } // namespace
