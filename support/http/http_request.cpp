@@ -3,6 +3,7 @@
 #include "support/http/charset.h"
 #include "support/http/cookie_headers.h"
 #include "support/http/endpoints.h"
+#include "support/http/wire_text.h"
 #include "support/ini/ini_text.h"
 
 #include <algorithm>
@@ -23,45 +24,6 @@ std::atomic<size_t> bodyLimit{kDefaultMaxBodyBytes};
 std::atomic<IniText*> cookieJar{nullptr};
 std::atomic<int> catalogDeadlineMs{RequestDeadlines{}.catalogMs};
 std::atomic<int> otherDeadlineMs{RequestDeadlines{}.otherMs};
-
-bool sameName(std::string_view a, std::string_view b) {
-    return asciiLower(a) == asciiLower(b);
-}
-
-bool isValidHeaderName(std::string_view name) {
-    if (name.empty()) {
-        return false;
-    }
-    for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F || c == ':') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isValidHeaderValue(std::string_view value) {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-// curl refuses spaces and raw bytes in a URL; send them percent-encoded, as a browser would.
-std::string escapeUnsafeBytes(std::string_view address) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(address.size());
-    for (char c : address) {
-        auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F) {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 CURLcode addExtraCa(CURL*, void* sslContext, void* userData) {
     const auto* path = static_cast<const std::string*>(userData);
@@ -145,7 +107,7 @@ struct HttpRequest::Transfer {
 
     void setHeader(std::string_view name, std::string_view value) {
         for (auto& [existing, existingValue] : headers) {
-            if (sameName(existing, name)) {
+            if (wire::sameHeaderName(existing, name)) {
                 existingValue = value;
                 return;
             }
@@ -154,8 +116,9 @@ struct HttpRequest::Transfer {
     }
 
     bool hasHeader(std::string_view name) const {
-        return std::any_of(headers.begin(), headers.end(),
-                           [&](const auto& header) { return sameName(header.first, name); });
+        return std::any_of(headers.begin(), headers.end(), [&](const auto& header) {
+            return wire::sameHeaderName(header.first, name);
+        });
     }
 
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
@@ -267,13 +230,13 @@ void HttpRequest::open(std::string_view method, std::string_view address, bool /
     t.headers.clear();
     t.method = method.empty() ? "GET" : std::string(method);
     std::string full = withDefaultScheme(address);
-    t.url = escapeUnsafeBytes(full);
+    t.url = wire::escapeUnsafeBytes(full);
     t.opened = isCreated();
     host_ = hostOf(full);
 }
 
 void HttpRequest::setRequestHeader(std::string_view name, std::string_view value) {
-    if (!transfer_->opened || !isValidHeaderName(name) || !isValidHeaderValue(value)) {
+    if (!transfer_->opened || !wire::isSendableHeader(name, value)) {
         return;
     }
     transfer_->setHeader(name, value);
@@ -282,7 +245,8 @@ void HttpRequest::setRequestHeader(std::string_view name, std::string_view value
 std::string HttpRequest::getResponseHeader(std::string_view name) const {
     for (const std::string& line : transfer_->headerLines) {
         size_t colon = line.find(':');
-        if (colon != std::string::npos && sameName(trimSpaces(line.substr(0, colon)), name)) {
+        if (colon != std::string::npos &&
+            wire::sameHeaderName(trimSpaces(line.substr(0, colon)), name)) {
             std::string_view value = std::string_view(line).substr(colon + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
                 value.remove_prefix(1);

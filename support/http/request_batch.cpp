@@ -2,6 +2,7 @@
 
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
+#include "support/http/wire_text.h"
 
 #include <algorithm>
 #include <curl/curl.h>
@@ -17,42 +18,6 @@ namespace {
 // A rating-sized answer is a few kilobytes; anything past this (or past the process-wide cap,
 // when that is lower) is refused, not held.
 constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024 * 1024;
-
-// curl refuses spaces and raw bytes in a URL; they go out percent-encoded, as a browser sends
-// them. Everything else of the address is left exactly as given.
-std::string escapeUnsafeBytes(std::string_view address) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(address.size());
-    for (char c : address) {
-        auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F) {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return asciiLower(a) == asciiLower(b);
-}
-
-bool usableHeader(std::string_view name, std::string_view value) {
-    if (name.empty()) {
-        return false;
-    }
-    for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F || c == ':') {
-            return false;
-        }
-    }
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
 
 // The trusted certificates, read once for the whole batch: loading the system's bundle costs
 // tens of milliseconds, and curl would do it again for every new connection, one after the
@@ -126,7 +91,7 @@ bool prepare(Slot& slot, const BatchRequest& request, const BatchOptions& option
     }
     const std::string full = withDefaultScheme(request.address);
     const bool secure = startsWith(asciiLower(full.substr(0, 6)), "https:");
-    slot.url = escapeUnsafeBytes(full);
+    slot.url = wire::escapeUnsafeBytes(full);
 
     CURL* easy = slot.easy;
     curl_easy_setopt(easy, CURLOPT_URL, slot.url.c_str());
@@ -167,11 +132,12 @@ bool prepare(Slot& slot, const BatchRequest& request, const BatchOptions& option
     };
     std::vector<std::pair<std::string, std::string>> sent;
     for (const auto& [name, value] : request.headers) {
-        if (!usableHeader(name, value)) {
+        if (!wire::isSendableHeader(name, value)) {
             continue;
         }
-        auto same = std::find_if(sent.begin(), sent.end(),
-                                 [&](const auto& header) { return sameName(header.first, name); });
+        auto same = std::find_if(sent.begin(), sent.end(), [&](const auto& header) {
+            return wire::sameHeaderName(header.first, name);
+        });
         if (same != sent.end()) {
             same->second = value; // a header set twice keeps its place and takes the new value
         } else {
@@ -182,8 +148,9 @@ bool prepare(Slot& slot, const BatchRequest& request, const BatchOptions& option
         append(value.empty() ? name + ";" : name + ": " + value);
     }
     for (const char* name : {"Accept", "Expect", "Content-Type"}) {
-        if (std::none_of(sent.begin(), sent.end(),
-                         [&](const auto& header) { return sameName(header.first, name); })) {
+        if (std::none_of(sent.begin(), sent.end(), [&](const auto& header) {
+                return wire::sameHeaderName(header.first, name);
+            })) {
             append(std::string(name) + ":");
         }
     }
