@@ -460,33 +460,30 @@ TEST_F(PriceStoreTest, TheObserverHearsTheRunBeforeTheCellsAreWritten) {
     EXPECT_EQ(report.rateTexts[22], "3456.78");
 }
 
-// A window whose rate fields cannot be read once armed: the run fails on its way.
-class FailingRatesWindow : public fakes::FakeWindow {
+// A window whose status line cannot be written once armed: the run fails on its way (the
+// status line is written from the run's own thread, outside any guarded call).
+class FailingStatusWindow : public fakes::FakeWindow {
 public:
-    std::string controlText(std::string_view name) const override {
-        if (armed.load() && name.ends_with("_edit")) {
-            throw std::runtime_error("rate field gone");
+    void setControlText(std::string_view name, std::string_view text) override {
+        if (armed.load() && name == "price") {
+            throw std::runtime_error("status line gone");
         }
-        return FakeWindow::controlText(name);
+        FakeWindow::setControlText(name, text);
     }
     std::atomic<bool> armed{false};
 };
 
 TEST_F(PriceStoreTest, ARunThatFailsOnItsWayLeavesTheListUsable) {
-    FailingRatesWindow window;
+    FailingStatusWindow window;
     prepareWindow(window);
     addSelectedRows(window, offers(2));
-
-    queryPrices(window); // its own checks read the fields before the run starts
     window.armed = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (priceQueryRunning() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(priceQueryRunning());
+
+    queryAndWait(window);
 
     EXPECT_TRUE(window.list().enabled());
     EXPECT_GE(window.list().focusCount(), 1);
+    EXPECT_EQ(window.list().cell(0, column::firstPrice), ""); // it failed before the cells
     // The next run starts as usual.
     window.armed = false;
     store->clearRequests();
