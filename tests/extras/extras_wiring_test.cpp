@@ -9,7 +9,7 @@
 #include "prices/csv_export.h"
 #include "support/core/numbers.h"
 #include "tests/extras/csv_reader.h"
-#include "tests/extras/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
 #include "tests/prices/price_store_fixture.h"
 #include "tools/demo_store/demo_pages.h"

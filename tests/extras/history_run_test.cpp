@@ -4,7 +4,7 @@
 #include "prices/price_history.h"
 #include "prices/price_run_report.h"
 #include "support/core/numbers.h"
-#include "tests/extras/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 #include "tests/prices/price_store_fixture.h"
 #include "tools/demo_store/demo_pages.h"
 

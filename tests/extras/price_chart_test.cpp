@@ -1,6 +1,6 @@
 #include "app/price_chart_data.h"
 #include "app/price_chart_window.h"
-#include "tests/extras/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
 
 #include <QApplication>

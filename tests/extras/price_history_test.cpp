@@ -1,6 +1,6 @@
 #include "prices/price_history.h"
 #include "prices/price_history_amounts.h"
-#include "tests/extras/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <mutex>

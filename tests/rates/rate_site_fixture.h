@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "support/http/endpoints.h"
 #include "tests/fakes/fake_window.h"
+#include "tests/fakes/temp_folder.h"
 #include "tools/demo_store/demo_store.h"
 
 #include <filesystem>
@@ -78,11 +79,7 @@ private:
 class RateSiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("pricewren-rates-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = testing::freshFolder("rates");
         platform::setDataFolderOverride(folder.string());
         platform::setMessageHook(
             [this](const platform::MessageRecord& m) { messages.push_back(m.text); });

@@ -4,14 +4,10 @@
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
 #include "tests/fakes/fake_window.h"
+#include "tests/fakes/temp_folder.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace pricewren {
 namespace {
@@ -21,18 +17,13 @@ constexpr const char* captionPrefix = "汇率设置 - 1人民币 - 本地汇率�
 class RateStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("pricewren-rate-store-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = testing::freshFolder("rate-store");
         platform::setDataFolderOverride(folder.string());
         platform::setMessageHook(
             [this](const platform::MessageRecord& m) { messages.push_back(m.text); });
     }
     void TearDown() override {
-        setImmutable(false);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        testing::makeFolderWritable(folder);
         platform::setMessageHook(nullptr);
         platform::setDataFolderOverride({});
         std::filesystem::remove_all(folder);
@@ -44,51 +35,12 @@ protected:
         ASSERT_TRUE(platform::writeWholeFile(ini(), text));
     }
 
-    // Makes the folder one that this process cannot write to: without write permission, or,
-    // where permissions do not bind (a privileged user), marked immutable. False when neither
-    // works here.
-    bool makeFolderUnwritable() {
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
-        if (!canCreateIn(folder)) {
-            return true;
-        }
-        return setImmutable(true) && !canCreateIn(folder);
-    }
+    // Makes the folder one that this process cannot write to, even as a privileged user. False
+    // when that cannot be done here.
+    bool makeFolderUnwritable() { return testing::makeFolderReadOnly(folder); }
 
     std::filesystem::path folder;
     std::vector<std::string> messages;
-
-private:
-    static bool canCreateIn(const std::filesystem::path& where) {
-        const std::string probe = (where / "probe").string();
-        const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
-        if (fd < 0) {
-            return false;
-        }
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return true;
-    }
-    bool setImmutable(bool on) {
-        if (!immutable_ && !on) {
-            return true;
-        }
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) {
-            return false;
-        }
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        immutable_ = on && done;
-        return done;
-    }
-    bool immutable_ = false;
 };
 
 TEST_F(RateStoreTest, NoSettingsFileLeavesEveryFieldEmpty) {

@@ -1,4 +1,4 @@
-#include "tests/extras/temp_folder.h"
+#include "tests/fakes/temp_folder.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -13,7 +13,7 @@ namespace pricewren::testing {
 inline std::filesystem::path freshFolder(const std::string& purpose) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     auto folder = std::filesystem::temp_directory_path() /
-                  ("pricewren-extras-" + std::to_string(::getpid()) + "-" + purpose + "-" +
+                  ("pricewren-" + std::to_string(::getpid()) + "-" + purpose + "-" +
                    info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
