@@ -78,6 +78,17 @@ const std::string& emptyText() {
 
 GameListModel::GameListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+QModelIndex GameListModel::index(int row, int column, const QModelIndex& parent) const {
+    return !parent.isValid() && validCell(row, column) ? createIndex(row, column) : QModelIndex();
+}
+
+Qt::ItemFlags GameListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this || !validCell(index.row(), index.column())) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
 int GameListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows();
 }
@@ -93,7 +104,7 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
-        const std::string& text = (*rows_[index.row()].cells)[index.column()];
+        const std::string& text = textOf(rows_[index.row()], index.column());
         if (text.empty()) {
             return {};
         }
@@ -151,7 +162,8 @@ void GameListModel::appendRows(std::vector<GameRow> rows) {
     // geometrically, as push_back does.
     batches_.push_back(std::move(rows));
     for (GameRow& cells : batches_.back()) {
-        rows_.push_back({&cells, 0, 0});
+        rows_.push_back({&cells, 0, 0, std::move(cells[column::searchRank])});
+        cells[column::searchRank].clear();
     }
     endInsertRows();
 }
@@ -161,7 +173,7 @@ int GameListModel::findRow(std::string_view text, int column) const {
         return -1;
     }
     for (std::size_t row = 0; row < rows_.size(); ++row) {
-        if ((*rows_[row].cells)[column] == text) {
+        if (textOf(rows_[row], column) == text) {
             return static_cast<int>(row);
         }
     }
@@ -169,7 +181,7 @@ int GameListModel::findRow(std::string_view text, int column) const {
 }
 
 void GameListModel::writeCell(Entry& entry, int column, std::string&& text) {
-    std::string& cell = (*entry.cells)[column];
+    std::string& cell = textOf(entry, column);
     if (describesRow(column) && cell != text) {
         entry.tag = 0;
     }
@@ -211,7 +223,7 @@ std::string GameListModel::cell(int row, int column) const {
 }
 
 const std::string& GameListModel::cellRef(int row, int column) const {
-    return validCell(row, column) ? (*rows_[row].cells)[column] : emptyText();
+    return validCell(row, column) ? textOf(rows_[row], column) : emptyText();
 }
 
 std::vector<std::string> GameListModel::columnTexts(int column) const {
@@ -221,7 +233,7 @@ std::vector<std::string> GameListModel::columnTexts(int column) const {
     }
     texts.reserve(rows_.size());
     for (const Entry& entry : rows_) {
-        texts.push_back((*entry.cells)[column]);
+        texts.push_back(textOf(entry, column));
     }
     return texts;
 }
@@ -293,7 +305,7 @@ void GameListModel::applyOrder(const std::vector<int>& order) {
     std::vector<Entry> sorted;
     sorted.reserve(rows_.size());
     for (int oldRow : order) {
-        sorted.push_back(rows_[static_cast<std::size_t>(oldRow)]);
+        sorted.push_back(std::move(rows_[static_cast<std::size_t>(oldRow)]));
     }
     rows_ = std::move(sorted);
     changePersistentIndexList(from, to);
@@ -324,6 +336,14 @@ void GameListModel::setRowTags(int first, const std::vector<std::uint64_t>& tags
             rows_[row].tag = tags[i];
         }
     }
+}
+
+std::string& GameListModel::textOf(Entry& entry, int column) {
+    return column == column::searchRank ? entry.searchRank : (*entry.cells)[column];
+}
+
+const std::string& GameListModel::textOf(const Entry& entry, int column) {
+    return column == column::searchRank ? entry.searchRank : (*entry.cells)[column];
 }
 
 bool GameListModel::validCell(int row, int column) const {

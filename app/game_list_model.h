@@ -30,6 +30,10 @@ class GameListModel : public QAbstractTableModel {
 public:
     explicit GameListModel(QObject* parent = nullptr);
 
+    // index and flags answer without asking rowCount and columnCount again: the view calls
+    // both for every row each time it lays out the list after a sort.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -65,14 +69,20 @@ public:
 
 private:
     // One row as the view sees it. The cells stay where they were appended (in the batch that
-    // brought them), so a reorder moves these small entries, never the 31 texts of a row.
+    // brought them), so a reorder moves these small entries, never the 31 texts of a row. The
+    // search rank is kept here rather than among the cells: every search rewrites it in all
+    // rows, and the entries lie in row order, so that is one pass through memory instead of a
+    // visit to the far-apart cells of every row.
     struct Entry {
         GameRow* cells;
         std::intptr_t value;
         std::uint64_t tag;
+        std::string searchRank;
     };
 
     bool validCell(int row, int column) const;
+    static std::string& textOf(Entry& entry, int column);
+    static const std::string& textOf(const Entry& entry, int column);
     // Writes one cell; a changed key cell drops the row's tag.
     void writeCell(Entry& entry, int column, std::string&& text);
     // Moves the rows into the order (a valid permutation), keeping persistent indexes on them.

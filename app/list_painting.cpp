@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTreeView>
 #include <algorithm>
 
@@ -25,9 +26,12 @@ void dropDestroyedLists() {
                 lists.end());
 }
 
-// Paints every cell of its list. A selected cell is drawn as an unselected one on the table's
-// background with the table's text colour, so the style adds neither its highlight (active or
-// inactive) nor a focus frame; unselected cells are drawn as usual, minus the focus frame.
+// Paints every cell of its list: a selected cell in the table's two colours, whether or not the
+// list has the focus, an unselected one with the list's text colour on the row's own
+// background; never the style's highlight or a focus frame. The cells hold one line of plain
+// text each (no icons, check boxes or model colours), so the delegate draws that text itself:
+// one shaping of the text per cell, where the style's item drawing shapes it twice (once to
+// measure, once to draw) and asks the model for every role. A long list repaints often.
 class SelectionPaintDelegate : public QStyledItemDelegate {
 public:
     explicit SelectionPaintDelegate(QAbstractItemView* list)
@@ -35,28 +39,65 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        // Columns closed to no width (the designed hidden ones) have nothing to show; drawing
-        // their text anyway costs a third of every repaint of a long list.
+        // Columns closed to no width (the designed hidden ones) have nothing to show.
         if (option.rect.width() <= 0) {
             return;
         }
-        QStyleOptionViewItem cell(option);
-        initStyleOption(&cell, index);
-        const bool selected = cell.state.testFlag(QStyle::State_Selected);
-        cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        if (selected) {
+        QColor textColour = option.palette.color(textGroup(option.state), QPalette::Text);
+        if (option.state.testFlag(QStyle::State_Selected)) {
             if (const PaintedList* entry = findPaintedList(list_)) {
-                painter->fillRect(cell.rect, entry->selectedBackground);
-                cell.backgroundBrush = QBrush(entry->selectedBackground);
-                for (QPalette::ColorGroup group :
-                     {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-                    cell.palette.setColor(group, QPalette::Text, entry->selectedText);
-                }
+                painter->fillRect(option.rect, entry->selectedBackground);
+                textColour = entry->selectedText;
             }
         }
-        const QWidget* widget = cell.widget;
-        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) {
+            return;
+        }
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        // The same inner margin as the style's own item text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+        if (textRect.width() <= 0) {
+            return;
+        }
+        drawOneLine(painter, textRect, text, option, textColour);
+    }
+
+private:
+    static QPalette::ColorGroup textGroup(QStyle::State state) {
+        if (!state.testFlag(QStyle::State_Enabled)) {
+            return QPalette::Disabled;
+        }
+        return state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    }
+
+    // The text left-aligned and centred in height, cut with "…" when it is too wide.
+    static void drawOneLine(QPainter* painter, const QRect& rect, QString text,
+                            const QStyleOptionViewItem& option, const QColor& colour) {
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(text, option.font, painter->device());
+        QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
+        textOption.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        painter->save();
+        painter->setPen(colour);
+        painter->setClipRect(rect, Qt::IntersectClip);
+        if (line.naturalTextWidth() <= rect.width()) {
+            const qreal top = rect.top() + (rect.height() - line.height()) / 2;
+            layout.draw(painter, QPointF(rect.left(), top));
+        } else {
+            painter->setFont(option.font);
+            const QString elided =
+                painter->fontMetrics().elidedText(text, option.textElideMode, rect.width());
+            painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+        }
+        painter->restore();
     }
 
 private:

@@ -89,4 +89,12 @@ bool containsAtCharacter(std::string_view lowerText, std::string_view lowerNeedl
     }
 }
 
+bool searchNameMatches(std::string_view searchName, std::string_view simplifiedSearchName,
+                       std::string_view lowerNeedle) {
+    if (containsAtCharacter(searchName, lowerNeedle)) {
+        return true;
+    }
+    return !simplifiedSearchName.empty() && containsAtCharacter(simplifiedSearchName, lowerNeedle);
+}
+
 } // namespace pricewren

@@ -40,4 +40,9 @@ int nameInitialKey(std::string_view simplifiedName);
 // text. An empty needle occurs in every non-empty text.
 bool containsAtCharacter(std::string_view lowerText, std::string_view lowerNeedle);
 
+// The search's test of one row: the needle in its search name, or else in the simplified form
+// of that name (empty when it is the same).
+bool searchNameMatches(std::string_view searchName, std::string_view simplifiedSearchName,
+                       std::string_view lowerNeedle);
+
 } // namespace pricewren

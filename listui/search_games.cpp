@@ -19,11 +19,7 @@ constexpr std::string_view otherRankText = "999";
 } // namespace
 
 bool rowMatchesSearch(const RowKeys& keys, std::string_view lowerNormalisedText) {
-    if (containsAtCharacter(keys.searchName, lowerNormalisedText)) {
-        return true;
-    }
-    return !keys.simplifiedSearchName.empty() &&
-           containsAtCharacter(keys.simplifiedSearchName, lowerNormalisedText);
+    return searchNameMatches(keys.searchName, keys.simplifiedSearchName, lowerNormalisedText);
 }
 
 void searchGames(WindowOps& window, RowKeyStore& keys, const SelectTopRows& selectTopRows) {
@@ -32,15 +28,14 @@ void searchGames(WindowOps& window, RowKeyStore& keys, const SelectTopRows& sele
 
 void searchGameList(GameList& list, std::string_view text, RowKeyStore& keys,
                     const SelectTopRows& selectTopRows) {
-    const std::vector<const RowKeys*> rowKeys = keys.keysOf(list);
-    const std::size_t rows = rowKeys.size();
-    std::vector<bool> matched(rows, false);
-    if (!text.empty()) {
+    std::vector<bool> matched;
+    if (text.empty()) {
+        matched.assign(static_cast<std::size_t>(list.rowCount()), false);
+    } else {
         const std::string needle = asciiLower(normaliseForSearch(text));
-        for (std::size_t row = 0; row < rows; ++row) {
-            matched[row] = rowMatchesSearch(*rowKeys[row], needle);
-        }
+        matched = keys.rowsMatchingSearch(list, needle);
     }
+    const std::size_t rows = matched.size();
 
     // The stable order by rank: matched rows first, both groups in their earlier order. The
     // item values keep the ranks, as the list's own sort by them would leave them.

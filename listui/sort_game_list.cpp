@@ -4,6 +4,7 @@
 #include "platform/window_ops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -42,19 +43,20 @@ void sortByReleaseDate(GameList& list, RowKeyStore& keys) {
 }
 
 void sortBySaleType(GameList& list, RowKeyStore& keys) {
-    sortByKeys(list, keysOfRows<long long>(list, keys, &OrderKeys::saleTypeRank),
-               [](long long a, long long b) { return compareKeysDescending(a, b) < 0; });
+    sortByKeys(list, keysOfRows<int>(list, keys, &OrderKeys::saleTypeRank),
+               [](int a, int b) { return compareKeysDescending(a, b) < 0; });
 }
 
 void sortByName(GameList& list, RowKeyStore& keys) {
-    sortByKeys(list, keysOfRows<long long>(list, keys, &OrderKeys::nameInitialKey),
-               [](long long a, long long b) { return compareKeysAscending(a, b) < 0; });
+    sortByKeys(list, keysOfRows<int>(list, keys, &OrderKeys::nameInitialKey),
+               [](int a, int b) { return compareKeysAscending(a, b) < 0; });
 }
 
 void sortByDiscount(GameList& list, RowKeyStore& keys) {
     // The listing's sale-first order (orderBySale): rows on sale before the others.
-    sortByKeys(list, keysOfRows<bool>(list, keys, &OrderKeys::onSale),
-               [](bool a, bool b) { return a && !b; });
+    // One byte per row, not std::vector<bool>'s packed bits: the sort reads each key often.
+    sortByKeys(list, keysOfRows<std::uint8_t>(list, keys, &OrderKeys::onSale),
+               [](std::uint8_t a, std::uint8_t b) { return a != 0 && b == 0; });
 }
 
 void sortGameList(WindowOps& window, RowKeyStore& keys) {

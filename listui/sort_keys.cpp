@@ -85,18 +85,6 @@ int saleTypeRank(std::string_view typeLabel) {
     return 0;
 }
 
-int compareDates(double a, double b) {
-    return b > a ? 1 : (b < a ? -1 : 0);
-}
-
-int compareKeysDescending(long long a, long long b) {
-    return sign(b - a);
-}
-
-int compareKeysAscending(long long a, long long b) {
-    return sign(a - b);
-}
-
 int compareSearchKeys(long long a, long long b) {
     return sign((a == 0 ? 1000 : a) - (b == 0 ? 1000 : b));
 }

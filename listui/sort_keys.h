@@ -26,12 +26,19 @@ int saleTypeRank(std::string_view typeLabel);
 // The type label without its parenthesised group of flag letters.
 std::string_view typeName(std::string_view typeLabel);
 
+// The comparisons of the sorts, in the header so that a sort of many rows inlines them.
 // Newest first.
-int compareDates(double a, double b);
+inline int compareDates(double a, double b) {
+    return b > a ? 1 : (b < a ? -1 : 0);
+}
 // Larger first.
-int compareKeysDescending(long long a, long long b);
+inline int compareKeysDescending(long long a, long long b) {
+    return b > a ? 1 : (b < a ? -1 : 0);
+}
 // Smaller first.
-int compareKeysAscending(long long a, long long b);
+inline int compareKeysAscending(long long a, long long b) {
+    return a > b ? 1 : (a < b ? -1 : 0);
+}
 // The search rank: a 0 counts as 1000; smaller first. Answers the sign of A − B.
 int compareSearchKeys(long long a, long long b);
 

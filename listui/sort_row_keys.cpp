@@ -180,6 +180,23 @@ std::vector<std::uint32_t> RowKeyStore::slotsOf(GameList& list) {
 }
 
 template <typename Read> auto RowKeyStore::readRows(GameList& list, Read read) {
+    // The usual case, in one pass: every row carries the tag of keys that are made.
+    {
+        const std::vector<std::uint64_t> tags = list.rowTags();
+        std::vector<std::uint32_t> slots(tags.size());
+        std::lock_guard lock(mutex_);
+        std::size_t row = 0;
+        for (; row < tags.size(); ++row) {
+            const std::optional<std::uint32_t> slot = slotOfTag(tags[row]);
+            if (!slot || !slots_[*slot]) {
+                break;
+            }
+            slots[row] = *slot;
+        }
+        if (row == tags.size()) {
+            return read(slots);
+        }
+    }
     for (;;) {
         const std::vector<std::uint32_t> slots = slotsOf(list);
         std::lock_guard lock(mutex_);
@@ -213,12 +230,43 @@ std::vector<OrderKeys> RowKeyStore::orderKeysOf(GameList& list) {
     });
 }
 
+std::vector<bool> RowKeyStore::rowsMatchingSearch(GameList& list,
+                                                  std::string_view lowerNormalisedText) {
+    return readRows(list, [&](const std::vector<std::uint32_t>& slots) {
+        // Each slot in use is tested once, in slot order, which is the order of the text.
+        enum : std::uint8_t { unused, failed, passed };
+        std::vector<std::uint8_t> slotResult(slots_.size(), unused);
+        for (std::uint32_t slot : slots) {
+            slotResult[slot] = failed;
+        }
+        const std::string_view text = searchText_;
+        for (std::size_t slot = 0; slot < slotResult.size(); ++slot) {
+            if (slotResult[slot] == unused) {
+                continue;
+            }
+            const SearchNames& names = searchNames_[slot];
+            if (searchNameMatches(
+                    text.substr(names.offset, names.nameLength),
+                    text.substr(names.offset + names.nameLength, names.simplifiedLength),
+                    lowerNormalisedText)) {
+                slotResult[slot] = passed;
+            }
+        }
+        std::vector<bool> rows(slots.size());
+        for (std::size_t row = 0; row < slots.size(); ++row) {
+            rows[row] = slotResult[slots[row]] == passed;
+        }
+        return rows;
+    });
+}
+
 std::uint32_t RowKeyStore::insert(const std::string& offerId, Keys keys) {
     const auto [at, added] =
         slotOf_.try_emplace(offerId, static_cast<std::uint32_t>(slots_.size()));
     if (added) {
         slots_.emplace_back();
         orderKeys_.emplace_back();
+        searchNames_.emplace_back();
         fill(at->second, std::move(keys));
     }
     return at->second;
@@ -226,6 +274,15 @@ std::uint32_t RowKeyStore::insert(const std::string& offerId, Keys keys) {
 
 void RowKeyStore::fill(std::uint32_t slot, Keys keys) {
     orderKeys_[slot] = keys ? orderKeysOfRow(*keys) : OrderKeys{};
+    SearchNames names;
+    if (keys) {
+        names.offset = searchText_.size();
+        names.nameLength = static_cast<std::uint32_t>(keys->searchName.size());
+        names.simplifiedLength = static_cast<std::uint32_t>(keys->simplifiedSearchName.size());
+        searchText_ += keys->searchName;
+        searchText_ += keys->simplifiedSearchName;
+    }
+    searchNames_[slot] = names;
     slots_[slot] = std::move(keys);
 }
 
@@ -273,6 +330,7 @@ std::vector<std::uint64_t> RowKeyStore::reserveTags(std::size_t rows) {
     }
     slots_.resize(first + rows);
     orderKeys_.resize(first + rows);
+    searchNames_.resize(first + rows);
     std::vector<std::uint64_t> tags(rows);
     for (std::size_t i = 0; i < rows; ++i) {
         tags[i] = tagOf(static_cast<std::uint32_t>(first + i));
@@ -366,6 +424,9 @@ void RowKeyStore::clear() {
     std::lock_guard lock(mutex_);
     slots_.clear();
     orderKeys_.clear();
+    searchNames_.clear();
+    searchText_.clear();
+    searchText_.shrink_to_fit();
     slotOf_.clear();
     stamp_ = newStamp();
     ++generation_;

@@ -65,6 +65,9 @@ public:
     std::vector<const RowKeys*> keysOf(GameList& list);
     // The same rows' order keys, by value.
     std::vector<OrderKeys> orderKeysOf(GameList& list);
+    // For every row of the list, in row order: whether the already lower-cased and normalised
+    // text is in the row's search name or its simplified form (searchNameMatches).
+    std::vector<bool> rowsMatchingSearch(GameList& list, std::string_view lowerNormalisedText);
 
     // Computes the keys of rows ahead of their first use; any thread. Keys already known are
     // kept, and keys of rows read before the last forget or clear are dropped as stale.
@@ -115,6 +118,17 @@ private:
     // Rows listed with the same offer id share one RowKeys. orderKeys_ follows slots_.
     std::vector<Keys> slots_;
     std::vector<OrderKeys> orderKeys_;
+    // The search names of every slot side by side in one text, in the order they were made
+    // (the listing's), so that a search reads them front to back in memory as the rows'
+    // own keys, made among many short-lived texts, would not be. Space of forgotten keys is
+    // given back at clear.
+    struct SearchNames {
+        std::size_t offset = 0;
+        std::uint32_t nameLength = 0;
+        std::uint32_t simplifiedLength = 0;
+    };
+    std::string searchText_;
+    std::vector<SearchNames> searchNames_;
     std::unordered_map<std::string, std::uint32_t> slotOf_; // offer id -> slot
     std::uint32_t stamp_; // this store since its last clear, unique in the process
     std::uint64_t generation_ = 0;

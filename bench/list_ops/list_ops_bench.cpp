@@ -1,18 +1,28 @@
 // Times what the window thread does with a 30,000-row game list: appending the listed rows in
 // batches with the sale-first order, the four orders of the sort selector and a name search
 // that matches one row in 50, names in English, traditional and simplified Chinese mixed. Each
-// operation runs on the real main window (model and view, offscreen) with its wiring, and is
-// set against a plain-C++ baseline over the same data in the same run:
+// operation runs on the real main window (model and view, offscreen) with its wiring and the
+// program's own list painting, and is set against a plain-C++ baseline over the same data in
+// the same run:
 //   gamelist       building the same rows in a std::vector and std::stable_sort-ing them
 //   sort_*         std::stable_sort of an index array by the precomputed keys
 //   search         std::string_view::find of the normalised text over the precomputed names
 //
+// Each run of an operation is timed in three parts, one after the other on the window thread:
+//   call     the operation itself, until it returns
+//   take-up  the events it leaves behind for the view (relayout, selection and scroll updates)
+//   frame    the repaint of what changed on screen (the window's posted update request)
+// Before each run, whatever an earlier step left behind is done, so that no part of it lands
+// inside the next operation.
+//
 // Prints one line per operation:
-//   RESULT name=<op> ratio=<best op time / best baseline time> ms=<longest op time>
-// The longest time is the longest the window thread was held by one run of the operation.
+//   RESULT name=<op> ratio=<best call+take-up / best baseline> ms=<longest call+take-up+frame>
+// The ms figure is the longest the window thread was held by one run of the operation,
+// frame included; the info lines give every part and the ratio with the frame counted too.
 
 #include "app/feature_wiring.h"
 #include "app/main_window.h"
+#include "app/startup_hooks.h"
 #include "bench/catalog_gen/catalog_generator.h"
 #include "catalog/catalog_listing.h"
 #include "listui/name_keys.h"
@@ -22,9 +32,12 @@
 #include "listui/sort_row_keys.h"
 #include "support/core/texts.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -36,6 +49,7 @@
 #include <numeric>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace pricewren;
@@ -64,6 +78,70 @@ struct Timing {
         worst = std::max(worst, ms);
     }
 };
+
+// Times the window's frames: Qt paints a window's changes when the update request it posted
+// for them is handled. The request is handled here, inside the timing, and not again.
+class FrameTimer : public QObject {
+public:
+    explicit FrameTimer(QWidget& window) : window_(window) { window.installEventFilter(this); }
+    ~FrameTimer() override { window_.removeEventFilter(this); }
+
+    // The time spent painting frames since the last call.
+    double takeMs() { return std::exchange(ms_, 0.0); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_ || event->type() != QEvent::UpdateRequest || inside_) {
+            return false;
+        }
+        inside_ = true;
+        const auto start = Clock::now();
+        QCoreApplication::sendEvent(&window_, event);
+        ms_ += msSince(start);
+        inside_ = false;
+        return true;
+    }
+
+private:
+    QWidget& window_;
+    double ms_ = 0;
+    bool inside_ = false;
+};
+
+// Runs every event that is due now (posted events and timers that have run out), until none is
+// left: what the window thread does right after an operation returns.
+void runDueEvents() {
+    QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
+    for (int round = 0; round < 100 && dispatcher->processEvents(QEventLoop::AllEvents); ++round) {
+    }
+}
+
+struct OperationTimes {
+    double call = 0;
+    double takeUp = 0;
+    double frame = 0;
+    double work() const { return call + takeUp; }
+    double held() const { return call + takeUp + frame; }
+};
+
+// One run of an operation in its three parts.
+OperationTimes timeOperation(FrameTimer& frames, const std::function<void()>& run) {
+    runDueEvents();
+    frames.takeMs();
+    OperationTimes times;
+    auto start = Clock::now();
+    run();
+    // A frame may be painted inside the call too (the search box has what was typed shown
+    // before the search begins): it counts as frame.
+    const double framesInCall = frames.takeMs();
+    times.call = msSince(start) - framesInCall;
+    start = Clock::now();
+    runDueEvents();
+    const double framesAfter = frames.takeMs();
+    times.takeUp = msSince(start) - framesAfter;
+    times.frame = framesInCall + framesAfter;
+    return times;
+}
 
 std::string typeLabelOf(const GeneratedOffer& offer, bool onSale) {
     static const std::map<std::string, std::string> labels = {{"Base Game", "本体"},
@@ -188,6 +266,17 @@ std::size_t baselineSearch(const std::vector<std::string>& names, std::string_vi
     return found;
 }
 
+// A sort as the user chooses it: the order picked in the sort selector, whose handler then sorts
+// the list and scrolls it to the top.
+void sortBySelector(MainWindow& window, int order) {
+    auto* selector = qobject_cast<QComboBox*>(window.control(sortSelectorName));
+    if (selector == nullptr) {
+        std::abort();
+    }
+    selector->setCurrentIndex(order);
+    sortGameList(window);
+}
+
 // The search as the user starts it: the text in the search box, then Enter.
 void searchByEnter(MainWindow& window) {
     auto* box = qobject_cast<QLineEdit*>(window.control(searchBoxName));
@@ -227,38 +316,48 @@ int main(int argc, char** argv) {
     }
     const std::string needle = asciiLower(normaliseForSearch(searchWord));
 
-    std::map<std::string, Timing> program;
+    std::map<std::string, Timing> work;  // call + take-up
+    std::map<std::string, Timing> held;  // call + take-up + frame
+    std::map<std::string, Timing> calls; // the parts
+    std::map<std::string, Timing> takeUps;
+    std::map<std::string, Timing> frames;
     std::map<std::string, Timing> baseline;
-    std::map<std::string, Timing> operationPart;
-    std::map<std::string, Timing> viewPart;
+    const auto record = [&](const std::string& name, const OperationTimes& t) {
+        work[name].add(t.work());
+        held[name].add(t.held());
+        calls[name].add(t.call);
+        takeUps[name].add(t.takeUp);
+        frames[name].add(t.frame);
+    };
     double prepareMs = 0;
     double coldSortMs = 0;
     double coldStallMs = 0;
     double listedSortMs = 0;
-    double gamelistListMs = 0; // in the slowest gamelist run: the list's operations
-    double gamelistViewMs = 0; // and the view's events after them
     double listedStallMs = 0;
+    double batchCopyMs = 0; // the bench's copying of the batches, done by the catalog thread
     std::size_t matched = 0;
 
     for (int round = 0; round < rounds; ++round) {
         rowKeyStore().clear();
         auto window = std::make_unique<MainWindow>();
         wireListInteraction(*window);
+        makeStartupHooks(*window).installListPainting();
+        FrameTimer frameTimer(*window);
         window->show();
-        QApplication::processEvents();
+        runDueEvents();
+
+        // The listing: only the list's own operations are the window thread's; the bench's
+        // copying of each batch (the catalog thread's in the program) is timed apart.
+        double listMs = 0;
+        OperationTimes listing = timeOperation(frameTimer, [&] {
+            const auto start = Clock::now();
+            appendLikeTheListing(*window, rows, listMs);
+            batchCopyMs = std::max(batchCopyMs, msSince(start) - listMs);
+        });
+        listing.call = listMs;
+        record("gamelist", listing);
 
         auto start = Clock::now();
-        double listMs = 0;
-        appendLikeTheListing(*window, rows, listMs);
-        const auto appended = Clock::now();
-        QApplication::processEvents();
-        const double gamelistMs = msSince(start);
-        if (gamelistMs > program["gamelist"].worst) {
-            gamelistListMs = listMs;
-            gamelistViewMs = msSince(appended);
-        }
-        program["gamelist"].add(gamelistMs);
-
         if (round == 0) {
             // The longest the window thread goes without running a 5 ms timer during `run`.
             const auto stallDuring = [](const std::function<void()>& run) {
@@ -298,22 +397,14 @@ int main(int argc, char** argv) {
 
         GameList& list = window->gameList();
         const std::vector<std::pair<std::string, std::function<void()>>> operations = {
-            {"sort_date", [&] { sortByReleaseDate(list); }},
-            {"sort_type", [&] { sortBySaleType(list); }},
-            {"sort_name", [&] { sortByName(list); }},
+            {"sort_date", [&] { sortBySelector(*window, 0); }},
+            {"sort_type", [&] { sortBySelector(*window, 1); }},
+            {"sort_name", [&] { sortBySelector(*window, 2); }},
             {"search", [&] { searchByEnter(*window); }},
-            {"sort_discount", [&] { sortByDiscount(list); }},
+            {"sort_discount", [&] { sortBySelector(*window, 3); }},
         };
         for (const auto& [name, run] : operations) {
-            // The view's catching up (layout, paint) holds the window thread too.
-            start = Clock::now();
-            run();
-            const auto ran = Clock::now();
-            QApplication::processEvents();
-            program[name].add(msSince(start));
-            // The same time in two parts: the operation itself, then the view's events.
-            operationPart[name].add(std::chrono::duration<double, std::milli>(ran - start).count());
-            viewPart[name].add(msSince(ran));
+            record(name, timeOperation(frameTimer, run));
         }
         matched = list.selectedRows().size();
 
@@ -415,27 +506,23 @@ int main(int argc, char** argv) {
                 "%.1f ms)\n",
                 rows.size(), matched, matched ? double(rows.size()) / double(matched) : 0.0,
                 prepareMs, listedSortMs, listedStallMs, coldSortMs, coldStallMs);
+    std::printf("info gamelist: the bench's copying of the batches (catalog thread in the "
+                "program) took up to %.1f ms besides\n",
+                batchCopyMs);
     for (const char* name :
          {"gamelist", "sort_date", "sort_type", "sort_name", "sort_discount", "search"}) {
-        const Timing& p = program[name];
-        const Timing& b = baseline[name];
-        std::printf("info name=%s best_ms=%.2f worst_ms=%.2f baseline_best_ms=%.3f", name, p.best,
-                    p.worst, b.best);
-        if (operationPart.count(name) != 0) {
-            std::printf(" operation_best_ms=%.2f view_events_best_ms=%.2f",
-                        operationPart[name].best, viewPart[name].best);
-        }
-        std::printf("\n");
+        const double base = baseline[name].best;
+        std::printf("info name=%s baseline_best_ms=%.3f call_best_ms=%.2f take_up_best_ms=%.2f "
+                    "frame_best_ms=%.2f frame_worst_ms=%.2f work_best_ms=%.2f held_best_ms=%.2f "
+                    "held_worst_ms=%.2f ratio_with_frame=%.2f\n",
+                    name, base, calls[name].best, takeUps[name].best, frames[name].best,
+                    frames[name].worst, work[name].best, held[name].best, held[name].worst,
+                    held[name].best / base);
     }
-    std::printf("info slowest gamelist run: appendRows_and_sale_order_ms=%.2f "
-                "view_events_ms=%.2f rest_copying_the_batches_ms=%.2f\n",
-                gamelistListMs, gamelistViewMs,
-                program["gamelist"].worst - gamelistListMs - gamelistViewMs);
     for (const char* name :
          {"gamelist", "sort_date", "sort_type", "sort_name", "sort_discount", "search"}) {
-        const Timing& p = program[name];
-        const Timing& b = baseline[name];
-        std::printf("RESULT name=%s ratio=%.2f ms=%.1f\n", name, p.best / b.best, p.worst);
+        std::printf("RESULT name=%s ratio=%.2f ms=%.1f\n", name,
+                    work[name].best / baseline[name].best, held[name].worst);
     }
     return 0;
 }

@@ -166,7 +166,10 @@ TEST_F(GameListTest, AnInconsistentComparatorKeepsEveryRow) {
 }
 
 TEST_F(GameListTest, HiddenCellsShowTheirTextAsStored) {
-    list.appendRows({row("OFB-EAST:1", "名称")});
+    GameRow ranked = row("OFB-EAST:1", "名称");
+    ranked[column::searchRank] = "7"; // a rank that comes with the appended row is kept
+    list.appendRows({ranked});
+    EXPECT_EQ(list.cell(0, column::searchRank), "7");
     list.setCell(0, column::locales, "zh_TW,en_US");
     const QModelIndex locales = window.gameListView()->model()->index(0, column::locales);
     EXPECT_EQ(locales.data().toString(), QStringLiteral("zh_TW,en_US"));
@@ -179,9 +182,12 @@ TEST_F(GameListTest, ReorderMovesRowsWithTheirSelectionValuesAndTags) {
     list.appendRows({row("C", "c"), row("D", "d"), row("E", "e")}); // a second batch
     list.setItemValues({10, 20, 30, 40, 50});
     list.setRowTags({{0, "A", 100}, {3, "D", 400}, {1, "X", 999}}); // the last names no such row
-    list.selectRow(1);                                              // B
-    list.selectRow(4);                                              // E
-    list.setCurrentRow(2);                                          // C
+    // The search rank is kept apart from the other cells; it moves with its row all the same.
+    list.setCells({{0, column::searchRank, "1"}, {4, column::searchRank, "999"}});
+    list.setCell(2, column::searchRank, "a long rank text that is not stored inline");
+    list.selectRow(1);     // B
+    list.selectRow(4);     // E
+    list.setCurrentRow(2); // C
     platform::runBlockingOffGui([&] { list.reorderRows({4, 2, 0, 3, 1}); });
 
     EXPECT_EQ(list.columnTexts(column::offerId),
@@ -191,6 +197,12 @@ TEST_F(GameListTest, ReorderMovesRowsWithTheirSelectionValuesAndTags) {
     EXPECT_EQ(list.selectedRows(), (std::vector<int>{0, 4}));
     EXPECT_EQ(list.cell(list.currentRow(), column::offerId), "C");
     EXPECT_EQ(list.rowTags(), (std::vector<std::uint64_t>{0, 0, 100, 400, 0}));
+    EXPECT_EQ(list.columnTexts(column::searchRank),
+              (std::vector<std::string>{"999", "a long rank text that is not stored inline", "1",
+                                        "", ""}));
+    EXPECT_EQ(list.findRow("1", column::searchRank), 2);
+    EXPECT_EQ(window.gameListView()->model()->index(0, column::searchRank).data().toString(),
+              QStringLiteral("999"));
     // The values went with their rows: sorting by them restores the listed order.
     list.sort([](std::intptr_t a, std::intptr_t b) { return a < b ? -1 : a > b ? 1 : 0; });
     EXPECT_EQ(list.columnTexts(column::offerId),

@@ -147,6 +147,9 @@ TEST(SearchGames, KeysAreMadeOncePerRowAndAgainAfterAChange) {
     keys.forget("a");
     searchGameList(list, "apex", keys);
     EXPECT_EQ(selectedIds(list), "a");
+    // The old name is gone with its keys.
+    searchGameList(list, "legendary", keys);
+    EXPECT_EQ(selectedIds(list), "");
 }
 
 TEST(SearchGames, KeysReadBeforeAChangeAreNotStored) {
