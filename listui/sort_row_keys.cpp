@@ -188,7 +188,7 @@ template <typename Read> auto RowKeyStore::readRows(GameList& list, Read read) {
         std::size_t row = 0;
         for (; row < tags.size(); ++row) {
             const std::optional<std::uint32_t> slot = slotOfTag(tags[row]);
-            if (!slot || !slots_[*slot]) {
+            if (!slot || made_[*slot] == 0) {
                 break;
             }
             slots[row] = *slot;
@@ -267,6 +267,7 @@ std::uint32_t RowKeyStore::insert(const std::string& offerId, Keys keys) {
         slots_.emplace_back();
         orderKeys_.emplace_back();
         searchNames_.emplace_back();
+        made_.emplace_back(0);
         fill(at->second, std::move(keys));
     }
     return at->second;
@@ -283,6 +284,7 @@ void RowKeyStore::fill(std::uint32_t slot, Keys keys) {
         searchText_ += keys->simplifiedSearchName;
     }
     searchNames_[slot] = names;
+    made_[slot] = keys ? 1 : 0;
     slots_[slot] = std::move(keys);
 }
 
@@ -331,6 +333,7 @@ std::vector<std::uint64_t> RowKeyStore::reserveTags(std::size_t rows) {
     slots_.resize(first + rows);
     orderKeys_.resize(first + rows);
     searchNames_.resize(first + rows);
+    made_.resize(first + rows, 0);
     std::vector<std::uint64_t> tags(rows);
     for (std::size_t i = 0; i < rows; ++i) {
         tags[i] = tagOf(static_cast<std::uint32_t>(first + i));
@@ -425,6 +428,7 @@ void RowKeyStore::clear() {
     slots_.clear();
     orderKeys_.clear();
     searchNames_.clear();
+    made_.clear();
     searchText_.clear();
     searchText_.shrink_to_fit();
     slotOf_.clear();

@@ -129,6 +129,9 @@ private:
     };
     std::string searchText_;
     std::vector<SearchNames> searchNames_;
+    // 1 where a slot holds keys: what a search or sort checks for every row before it reads
+    // them, kept small so that the check stays in the cache.
+    std::vector<std::uint8_t> made_;
     std::unordered_map<std::string, std::uint32_t> slotOf_; // offer id -> slot
     std::uint32_t stamp_; // this store since its last clear, unique in the process
     std::uint64_t generation_ = 0;
