@@ -18,6 +18,7 @@ namespace {
 // A rating-sized answer is a few kilobytes; anything past this (or past the process-wide cap,
 // when that is lower) is refused, not held.
 constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024 * 1024;
+constexpr long kReceiveBufferBytes = 1024L * 1024L;
 
 // The trusted certificates, read once for the whole batch: loading the system's bundle costs
 // tens of milliseconds, and curl would do it again for every new connection, one after the
@@ -105,6 +106,11 @@ bool prepare(Slot& slot, const BatchRequest& request, const BatchOptions& option
     // multiplex rather than opening a new one at once.
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    // A receive buffer that takes a whole answer's waiting data in one read. With the default
+    // 16 KB, libcurl 7.88 sometimes leaves the rest of a multiplexed stream's data in its own
+    // buffers without waking the transfer again: the answer then sits there, complete, until
+    // the stall limit ends it (seen in about one batch in 15 of 23 rating answers).
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);

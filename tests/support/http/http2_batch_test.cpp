@@ -176,6 +176,46 @@ TEST_F(Http2Test, ProtocolIsWhatBothSidesOffer) {
     }
 }
 
+// Answers of rating size (tens of kilobytes, each more than one receive of libcurl's default
+// buffer), all sent after the same delay on one connection, batch after batch: every answer
+// must arrive whole, none left waiting in the client's buffers until the stall limit. The
+// fault this guards against shows in about one batch in 40, so the test runs many.
+TEST_F(Http2Test, LargeMultiplexedAnswersAllArriveWhole) {
+    constexpr int kRequests = 23;
+    constexpr int kRounds = 30;
+    std::vector<std::string> bodies;
+    for (int n = 0; n < kRequests; ++n) {
+        bodies.push_back(std::string(40000 + n * 997, static_cast<char>('a' + n % 26)));
+    }
+    LoopbackServer large([&](const RecordedRequest& request) {
+        const int n = std::stoi(numberIn(request.target));
+        ServerResponse response;
+        response.body = bodies[static_cast<std::size_t>(n)];
+        response.delayMs = 100;
+        return response;
+    });
+    large.setHttp2(true);
+    ASSERT_TRUE(large.start(&identity()));
+    BatchOptions options;
+    options.stallSeconds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<BatchRequest> requests;
+        for (int n = 0; n < kRequests; ++n) {
+            requests.push_back({"https://127.0.0.1:" + std::to_string(large.port()) +
+                                    "/item?n=" + std::to_string(n),
+                                {}});
+        }
+        const std::vector<BatchAnswer> answers = runRequestBatch(requests, options, {});
+        for (int n = 0; n < kRequests; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(answers[n].error, 0);
+            EXPECT_EQ(answers[n].status, 200);
+            EXPECT_EQ(answers[n].body.size(), bodies[static_cast<std::size_t>(n)].size());
+        }
+    }
+}
+
 TEST_F(Http2Test, FaultsHitOneStreamAndLeaveItsNeighboursAlone) {
     server_.setHttp2(true);
     ASSERT_TRUE(server_.start(&identity()));
