@@ -73,10 +73,11 @@ private:
         return state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
     }
 
-    // The text left-aligned and centred in height, cut with "…" when it is too wide.
+    // The text left-aligned and centred in height, cut with "…" when it is too wide. A line
+    // break in a cell's text shows as a space: a row has room for one line.
     static void drawOneLine(QPainter* painter, const QRect& rect, QString text,
                             const QStyleOptionViewItem& option, const QColor& colour) {
-        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         QTextLayout layout(text, option.font, painter->device());
         QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
         textOption.setWrapMode(QTextOption::NoWrap);
@@ -100,7 +101,6 @@ private:
         painter->restore();
     }
 
-private:
     QAbstractItemView* list_;
 };
 
