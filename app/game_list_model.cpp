@@ -78,17 +78,6 @@ const std::string& emptyText() {
 
 GameListModel::GameListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-QModelIndex GameListModel::index(int row, int column, const QModelIndex& parent) const {
-    return !parent.isValid() && validCell(row, column) ? createIndex(row, column) : QModelIndex();
-}
-
-Qt::ItemFlags GameListModel::flags(const QModelIndex& index) const {
-    if (!index.isValid() || index.model() != this || !validCell(index.row(), index.column())) {
-        return Qt::NoItemFlags;
-    }
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-}
-
 int GameListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows();
 }

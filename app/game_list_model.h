@@ -30,10 +30,6 @@ class GameListModel : public QAbstractTableModel {
 public:
     explicit GameListModel(QObject* parent = nullptr);
 
-    // index and flags answer without asking rowCount and columnCount again: the view calls
-    // both for every row each time it lays out the list after a sort.
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

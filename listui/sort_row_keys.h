@@ -118,10 +118,10 @@ private:
     // Rows listed with the same offer id share one RowKeys. orderKeys_ follows slots_.
     std::vector<Keys> slots_;
     std::vector<OrderKeys> orderKeys_;
-    // The search names of every slot side by side in one text, in the order they were made
-    // (the listing's), so that a search reads them front to back in memory as the rows'
-    // own keys, made among many short-lived texts, would not be. Space of forgotten keys is
-    // given back at clear.
+    // A copy of every slot's search names, side by side in one text in the order they were
+    // made (the listing's), so that a search reads them front to back in memory, as the
+    // keys' own strings, allocated among many short-lived texts, would not be. The space of
+    // forgotten keys is given back at clear.
     struct SearchNames {
         std::size_t offset = 0;
         std::uint32_t nameLength = 0;
