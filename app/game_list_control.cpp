@@ -38,6 +38,10 @@ void GameListControl::setCells(std::vector<CellText> cells) {
     runOnGuiThread([&] { model_.setCells(std::move(cells)); });
 }
 
+void GameListControl::setColumnTexts(int column, const std::vector<std::string_view>& texts) {
+    runOnGuiThread([&] { model_.setColumnTexts(column, texts); });
+}
+
 std::string GameListControl::cell(int row, int column) const {
     std::string text;
     runOnGuiThread([&] { text = model_.cell(row, column); });

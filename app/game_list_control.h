@@ -19,6 +19,7 @@ public:
     int findRow(std::string_view text, int column) const override;
     void setCell(int row, int column, std::string_view text) override;
     void setCells(std::vector<CellText> cells) override;
+    void setColumnTexts(int column, const std::vector<std::string_view>& texts) override;
     std::string cell(int row, int column) const override;
     int rowCount() const override;
 

@@ -207,6 +207,26 @@ void GameListModel::setCells(std::vector<CellText> cells) {
     }
 }
 
+void GameListModel::setColumnTexts(int column, const std::vector<std::string_view>& texts) {
+    if (column < 0 || column >= column::count) {
+        return;
+    }
+    const std::size_t rows = std::min(texts.size(), rows_.size());
+    int top = -1;
+    int bottom = -1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (textOf(rows_[row], column) != texts[row]) {
+            writeCell(rows_[row], column, std::string(texts[row]));
+            top = top < 0 ? static_cast<int>(row) : top;
+            bottom = static_cast<int>(row);
+        }
+    }
+    if (top >= 0) {
+        emit dataChanged(index(top, column), index(bottom, column),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
+    }
+}
+
 std::string GameListModel::cell(int row, int column) const {
     return cellRef(row, column);
 }

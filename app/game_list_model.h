@@ -44,6 +44,9 @@ public:
     void setCell(int row, int column, std::string_view text);
     // Many cells with one change notice over the rows and columns they span.
     void setCells(std::vector<CellText> cells);
+    // texts[i] into row i of the column, where it differs; one change notice over the rows
+    // that changed.
+    void setColumnTexts(int column, const std::vector<std::string_view>& texts);
     std::string cell(int row, int column) const;
     // The cell without a copy; valid until the row's cells or the rows change.
     const std::string& cellRef(int row, int column) const;

@@ -59,17 +59,11 @@ void searchGameList(GameList& list, std::string_view text, RowKeyStore& keys,
     list.setItemValues(std::move(ranks));
     list.reorderRows(std::move(order));
 
-    // Every rank in one write, after the reorder: the view lays the whole list out again for
-    // the new order anyway, so it need not work out which of its rows the ranks touch. Reading
-    // each cell first to skip the unchanged ones would cost more than writing them all.
-    std::vector<CellText> rankCells;
-    rankCells.reserve(rows);
-    for (std::size_t row = 0; row < rows; ++row) {
-        rankCells.push_back({static_cast<int>(row), column::searchRank,
-                             static_cast<int>(row) < count ? std::string(matchedRankText)
-                                                           : std::string(otherRankText)});
-    }
-    list.setCells(std::move(rankCells));
+    // Every rank in one write, after the reorder; the list touches only the ones that change
+    // (from one search to the next most rows keep "999").
+    std::vector<std::string_view> rankTexts(rows, otherRankText);
+    std::fill_n(rankTexts.begin(), count, matchedRankText);
+    list.setColumnTexts(column::searchRank, rankTexts);
     if (rows > 0) {
         list.makeRowVisible(0);
     }

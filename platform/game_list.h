@@ -5,6 +5,7 @@
 // Every operation may be called from any thread: the implementation runs it on the GUI thread
 // and waits. Row and column indexes start at 0.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,18 @@ public:
         for (const CellText& c : cells) {
             setCell(c.row, c.column, c.text);
         }
+    }
+    // Writes one column from the top: texts[i] becomes row i's cell. Rows past the texts keep
+    // theirs; texts past the rows are dropped. Only cells whose text changes are touched.
+    virtual void setColumnTexts(int column, const std::vector<std::string_view>& texts) {
+        const std::size_t rows = std::min(texts.size(), static_cast<std::size_t>(rowCount()));
+        std::vector<CellText> cells;
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (cell(static_cast<int>(row), column) != texts[row]) {
+                cells.push_back({static_cast<int>(row), column, std::string(texts[row])});
+            }
+        }
+        setCells(std::move(cells));
     }
     // Empty for a cell never set or a row that does not exist.
     virtual std::string cell(int row, int column) const = 0;

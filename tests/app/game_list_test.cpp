@@ -225,6 +225,35 @@ TEST_F(GameListTest, AnOrderThatIsNoPermutationChangesNothing) {
     }
 }
 
+TEST_F(GameListTest, AColumnIsWrittenInOneCallWhereItChanges) {
+    list.appendRows({row("A", "a"), row("B", "b"), row("C", "c"), row("D", "d")});
+    list.setCells({{0, column::searchRank, "1"},
+                   {1, column::searchRank, "999"},
+                   {2, column::searchRank, "999"},
+                   {3, column::searchRank, "7"}});
+    list.setRowTags({{0, "A", 10}, {1, "B", 20}, {2, "C", 30}, {3, "D", 40}});
+    QAbstractItemModel* model = window.gameListView()->model();
+    std::vector<std::pair<int, int>> changed; // first and last row of each change notice
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& top, const QModelIndex& bottom) {
+                         changed.emplace_back(top.row(), bottom.row());
+                     });
+
+    // Row 3 is past the texts and keeps its rank; only rows 1 and 2 change.
+    list.setColumnTexts(column::searchRank, {"1", "1", "1"});
+    EXPECT_EQ(list.columnTexts(column::searchRank), (std::vector<std::string>{"1", "1", "1", "7"}));
+    EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{1, 2}}));
+    // Texts past the last row are dropped; the same texts again change nothing.
+    changed.clear();
+    list.setColumnTexts(column::searchRank, {"1", "1", "1", "7", "extra"});
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(list.rowCount(), 4);
+    // A key column written this way drops the tags of the rows whose text changed.
+    list.setColumnTexts(column::displayName, {"a", "x"});
+    EXPECT_EQ(list.rowTags(), (std::vector<std::uint64_t>{10, 0, 30, 40}));
+    EXPECT_EQ(list.cell(1, column::displayName), "x");
+}
+
 TEST_F(GameListTest, ARowLosesItsTagWhenACellItDescribesChanges) {
     struct Case {
         const char* what;
