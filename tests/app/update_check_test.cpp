@@ -6,6 +6,8 @@
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
+#include "tests/fakes/demo_store_session.h"
+#include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
 #include "tools/demo_store/demo_store.h"
 #include "tools/demo_store/loopback_server.h"
@@ -18,7 +20,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace pricewren {
@@ -31,10 +32,7 @@ protected:
         initHttp();
         setUpGlobals();
         globals().versionText = "1.4.1";
-        folder = std::filesystem::temp_directory_path() /
-                 ("pricewren-update-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
+        folder = testing::freshFolder("update");
         platform::setMessageHook([this](const platform::MessageRecord& message) {
             std::lock_guard lock(mutex);
             messages.push_back(message);
@@ -42,18 +40,14 @@ protected:
     }
     void TearDown() override {
         platform::setMessageHook({});
-        if (store) {
-            store->stop();
-        }
-        resetEndpoints();
+        testing::stopDemoStore(store);
         tearDownGlobals();
         std::filesystem::remove_all(folder);
     }
 
     void startDemoStore() {
-        store = std::make_unique<DemoStore>(DemoStoreOptions{});
-        ASSERT_TRUE(store->start((folder / "ca.pem").string()));
-        store->pointEndpointsHere();
+        store = testing::startDemoStore(folder, DemoStoreOptions{});
+        ASSERT_TRUE(store != nullptr);
     }
 
     int announcementRequests() const {

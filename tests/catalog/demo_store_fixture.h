@@ -4,6 +4,8 @@
 
 #include "support/http/endpoints.h"
 #include "tests/catalog/listing_fixture.h"
+#include "tests/fakes/demo_store_session.h"
+#include "tests/fakes/temp_folder.h"
 #include "tools/demo_store/demo_store.h"
 
 #include <filesystem>
@@ -18,22 +20,15 @@ class DemoStoreTest : public ListingTest {
 protected:
     void SetUp() override {
         ListingTest::SetUp();
-        folder = std::filesystem::temp_directory_path() /
-                 ("pricewren-catalog-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = freshFolder("catalog");
         platform::setDataFolderOverride(folder.string());
         DemoStoreOptions options;
         options.catalogOffers = 400;
-        store = std::make_unique<DemoStore>(options);
-        ASSERT_TRUE(store->start((folder / "ca.pem").string()));
-        store->pointEndpointsHere();
+        store = startDemoStore(folder, options);
+        ASSERT_TRUE(store != nullptr);
     }
     void TearDown() override {
-        store->stop();
-        store.reset();
-        resetEndpoints();
+        stopDemoStore(store);
         platform::setDataFolderOverride({});
         std::filesystem::remove_all(folder);
         ListingTest::TearDown();

@@ -8,7 +8,9 @@
 #include "prices/region_table.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
+#include "tests/fakes/demo_store_session.h"
 #include "tests/fakes/fake_window.h"
+#include "tests/fakes/temp_folder.h"
 #include "tools/demo_store/demo_store.h"
 
 #include <chrono>
@@ -18,7 +20,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace pricewren::testing {
@@ -52,21 +53,14 @@ protected:
         messages.clear();
         platform::setMessageHook(
             [this](const platform::MessageRecord& m) { messages.push_back(m); });
-        folder = std::filesystem::temp_directory_path() /
-                 ("pricewren-prices-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = testing::freshFolder("prices");
         DemoStoreOptions options;
         options.catalogOffers = 50;
-        store = std::make_unique<DemoStore>(options);
-        ASSERT_TRUE(store->start((folder / "ca.pem").string()));
-        store->pointEndpointsHere();
+        store = testing::startDemoStore(folder, options);
+        ASSERT_TRUE(store != nullptr);
     }
     void TearDown() override {
-        store->stop();
-        store.reset();
-        resetEndpoints();
+        testing::stopDemoStore(store);
         platform::setMessageHook(nullptr);
         tearDownGlobals();
         std::filesystem::remove_all(folder);

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "support/http/endpoints.h"
+#include "tests/fakes/demo_store_session.h"
 #include "tests/fakes/fake_window.h"
 #include "tests/fakes/temp_folder.h"
 #include "tools/demo_store/demo_store.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace pricewren::testing {
@@ -85,14 +85,11 @@ protected:
             [this](const platform::MessageRecord& m) { messages.push_back(m.text); });
         DemoStoreOptions options;
         options.catalogOffers = 10;
-        store = std::make_unique<DemoStore>(options);
-        ASSERT_TRUE(store->start((folder / "ca.pem").string()));
-        store->pointEndpointsHere();
+        store = testing::startDemoStore(folder, options);
+        ASSERT_TRUE(store != nullptr);
     }
     void TearDown() override {
-        store->stop();
-        store.reset();
-        resetEndpoints();
+        testing::stopDemoStore(store);
         platform::setMessageHook(nullptr);
         platform::setDataFolderOverride({});
         std::filesystem::remove_all(folder);
