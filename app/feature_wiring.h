@@ -13,15 +13,25 @@ void wirePriceQuery(MainWindow& window);
 void wireRates(MainWindow& window);
 // Name search, the sort selector.
 void wireListInteraction(MainWindow& window);
-// What goes beyond the comparison: price history, chart, CSV export (after a separator in the
-// game list's context menu).
-void wirePriceExtras(MainWindow& window);
+// The price history kept for every run (before the chart, which reads it).
+void wirePriceHistory(MainWindow& window);
+// The price chart (after a separator in the game list's context menu).
+void wirePriceChart(MainWindow& window);
+// The CSV export (after the chart's item).
+void wireCsvExport(MainWindow& window);
+
+// What goes beyond the comparison: history, chart and export, in this order.
+inline void wireHistoryChartAndExport(MainWindow& window) {
+    wirePriceHistory(window);
+    wirePriceChart(window);
+    wireCsvExport(window);
+}
 
 inline void wireWindowFeatures(MainWindow& window) {
     wirePriceQuery(window);
     wireRates(window);
     wireListInteraction(window);
-    wirePriceExtras(window);
+    wireHistoryChartAndExport(window);
 }
 
 } // namespace pricewren

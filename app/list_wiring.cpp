@@ -2,13 +2,13 @@
 // window.
 
 #include "app/feature_wiring.h"
-#include "app/game_list_model.h"
-#include "app/main_window.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
 #include "listui/sort_game_list.h"
 #include "listui/sort_row_keys.h"
 #include "platform/platform.h"
+#include "ui/game_list_model.h"
+#include "ui/main_window.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

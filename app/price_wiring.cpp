@@ -1,9 +1,9 @@
 #include "app/feature_wiring.h"
-#include "app/main_window.h"
 #include "listui/selection_details.h"
 #include "listui/store_page.h"
 #include "prices/price_query.h"
 #include "prices/store_address_query.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -12,6 +12,9 @@
 namespace pricewren {
 
 void wirePriceQuery(MainWindow& window) {
+    // The end of a run shows the current game's new ranking.
+    setPriceRunEndHook([](WindowOps& ops) { showSelectionDetails(ops); });
+
     // The query menu pops up over the game list (the window does that); its items act here.
     QObject::connect(window.queryPricesAction(), &QAction::triggered, &window,
                      [&window] { queryPrices(window); });

@@ -2,14 +2,14 @@
 
 #include "app/command_line.h"
 #include "app/feature_wiring.h"
-#include "app/main_window.h"
-#include "app/program_font.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
+#include "ui/main_window.h"
+#include "ui/program_font.h"
 
 #include <QApplication>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "app/feature_wiring.h"
-#include "app/main_window.h"
 #include "prices/region_table.h"
 #include "rates/rate_sources.h"
 #include "rates/rate_update.h"
+#include "ui/main_window.h"
 
 #include <QLineEdit>
 #include <QPushButton>

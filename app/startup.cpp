@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
-#include "app/main_window.h"
 #include "platform/platform.h"
 #include "support/core/texts.h"
 #include "support/globals/program_globals.h"
+#include "ui/main_window.h"
 
 namespace pricewren {
 

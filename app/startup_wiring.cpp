@@ -1,6 +1,3 @@
-#include "app/list_painting.h"
-#include "app/main_window.h"
-#include "app/region_dialog.h"
 #include "app/startup_hooks.h"
 #include "app/update_check.h"
 #include "catalog/catalog_run.h"
@@ -8,6 +5,9 @@
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
 #include "support/globals/program_globals.h"
+#include "ui/list_painting.h"
+#include "ui/main_window.h"
+#include "ui/region_dialog.h"
 
 #include <QTreeView>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// Yuan amounts as the price extras (history, chart, CSV export) need them: the conversion of a
+// Yuan amounts as the history, the chart and the CSV export need them: the conversion of a
 // received price text with a rate text, and which price texts count as a price at all.
 
 #include <optional>

@@ -1,6 +1,5 @@
 #include "prices/price_query.h"
 
-#include "listui/selection_details.h"
 #include "platform/platform.h"
 #include "platform/window_ops.h"
 #include "prices/price_cells.h"
@@ -27,6 +26,12 @@ std::atomic<long> lastConnections{0};
 
 std::mutex optionsMutex;
 BatchOptions batchOptions;
+std::function<void(WindowOps&)> runEndHook;
+
+std::function<void(WindowOps&)> currentRunEndHook() {
+    std::lock_guard lock(optionsMutex);
+    return runEndHook;
+}
 
 BatchOptions currentBatchOptions() {
     std::lock_guard lock(optionsMutex);
@@ -66,6 +71,11 @@ bool priceQueryRunning() {
 void setPriceQueryBatchOptions(const BatchOptions& options) {
     std::lock_guard lock(optionsMutex);
     batchOptions = options;
+}
+
+void setPriceRunEndHook(std::function<void(WindowOps&)> hook) {
+    std::lock_guard lock(optionsMutex);
+    runEndHook = std::move(hook);
 }
 
 long lastPriceRunConnections() {
@@ -213,7 +223,9 @@ void priceQueryRun(WindowOps& window) {
         }
     });
 
-    showSelectionDetails(window);
+    if (const auto hook = currentRunEndHook()) {
+        hook(window);
+    }
     list.setEnabled(true);
     list.setFocus();
     running.store(false);

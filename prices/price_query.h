@@ -4,6 +4,8 @@
 
 #include "support/http/request_batch.h"
 
+#include <functional>
+
 namespace pricewren {
 
 class WindowOps;
@@ -18,6 +20,10 @@ void queryPrices(WindowOps& window);
 // cells of the selected rows in one batch, refreshes the selection details and enables the
 // list again.
 void priceQueryRun(WindowOps& window);
+
+// Called on the run's thread once the cells are written and before the list is enabled again;
+// the program refreshes the current game's details there. One hook at a time; empty: none.
+void setPriceRunEndHook(std::function<void(WindowOps&)> hook);
 
 // Whether a run is under way (between queryPrices' start of it and its end).
 bool priceQueryRunning();

@@ -3,9 +3,9 @@
 // the same work with a RapidJSON DOM is the baseline. Also times the plain linear walk on a
 // smaller catalog, the cost every query would have without the index.
 
-#include "bench/catalog_gen/catalog_generator.h"
 #include "support/json/json_document.h"
 #include "tests/support/json/literal_walk.h"
+#include "tools/catalog_gen/catalog_generator.h"
 
 #include <algorithm>
 #include <chrono>

@@ -21,9 +21,7 @@
 // frame included; the info lines give every part and the ratio with the frame counted too.
 
 #include "app/feature_wiring.h"
-#include "app/main_window.h"
 #include "app/startup_hooks.h"
-#include "bench/catalog_gen/catalog_generator.h"
 #include "catalog/catalog_listing.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
@@ -31,6 +29,8 @@
 #include "listui/sort_keys.h"
 #include "listui/sort_row_keys.h"
 #include "support/core/texts.h"
+#include "tools/catalog_gen/catalog_generator.h"
+#include "ui/main_window.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

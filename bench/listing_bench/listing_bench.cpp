@@ -4,13 +4,13 @@
 //
 // Prints: RESULT name=listing ratio=<listing/baseline> seconds=<listing> peak_rss_mb=<peak>
 
-#include "app/main_window.h"
-#include "bench/catalog_gen/catalog_generator.h"
 #include "bench/listing_bench/baseline_listing.h"
 #include "bench/listing_bench/memory_peak.h"
 #include "catalog/catalog_listing.h"
 #include "support/globals/program_globals.h"
 #include "support/module/gzip_codec.h"
+#include "tools/catalog_gen/catalog_generator.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <algorithm>

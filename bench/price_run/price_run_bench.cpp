@@ -14,7 +14,6 @@
 //         the store during the run> max_stall_ms=<longest gap of the timer probe>
 //         and, on "#" lines, the protocol the run's connections used.
 
-#include "app/main_window.h"
 #include "bench/price_run/price_shots.h"
 #include "prices/price_query.h"
 #include "prices/rating_request.h"
@@ -24,6 +23,7 @@
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 #include "tools/demo_store/demo_store.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,5 @@
 #include "bench/price_run/price_shots.h"
 
-#include "app/main_window.h"
 #include "catalog/catalog_listing.h"
 #include "prices/price_query.h"
 #include "prices/region_table.h"
@@ -8,6 +7,7 @@
 #include "support/globals/program_globals.h"
 #include "tools/demo_store/demo_pages.h"
 #include "tools/demo_store/demo_store.h"
+#include "ui/main_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "app/feature_wiring.h"
-#include "app/game_list_model.h"
-#include "app/main_window.h"
 #include "listui/search_games.h"
 #include "listui/sort_game_list.h"
 #include "listui/sort_row_keys.h"
 #include "tests/platform/test_app.h"
+#include "ui/game_list_model.h"
+#include "ui/main_window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

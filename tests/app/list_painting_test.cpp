@@ -1,8 +1,8 @@
-#include "app/game_list_model.h"
-#include "app/list_painting.h"
-#include "app/main_window.h"
 #include "app/startup_hooks.h"
 #include "tests/platform/test_app.h"
+#include "ui/game_list_model.h"
+#include "ui/list_painting.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QImage>

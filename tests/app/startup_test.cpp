@@ -1,8 +1,8 @@
-#include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "support/globals/program_globals.h"
 #include "tests/platform/test_app.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,4 +1,3 @@
-#include "app/main_window.h"
 #include "app/startup.h"
 #include "app/startup_hooks.h"
 #include "app/update_check.h"
@@ -12,6 +11,7 @@
 #include "tools/demo_store/demo_store.h"
 #include "tools/demo_store/loopback_server.h"
 #include "tools/demo_store/test_ca.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,7 @@
 // routine prints how many worker threads it saw, then the program ends as it always does.
 //   exit_probe <endpoints file> <data folder> paging|download
 
-#include "app/main_window.h"
 #include "app/program_start.h"
-#include "app/region_dialog.h"
 #include "app/startup.h"
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
@@ -14,6 +12,8 @@
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
+#include "ui/main_window.h"
+#include "ui/region_dialog.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -2,13 +2,13 @@
 // region dialog answered each way, the catalog address it leads to, the on-sale pages, the
 // listing with its window states, captions and messages.
 
-#include "app/game_list_model.h"
-#include "app/main_window.h"
-#include "app/region_dialog.h"
 #include "app/startup.h"
 #include "platform/qt_binding.h"
 #include "support/core/texts.h"
 #include "tests/catalog/demo_store_fixture.h"
+#include "ui/game_list_model.h"
+#include "ui/main_window.h"
+#include "ui/region_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>

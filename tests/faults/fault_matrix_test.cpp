@@ -3,7 +3,6 @@
 // the flow's specified message or continuation: no crash, no hang, the window usable at the
 // end, and Tarn.ini and the catalog file unchanged or whole. The table of outcomes is printed.
 
-#include "app/main_window.h"
 #include "app/update_check.h"
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
@@ -20,6 +19,7 @@
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 #include "tests/catalog/demo_store_fixture.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -315,9 +315,9 @@ TEST_F(FaultMatrixTest, EveryFlowEndsAsSpecifiedUnderEveryFault) {
             platform::setMainWindow(&window);
             const Outcome outcome = (this->*flow)(window);
             EXPECT_TRUE(outcome.ok) << outcome.what;
-            const std::string row = concatTexts({"| ", flowName, " | ", faultName(fault), " | ",
-                                                 outcome.what, " | ", outcome.ok ? "yes" : "NO",
-                                                 " |\n"});
+            const std::string row =
+                concatTexts({"| ", flowName, " | ", faultName(fault), " | ", outcome.what, " | ",
+                             outcome.ok ? "yes" : "NO", " |\n"});
             std::printf("%s", row.c_str());
             std::fflush(stdout);
             table += row;

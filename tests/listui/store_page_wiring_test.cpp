@@ -2,12 +2,12 @@
 // items acts, and a new current row shows its details.
 
 #include "app/feature_wiring.h"
-#include "app/game_list_model.h"
-#include "app/main_window.h"
 #include "platform/platform.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "tests/platform/test_app.h"
+#include "ui/game_list_model.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>

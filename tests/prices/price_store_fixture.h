@@ -3,6 +3,7 @@
 // recorded, the store's endpoints pointed at the store, and a fake window whose rate fields
 // are filled and whose status-line texts are all kept.
 
+#include "listui/selection_details.h"
 #include "platform/platform.h"
 #include "prices/price_query.h"
 #include "prices/region_table.h"
@@ -50,6 +51,8 @@ class PriceStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setUpGlobals();
+        // As the program wires it: the end of a run shows the current game's ranking.
+        setPriceRunEndHook([](WindowOps& ops) { showSelectionDetails(ops); });
         messages.clear();
         platform::setMessageHook(
             [this](const platform::MessageRecord& m) { messages.push_back(m); });
@@ -60,6 +63,7 @@ protected:
         ASSERT_TRUE(store != nullptr);
     }
     void TearDown() override {
+        setPriceRunEndHook({});
         testing::stopDemoStore(store);
         platform::setMessageHook(nullptr);
         tearDownGlobals();

@@ -2,12 +2,12 @@
 // tool tips of its fields.
 
 #include "app/feature_wiring.h"
-#include "app/main_window.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
 #include "tests/platform/test_app.h"
 #include "tests/rates/rate_site_fixture.h"
+#include "ui/main_window.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -4,7 +4,7 @@
 // HTTP. Tests start it in-process; the pricewren_demo_store program serves it for a person.
 // Faults can be switched on per path or for every path, and every request is recorded.
 
-#include "bench/catalog_gen/catalog_generator.h"
+#include "tools/catalog_gen/catalog_generator.h"
 #include "tools/demo_store/demo_pages.h"
 #include "tools/demo_store/loopback_server.h"
 

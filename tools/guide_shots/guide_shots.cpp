@@ -6,9 +6,7 @@
 // picture is taken as the window then stands. Exit status: 0 when every step answered.
 
 #include "app/feature_wiring.h"
-#include "app/main_window.h"
 #include "app/program_start.h"
-#include "app/region_dialog.h"
 #include "app/startup.h"
 #include "platform/game_list.h"
 #include "platform/platform.h"
@@ -16,6 +14,8 @@
 #include "support/globals/program_globals.h"
 #include "support/http/http_request.h"
 #include "tools/demo_store/demo_store.h"
+#include "ui/main_window.h"
+#include "ui/region_dialog.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -2,11 +2,11 @@
 // optionally the region and name-language dialog, drawn without a display (Qt's offscreen
 // platform unless another one is asked for).
 
-#include "app/main_window.h"
 #include "app/program_start.h"
-#include "app/region_dialog.h"
 #include "platform/game_list.h"
 #include "prices/region_table.h"
+#include "ui/main_window.h"
+#include "ui/region_dialog.h"
 
 #include <QApplication>
 #include <QPixmap>

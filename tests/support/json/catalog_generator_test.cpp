@@ -1,5 +1,5 @@
-#include "bench/catalog_gen/catalog_generator.h"
 #include "support/json/json_document.h"
+#include "tools/catalog_gen/catalog_generator.h"
 
 #include <gtest/gtest.h>
 #include <map>

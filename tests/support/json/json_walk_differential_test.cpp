@@ -1,9 +1,9 @@
 // The document answers path queries through an index; these tests hold its answers against the
 // literal walk over the node list, on random, mutated and cut-off documents and on catalogs.
 
-#include "bench/catalog_gen/catalog_generator.h"
 #include "support/json/json_document.h"
 #include "tests/support/json/literal_walk.h"
+#include "tools/catalog_gen/catalog_generator.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/header_pictures.h"
+#include "ui/header_pictures.h"
 
 #include <QPainter>
 

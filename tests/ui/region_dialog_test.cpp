@@ -1,6 +1,6 @@
-#include "app/region_dialog.h"
 #include "prices/region_table.h"
 #include "tests/platform/test_app.h"
+#include "ui/region_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "app/game_list_model.h"
-#include "app/main_window.h"
 #include "platform/platform.h"
 #include "tests/platform/test_app.h"
+#include "ui/game_list_model.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QTreeView>

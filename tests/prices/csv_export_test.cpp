@@ -1,6 +1,6 @@
 #include "prices/csv_export.h"
-#include "tests/extras/csv_reader.h"
 #include "tests/fakes/fake_game_list.h"
+#include "tests/prices/csv_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // make_catalog N out.json [--gzip] [--lang en|zh_TW] [--seed S]
 // Writes a synthetic store catalog of N offers, optionally gzip-compressed as the store sends it.
 
-#include "bench/catalog_gen/catalog_generator.h"
 #include "support/module/gzip_codec.h"
+#include "tools/catalog_gen/catalog_generator.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/list_painting.h"
+#include "ui/list_painting.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/game_list_model.h"
+#include "ui/game_list_model.h"
 
 #include "prices/region_table.h"
 

@@ -1,12 +1,12 @@
-#include "app/main_window.h"
+#include "ui/main_window.h"
 
-#include "app/game_list_control.h"
-#include "app/game_list_model.h"
-#include "app/header_pictures.h"
-#include "app/main_window_layout.h"
-#include "app/program_font.h"
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
+#include "ui/game_list_control.h"
+#include "ui/game_list_model.h"
+#include "ui/header_pictures.h"
+#include "ui/main_window_layout.h"
+#include "ui/program_font.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "bench/catalog_gen/catalog_generator.h"
+#include "tools/catalog_gen/catalog_generator.h"
 
 #include <array>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "catalog/kept_catalog.h"
 #include "support/module/gzip_codec.h"
 #include "tests/catalog/demo_store_fixture.h"
-#include "tests/fakes/temp_folder.h"
 #include "tests/fakes/fake_window.h"
+#include "tests/fakes/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/price_chart_data.h"
+#include "ui/price_chart_data.h"
 
 #include "prices/price_history_amounts.h"
 #include "prices/region_table.h"

@@ -1,4 +1,4 @@
-#include "app/region_dialog.h"
+#include "ui/region_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>

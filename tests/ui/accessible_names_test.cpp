@@ -1,8 +1,8 @@
 // The main window as a screen reader sees it: every input field and selector is found by the
 // text of its label, through Qt's accessibility interfaces.
 
-#include "app/main_window.h"
 #include "tests/platform/test_app.h"
+#include "ui/main_window.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

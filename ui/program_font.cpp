@@ -1,4 +1,4 @@
-#include "app/program_font.h"
+#include "ui/program_font.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "app/price_chart_data.h"
-#include "app/price_chart_window.h"
 #include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
+#include "ui/price_chart_data.h"
+#include "ui/price_chart_window.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

@@ -1,8 +1,8 @@
-#include "app/game_list_model.h"
-#include "app/header_pictures.h"
-#include "app/main_window.h"
 #include "platform/platform.h"
 #include "tests/platform/test_app.h"
+#include "ui/game_list_model.h"
+#include "ui/header_pictures.h"
+#include "ui/main_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "app/game_list_control.h"
+#include "ui/game_list_control.h"
 
-#include "app/game_list_model.h"
 #include "platform/platform.h"
+#include "ui/game_list_model.h"
 
 #include <QItemSelectionModel>
 #include <QTreeView>

@@ -4,7 +4,7 @@
 // without data shows a plain sentence instead of empty axes. The window reads its data through
 // the sources it is given; the wiring tells it which game to show.
 
-#include "app/price_chart_data.h"
+#include "ui/price_chart_data.h"
 
 #include <QStringList>
 #include <QWidget>

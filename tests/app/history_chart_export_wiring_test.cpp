@@ -1,18 +1,20 @@
-// The extras on the real main window (offscreen) with real price runs against the demo store
-// on loopback: the context menu, the history note, the chart following the list, the export.
+// History, chart and export on the real main window (offscreen) with real price runs against the
+// demo store on loopback: the context menu, the history note, the chart following the list, the
+// export.
 
-#include "app/extras_wiring.h"
+#include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
-#include "app/main_window.h"
-#include "app/price_chart_window.h"
+#include "app/price_chart_wiring.h"
 #include "listui/selection_details.h"
 #include "prices/csv_export.h"
 #include "support/core/numbers.h"
-#include "tests/extras/csv_reader.h"
 #include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
+#include "tests/prices/csv_reader.h"
 #include "tests/prices/price_store_fixture.h"
 #include "tools/demo_store/demo_pages.h"
+#include "ui/main_window.h"
+#include "ui/price_chart_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +46,7 @@ void pumpFor(int ms) {
     }
 }
 
-class ExtrasWiringTest : public PriceStoreTest {
+class HistoryChartExportWiringTest : public PriceStoreTest {
 protected:
     void SetUp() override {
         PriceStoreTest::SetUp();
@@ -63,7 +65,7 @@ protected:
 
     MainWindow& makeWindow() {
         window = std::make_unique<MainWindow>();
-        wirePriceExtras(*window);
+        wireHistoryChartAndExport(*window);
         setRates(1.0);
         return *window;
     }
@@ -128,7 +130,7 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-TEST_F(ExtrasWiringTest, MenuItemsComeAfterTheQueryMenusOwnAndASeparator) {
+TEST_F(HistoryChartExportWiringTest, MenuItemsComeAfterTheQueryMenusOwnAndASeparator) {
     makeWindow();
     QStringList texts;
     for (const QAction* action : window->queryMenu()->actions()) {
@@ -138,7 +140,7 @@ TEST_F(ExtrasWiringTest, MenuItemsComeAfterTheQueryMenusOwnAndASeparator) {
                                   "价格图表", "导出价格 (CSV)..."}));
 }
 
-TEST_F(ExtrasWiringTest, AHistoryProblemJoinsTheStatusLineOnceAfterTheRun) {
+TEST_F(HistoryChartExportWiringTest, AHistoryProblemJoinsTheStatusLineOnceAfterTheRun) {
     ASSERT_TRUE(testing::makeFolderReadOnly(dataFolder));
     makeWindow();
     addDemoGames(3, 3);
@@ -157,7 +159,7 @@ TEST_F(ExtrasWiringTest, AHistoryProblemJoinsTheStatusLineOnceAfterTheRun) {
     EXPECT_EQ(window->controlText("price"), ranking);
 }
 
-TEST_F(ExtrasWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
+TEST_F(HistoryChartExportWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
     makeWindow();
     const std::vector<std::string> ids = addDemoGames(4, 3); // the fourth is never priced
     runQuery();
@@ -203,9 +205,9 @@ TEST_F(ExtrasWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
         }
     };
     chart->tabs()->setCurrentIndex(0);
-    shoot("extras-prices.png");
+    shoot("chart-prices.png");
     chart->tabs()->setCurrentIndex(1);
-    shoot("extras-history.png");
+    shoot("chart-history.png");
 
     window->gameList().setCurrentRow(1);
     EXPECT_EQ(chart->offerId(), ids[1]);
@@ -215,7 +217,7 @@ TEST_F(ExtrasWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
     EXPECT_EQ(chart->pricesSentence().toStdString(), neverPricedSentence);
     EXPECT_EQ(chart->historySentence().toStdString(), neverPricedSentence);
     EXPECT_EQ(chart->priceChart(), nullptr);
-    shoot("extras-never-priced.png");
+    shoot("chart-never-priced.png");
 
     // Closed, it stops following; opened again, it shows the current row.
     chart->close();
@@ -225,7 +227,7 @@ TEST_F(ExtrasWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
     EXPECT_EQ(chart->offerId(), ids[0]);
 }
 
-TEST_F(ExtrasWiringTest, ExportWritesThePricedRowsInListOrder) {
+TEST_F(HistoryChartExportWiringTest, ExportWritesThePricedRowsInListOrder) {
     makeWindow();
     const std::vector<std::string> ids = addDemoGames(5, 0);
     GameList& list = window->gameList();
@@ -293,7 +295,7 @@ TEST_F(ExtrasWiringTest, ExportWritesThePricedRowsInListOrder) {
     EXPECT_EQ(messages[0].text, "无法写入文件:" + answer);
 }
 
-TEST_F(ExtrasWiringTest, NothingToExportBeforeAnyPrice) {
+TEST_F(HistoryChartExportWiringTest, NothingToExportBeforeAnyPrice) {
     makeWindow();
     addDemoGames(2, 2);
     bool asked = false;

@@ -1,4 +1,4 @@
-#include "app/main_window_layout.h"
+#include "ui/main_window_layout.h"
 
 #include <QComboBox>
 #include <QGroupBox>

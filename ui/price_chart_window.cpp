@@ -1,4 +1,4 @@
-#include "app/price_chart_window.h"
+#include "ui/price_chart_window.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

@@ -1,0 +1,123 @@
+#include "app/price_chart_wiring.h"
+
+#include "app/feature_wiring.h"
+#include "app/price_history_wiring.h"
+#include "prices/price_history.h"
+#include "prices/price_query.h"
+#include "prices/region_table.h"
+#include "support/globals/program_globals.h"
+#include "ui/main_window.h"
+#include "ui/price_chart_window.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTreeView>
+#include <memory>
+
+namespace pricewren {
+
+namespace {
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::array<std::string, 23> rateTextsOf(const MainWindow& window) {
+    std::array<std::string, 23> texts;
+    for (const Region& region : regionTable()) {
+        texts[static_cast<std::size_t>(region.index - 1)] =
+            window.controlText(region.rateFieldName);
+    }
+    return texts;
+}
+
+// The chart item and window of one main window; a child of the window, gone with it.
+class PriceChartWiring : public QObject {
+public:
+    explicit PriceChartWiring(MainWindow& window) : QObject(&window), window_(window) {
+        setObjectName(QStringLiteral("priceChart"));
+        QMenu* menu = window_.queryMenu();
+        menu->addSeparator();
+        QAction* chartItem = menu->addAction(q(chartItemText));
+        connect(chartItem, &QAction::triggered, this, [this] { openChart(); });
+        if (QItemSelectionModel* selection = window_.gameListView()->selectionModel()) {
+            connect(selection, &QItemSelectionModel::currentRowChanged, this,
+                    [this] { followCurrentRow(); });
+        }
+        if (PriceHistoryWiring* history = priceHistoryWiringOf(window_)) {
+            history_ = history->history();
+            connect(history, &PriceHistoryWiring::pricesRecorded, this, [this] {
+                if (chart_ != nullptr && chart_->isVisible()) {
+                    chart_->refreshPrices();
+                }
+            });
+            connect(history, &PriceHistoryWiring::historyWritten, this, [this] {
+                if (chart_ != nullptr && chart_->isVisible()) {
+                    chart_->refreshHistory();
+                }
+            });
+        }
+    }
+
+    PriceChartWindow* chart() const { return chart_; }
+
+private:
+    void openChart() {
+        if (chart_ == nullptr) {
+            PriceChartSources sources;
+            sources.prices =
+                [](const std::string& offerId) -> std::optional<std::array<std::string, 23>> {
+                for (const PriceRecord& record : globals().priceTable) {
+                    if (record.offerId == offerId) {
+                        return record.prices;
+                    }
+                }
+                return std::nullopt;
+            };
+            sources.pricesSettled = [] { return !priceQueryRunning(); };
+            sources.rateTexts = [this] { return rateTextsOf(window_); };
+            const std::shared_ptr<PriceHistory> history = history_;
+            sources.history = [history](const std::string& offerId) {
+                return history ? history->entriesFor(offerId) : std::vector<HistoryEntry>{};
+            };
+            sources.dataRegion = [] { return regionIndexOfCode(globals().dataRegionCode); };
+            chart_ = new PriceChartWindow(std::move(sources), &window_);
+        }
+        followCurrentRow(true);
+        chart_->show();
+        chart_->raise();
+        chart_->activateWindow();
+    }
+
+    void followCurrentRow(bool evenWhenHidden = false) {
+        if (chart_ == nullptr || (!evenWhenHidden && !chart_->isVisible())) {
+            return;
+        }
+        GameList& list = window_.gameList();
+        const int row = list.currentRow();
+        if (row < 0) {
+            chart_->showGame({}, {});
+            return;
+        }
+        chart_->showGame(list.cell(row, column::offerId), list.cell(row, column::displayName));
+    }
+
+    MainWindow& window_;
+    std::shared_ptr<PriceHistory> history_;
+    PriceChartWindow* chart_ = nullptr;
+};
+
+} // namespace
+
+PriceChartWindow* priceChartWindowOf(const MainWindow& window) {
+    auto* wiring = dynamic_cast<PriceChartWiring*>(
+        window.findChild<QObject*>(QStringLiteral("priceChart"), Qt::FindDirectChildrenOnly));
+    return wiring ? wiring->chart() : nullptr;
+}
+
+void wirePriceChart(MainWindow& window) {
+    new PriceChartWiring(window);
+}
+
+} // namespace pricewren

@@ -1,0 +1,117 @@
+#include "app/price_history_wiring.h"
+
+#include "app/feature_wiring.h"
+#include "platform/platform.h"
+#include "prices/price_history.h"
+#include "prices/price_run_report.h"
+#include "ui/main_window.h"
+
+#include <QEvent>
+#include <QTreeView>
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace pricewren {
+
+// A way back to the window's thread from the history's writer that stays safe while the window
+// goes away: posting happens under the lock, and the window's side cuts the link under it.
+struct GuiLink {
+    std::mutex mutex;
+    QObject* target = nullptr;
+
+    void post(std::function<void()> fn) {
+        std::lock_guard lock(mutex);
+        if (target != nullptr) {
+            QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+        }
+    }
+    void cut() {
+        std::lock_guard lock(mutex);
+        target = nullptr;
+    }
+};
+
+namespace {
+
+// Which wiring owns the process-wide run observer, so that an older window going away does not
+// remove a newer one's.
+std::atomic<int> observerOwner{0};
+std::atomic<int> nextOwner{0};
+
+} // namespace
+
+PriceHistoryWiring::PriceHistoryWiring(MainWindow& window)
+    : QObject(&window), window_(window), list_(window.gameListView()) {
+    setObjectName(QStringLiteral("priceHistory"));
+    link_ = std::make_shared<GuiLink>();
+    link_->target = this;
+    const std::shared_ptr<GuiLink> link = link_;
+    history_ = std::make_shared<PriceHistory>(
+        platform::dataFolder(),
+        [link, this](const std::string& note) {
+            link->post([this, note] { noteHistoryProblem(note); });
+        },
+        [link, this] { link->post([this] { emit historyWritten(); }); });
+
+    owner_ = ++nextOwner;
+    observerOwner = owner_;
+    const std::shared_ptr<PriceHistory> history = history_;
+    setPriceRunObserver([history, link, this](const PriceRunReport& report) {
+        history->record(report);
+        // The price table is complete now; the chart waits for the run's end itself.
+        link->post([this] { emit pricesRecorded(); });
+    });
+
+    list_->installEventFilter(this);
+}
+
+PriceHistoryWiring::~PriceHistoryWiring() {
+    if (observerOwner == owner_) {
+        setPriceRunObserver({});
+    }
+    link_->cut();
+    // The writer finishes what is queued before the history goes (unless a run still holds
+    // the observer for a moment; then the last reference ends it).
+    history_.reset();
+}
+
+bool PriceHistoryWiring::eventFilter(QObject* watched, QEvent* event) {
+    // The end of a price run enables the list again: a note held back for it goes out after
+    // the run's own texts.
+    if (watched == list_ && event->type() == QEvent::EnabledChange && list_->isEnabled() &&
+        !pendingNote_.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { deliverNote(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PriceHistoryWiring::noteHistoryProblem(const std::string& note) {
+    pendingNote_ = note;
+    if (list_->isEnabled()) {
+        deliverNote();
+    }
+}
+
+// The note joins what the status line shows (after a run, the price ranking) rather than
+// replacing it.
+void PriceHistoryWiring::deliverNote() {
+    if (pendingNote_.empty()) {
+        return;
+    }
+    const std::string shown = window_.controlText("price");
+    window_.setControlText("price", shown.empty() ? pendingNote_ : shown + "  " + pendingNote_);
+    pendingNote_.clear();
+}
+
+PriceHistoryWiring* priceHistoryWiringOf(const MainWindow& window) {
+    return window.findChild<PriceHistoryWiring*>(QStringLiteral("priceHistory"),
+                                                 Qt::FindDirectChildrenOnly);
+}
+
+void wirePriceHistory(MainWindow& window) {
+    new PriceHistoryWiring(window);
+}
+
+} // namespace pricewren

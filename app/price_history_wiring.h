@@ -1,0 +1,49 @@
+#pragma once
+// The price history kept for every run of a main window: the writer that records each run, and
+// the notes it leaves in the status line. The chart and the export read it through this object.
+
+#include <QObject>
+#include <memory>
+#include <string>
+
+class QTreeView;
+
+namespace pricewren {
+
+class MainWindow;
+class PriceHistory;
+struct GuiLink;
+
+class PriceHistoryWiring : public QObject {
+    Q_OBJECT
+public:
+    explicit PriceHistoryWiring(MainWindow& window);
+    ~PriceHistoryWiring() override;
+
+    const std::shared_ptr<PriceHistory>& history() const { return history_; }
+
+signals:
+    // A run's prices are in the price table (the run may still be writing its cells).
+    void pricesRecorded();
+    // The writer has stored a run.
+    void historyWritten();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void noteHistoryProblem(const std::string& note);
+    void deliverNote();
+
+    MainWindow& window_;
+    QTreeView* list_;
+    std::shared_ptr<GuiLink> link_;
+    std::shared_ptr<PriceHistory> history_;
+    int owner_ = 0;
+    std::string pendingNote_;
+};
+
+// The history wiring of a wired main window; null when the window has none.
+PriceHistoryWiring* priceHistoryWiringOf(const MainWindow& window);
+
+} // namespace pricewren
