@@ -105,6 +105,11 @@ GameRow offerRow(const CatalogOffer& offer, const SubstringIndex& onSalePaths) {
     row[column::typeLabel] = typeLabel(offer, onSalePaths);
     row[column::itemName] = offer.itemName;
     row[column::displayName] = cleanDisplayName(offer.displayName);
+    // The row is read, searched and sorted by this column: without a display name it shows the
+    // item name rather than nothing.
+    if (row[column::displayName].empty()) {
+        row[column::displayName] = offer.itemName;
+    }
     row[column::offerPath] = offer.offerPath;
     row[column::releaseDate] = offer.releaseDate.substr(0, offer.releaseDate.find('T'));
     row[column::locales] = joinLocales(offer.locales);
@@ -186,7 +191,7 @@ std::vector<std::string> fillGameList(WindowOps& window) {
         }
         if (offer.subType == "On the House") {
             g.freeGames.push_back(
-                concatTexts({row[column::displayName], " (", offer.itemName, ")"}));
+                concatTexts({cleanDisplayName(offer.displayName), " (", offer.itemName, ")"}));
         }
         labels.push_back(row[column::typeLabel]);
         batch.push_back(std::move(row));

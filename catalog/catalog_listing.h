@@ -38,10 +38,11 @@ bool isListedOffer(const CatalogOffer& offer);
 // The type label with its flags, e.g. "本体(DGS)", "DLC", "(G)".
 std::string typeLabel(const CatalogOffer& offer, const SubstringIndex& onSalePaths);
 
-// The display name as column 3 shows it.
+// The display name as column 3 shows it (offerRow puts the item name there when it is empty).
 std::string cleanDisplayName(std::string_view rawName);
 
-// The listed offer's row (the search rank and price columns empty).
+// The listed offer's row (the search rank and price columns empty). An offer without a display
+// name shows its item name in the name column too.
 GameRow offerRow(const CatalogOffer& offer, const SubstringIndex& onSalePaths);
 
 // "当前加载商店可购买项目...请稍候! - 12.5%" for offer index i of n.

@@ -5,5 +5,6 @@ add_library(pricewren_selection_details STATIC
     ${CMAKE_CURRENT_LIST_DIR}/store_page.cpp)
 target_include_directories(pricewren_selection_details PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pricewren_selection_details PUBLIC
-    pricewren_core pricewren_globals pricewren_platform pricewren_region_table pricewren_http)
+    pricewren_core pricewren_globals pricewren_platform pricewren_region_table pricewren_prices
+    pricewren_http)
 pricewren_warnings(pricewren_selection_details)

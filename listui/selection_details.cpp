@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/window_ops.h"
+#include "prices/price_cells.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
@@ -101,67 +102,12 @@ bool overflows(std::string_view text) {
 }
 
 struct RankedEntry {
-    std::string text;
-    float amount;
+    std::string text; // "name|shown amount"
+    double amount;
 };
 
-} // namespace
-
-std::string languageNames(std::string_view locales) {
-    std::string text = asciiLower(locales);
-    for (const LocaleName& locale : kLocaleNames) {
-        text = replaceAll(text, locale.code, locale.name);
-    }
-    return text;
-}
-
-std::string priceEntry(std::string_view cell, std::string_view regionName) {
-    if (cell.empty() || cell == "0" || cell == " (0)") {
-        return {};
-    }
-    const std::size_t open = cell.find('(');
-    if (open == std::string_view::npos) {
-        return concatTexts({regionName, "|", cell});
-    }
-    std::string_view inside = cell.substr(open + 1);
-    inside = inside.substr(0, inside.find('('));
-    return concatTexts({regionName, "|", removeAll(inside, ")")});
-}
-
-std::optional<float> entryAmount(std::string_view entry) {
-    const std::size_t bar = entry.find('|');
-    if (bar == std::string_view::npos) {
-        return 0.0F;
-    }
-    std::string_view piece = entry.substr(bar + 1);
-    piece = piece.substr(0, piece.find('|'));
-    if (!startsWithNumber(piece) || overflows(piece)) {
-        return std::nullopt;
-    }
-    const float amount = leadingNumberSingle(piece);
-    if (!std::isfinite(amount)) {
-        return std::nullopt;
-    }
-    return amount;
-}
-
-std::string rankingText(const std::array<std::string, 23>& priceCells) {
-    // An empty first cell means the row has not been priced.
-    if (priceCells[0].empty()) {
-        return std::string(noRankingText);
-    }
-    std::vector<RankedEntry> entries;
-    for (const Region& region : regionTable()) {
-        std::string entry = priceEntry(priceCells[static_cast<std::size_t>(region.index - 1)],
-                                       region.priceColumnName);
-        if (entry.empty()) {
-            continue;
-        }
-        if (std::optional<float> amount = entryAmount(entry)) {
-            entries.push_back({std::move(entry), *amount});
-        }
-    }
-
+// Sorts by amount, cheapest first, and writes at most the 10 cheapest.
+std::string rankingOf(std::vector<RankedEntry> entries) {
     // Bubble sort: a pair is swapped only when the first is strictly dearer, so equal amounts
     // keep region order. The end of the unsorted range is the program's ranking sort bound.
     int localBound = 0;
@@ -195,6 +141,91 @@ std::string rankingText(const std::array<std::string, 23>& priceCells) {
     return text;
 }
 
+} // namespace
+
+std::string languageNames(std::string_view locales) {
+    std::string text = asciiLower(locales);
+    for (const LocaleName& locale : kLocaleNames) {
+        text = replaceAll(text, locale.code, locale.name);
+    }
+    return text;
+}
+
+std::string priceEntry(std::string_view cell, std::string_view regionName) {
+    if (cell.empty() || cell == "0" || cell == " (0)") {
+        return {};
+    }
+    const std::size_t open = cell.find('(');
+    if (open == std::string_view::npos) {
+        return concatTexts({regionName, "|", cell});
+    }
+    std::string_view inside = cell.substr(open + 1);
+    inside = inside.substr(0, inside.find('('));
+    return concatTexts({regionName, "|", removeAll(inside, ")")});
+}
+
+std::optional<double> entryAmount(std::string_view entry) {
+    const std::size_t bar = entry.find('|');
+    if (bar == std::string_view::npos) {
+        return 0.0;
+    }
+    std::string_view piece = entry.substr(bar + 1);
+    piece = piece.substr(0, piece.find('|'));
+    if (!startsWithNumber(piece) || overflows(piece)) {
+        return std::nullopt;
+    }
+    const double amount = leadingNumber(piece);
+    if (!std::isfinite(amount)) {
+        return std::nullopt;
+    }
+    return amount;
+}
+
+std::string rankingText(const std::array<std::string, 23>& priceCells) {
+    // An empty first cell means the row has not been priced.
+    if (priceCells[0].empty()) {
+        return std::string(noRankingText);
+    }
+    std::vector<RankedEntry> entries;
+    for (const Region& region : regionTable()) {
+        std::string entry = priceEntry(priceCells[static_cast<std::size_t>(region.index - 1)],
+                                       region.priceColumnName);
+        if (entry.empty()) {
+            continue;
+        }
+        if (std::optional<double> amount = entryAmount(entry)) {
+            entries.push_back({std::move(entry), *amount});
+        }
+    }
+    return rankingOf(std::move(entries));
+}
+
+std::string sourcePriceRankingText(const std::array<std::string, 23>& priceCells,
+                                   const std::array<std::string, 23>& rateTexts) {
+    if (priceCells[0].empty()) {
+        return std::string(noRankingText);
+    }
+    std::vector<RankedEntry> entries;
+    for (const Region& region : regionTable()) {
+        const auto slot = static_cast<std::size_t>(region.index - 1);
+        // A cell written with both currencies ("590 (135.2)") still has its price in front.
+        const std::string_view cell = priceCells[slot];
+        const std::string_view price = trimSpaces(cell.substr(0, cell.find('(')));
+        // The texts of "no price", and a price without a number, take no place in the ranking.
+        if (price.empty() || price == "0" || !startsWithNumber(price) || overflows(price)) {
+            continue;
+        }
+        const std::optional<std::string> yuan = yuanAmount(price, readRate(rateTexts[slot]));
+        if (!yuan) {
+            continue;
+        }
+        entries.push_back(
+            {concatTexts({region.priceColumnName, "|", price, " ", region.currencyCode}),
+             leadingNumber(*yuan)});
+    }
+    return rankingOf(std::move(entries));
+}
+
 void showSelectionDetails(WindowOps& window) {
     // One trip to the GUI thread for every read and write: the texts stay consistent with one
     // another even while a worker runs.
@@ -208,7 +239,20 @@ void showSelectionDetails(WindowOps& window) {
         }
         window.setControlText("语言", languageNames(cell(column::locales)));
         window.setControlText("分组框4", concatTexts({kCaptionHead, cell(column::displayName)}));
-        window.setControlText("price", rankingText(prices));
+        // Only source-currency prices in the cells: the ranking still compares yuan amounts.
+        const bool sourceOnly = !window.isChecked("sourceandrmb") && window.isChecked("sourceonly");
+        std::string ranking;
+        if (sourceOnly) {
+            std::array<std::string, 23> rates;
+            for (const Region& region : regionTable()) {
+                rates[static_cast<std::size_t>(region.index - 1)] =
+                    window.controlText(region.rateFieldName);
+            }
+            ranking = sourcePriceRankingText(prices, rates);
+        } else {
+            ranking = rankingText(prices);
+        }
+        window.setControlText("price", ranking);
     });
 }
 

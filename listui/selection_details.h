@@ -23,18 +23,26 @@ std::string languageNames(std::string_view locales);
 // cell with a yuan amount in parentheses ranks by that amount.
 std::string priceEntry(std::string_view cell, std::string_view regionName);
 
-// The amount of an entry: the number after the first "|" in single precision, 0 for an entry
+// The amount of an entry: the number after the first "|" (in double precision), 0 for an entry
 // without "|". Unknown (nullopt) when that text does not read as a finite number, such as an
 // amount that could not be converted for want of a rate: such an entry is left out of the
 // ranking rather than ranked as free.
-std::optional<float> entryAmount(std::string_view entry);
+std::optional<double> entryAmount(std::string_view entry);
 
 // The ranking text of the 23 price cells of a row (region order): at most the 10 cheapest
 // regions as "name(amount) < ..." ending in ") ", or noRankingText.
 std::string rankingText(const std::array<std::string, 23>& priceCells);
 
-// Fills the three texts from the current row (an absent row reads as empty cells). Runs its
-// reads and writes on the GUI thread in one go; callable from any thread.
+// The ranking of cells that hold source-currency prices only (display mode "sourceonly"): the
+// regions are still ordered by their yuan amounts, each price converted with its region's rate
+// text as the price cells convert it; each entry shows the price with its currency code, as in
+// "英国(20.91 GBP)". A region without a usable rate is left out.
+std::string sourcePriceRankingText(const std::array<std::string, 23>& priceCells,
+                                   const std::array<std::string, 23>& rateTexts);
+
+// Fills the three texts from the current row (an absent row reads as empty cells). With the
+// display mode "sourceonly" checked the ranking converts the cells with the rate fields. Runs
+// its reads and writes on the GUI thread in one go; callable from any thread.
 void showSelectionDetails(WindowOps& window);
 
 } // namespace pricewren

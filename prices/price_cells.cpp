@@ -6,23 +6,22 @@
 
 namespace pricewren {
 
-float readRate(std::string_view rateText) {
-    return leadingNumberSingle(rateText);
+double readRate(std::string_view rateText) {
+    return leadingNumber(rateText);
 }
 
-std::optional<std::string> yuanAmount(std::string_view price, float rate) {
-    if (!std::isfinite(rate) || !(rate > 0.0F)) {
+std::optional<std::string> yuanAmount(std::string_view price, double rate) {
+    if (!std::isfinite(rate) || !(rate > 0.0)) {
         return std::nullopt;
     }
-    const float amount = leadingNumberSingle(price);
-    const double yuan = static_cast<double>(amount) / static_cast<double>(rate);
+    const double yuan = leadingNumber(price) / rate;
     if (!std::isfinite(yuan)) {
         return std::nullopt;
     }
     return formatNumber(roundHalfAway(yuan, 2));
 }
 
-std::string priceCellText(DisplayMode mode, std::string_view price, float rate) {
+std::string priceCellText(DisplayMode mode, std::string_view price, double rate) {
     // Without a usable rate an empty price still shows the texts of "no price".
     const std::optional<std::string> yuan =
         price.empty() ? std::optional<std::string>(yuanAmount(price, rate).value_or("0"))

@@ -8,9 +8,10 @@
 
 namespace pricewren {
 
-// The price converted to yuan: the leading numbers of both texts held in single precision,
-// price / rate, rounded to 2 decimals with halves away from zero. No amount when the rate is not
-// a positive finite number (a rate field holding "0" means the currency has no rate).
+// The price converted to yuan as the price cells convert it: the leading numbers of both texts,
+// price / rate in double precision, rounded to 2 decimals with halves away from zero. No amount
+// when the rate is not a positive finite number (a rate field holding "0" means the currency has no
+// rate).
 std::optional<double> knownYuanAmount(std::string_view priceText, std::string_view rateText);
 
 // The amount as the program writes numbers ("%.13g": 442.22, 13.3, 13, 0).

@@ -167,7 +167,7 @@ void priceQueryRun(WindowOps& window) {
     answers.clear();
 
     // The rates as the fields hold them now, after the last answer.
-    std::array<float, kRegionCount> rates{};
+    std::array<double, kRegionCount> rates{};
     platform::runOnGuiThread([&] {
         for (const Region& region : regionTable()) {
             const auto slot = static_cast<std::size_t>(region.index - 1);

@@ -13,6 +13,11 @@ namespace pricewren {
 using rate_detail::site;
 using rate_detail::SiteForm;
 
+namespace {
+constexpr int rateDigits = 6;
+constexpr int rateMinDecimals = 2;
+} // namespace
+
 std::string extractRate(RateSource source, std::string_view page, std::string_view code) {
     const SiteForm& form = site(source);
     RegexMatcher matcher;
@@ -26,12 +31,14 @@ std::string extractRate(RateSource source, std::string_view page, std::string_vi
         text = removeAll(text, code);
     }
     text = removeAll(text, " ");
-    // Every site may group thousands ("3,412.5" dong to the yuan); read with the comma the
-    // number would end there, a thousand times too small.
-    text = removeAll(text, ",");
-    const double rounded = roundHalfAway(static_cast<double>(leadingNumberSingle(text)), 2);
-    // A rate is a positive amount; anything else (a negative figure, one too large for single
-    // precision) is no rate at all rather than a price converter's poison.
+    // Sites group thousands ("3,412.5" dong to the yuan) and some write a decimal comma
+    // ("4,52"): only a comma followed by exactly three digits groups thousands.
+    text = resolveNumberCommas(text);
+    // The figure as the site gives it, to six significant digits: two decimals moved the yuan
+    // amounts of the currencies near 0.1 by several per cent. Larger rates keep two decimals.
+    const double rounded = roundSignificant(leadingNumber(text), rateDigits, rateMinDecimals);
+    // A rate is a positive amount; anything else is no rate at all rather than a price
+    // converter's poison.
     if (!std::isfinite(rounded) || rounded <= 0) {
         return std::string(noRate);
     }

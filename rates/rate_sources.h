@@ -1,7 +1,8 @@
 #pragma once
 // The four exchange-rate sites: how each one is asked for the rate of a currency against the
 // yuan, and how the rate is read out of its page. A rate text is the number of units of the
-// currency that one yuan buys, rounded to two decimals ("4.52", "3456.78"); "0" means no rate.
+// currency that one yuan buys, to six significant digits ("0.128336", "4.5213", "3456.79");
+// "0" means no rate.
 
 #include <array>
 #include <optional>
@@ -48,9 +49,10 @@ struct RateRequest {
 RateRequest rateRequest(RateSource source, std::string_view code);
 
 // The rate text read out of a site's page: the first match of the site's pattern, with the
-// site's literals, the code, spaces and thousands commas deleted, read as a single-precision
-// number and rounded to two decimals. "0" when the page holds no usable rate (no match, a value
-// that rounds to zero, a negative or overflowing one).
+// site's literals, the code and spaces deleted, thousands commas deleted and decimal commas read
+// as points, read as a double and rounded half away from zero at the sixth significant digit
+// (never coarser than two decimals), written without trailing zeros. "0" when the page holds no
+// usable rate (no match, a value of zero or below, one that is not finite).
 std::string extractRate(RateSource source, std::string_view page, std::string_view code);
 
 struct RateAnswer {

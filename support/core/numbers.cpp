@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -126,6 +127,36 @@ double roundHalfAway(double value, int decimals) {
     }
     const double rounded = whole / scale;
     return value < 0 ? -rounded : rounded;
+}
+
+double roundSignificant(double value, int digits, int minDecimals) {
+    if (!std::isfinite(value) || value == 0.0) {
+        return value;
+    }
+    // The place of the leading digit: 0 for 1..9.99, -1 for 0.1..0.999, 3 for 1000..9999.
+    const auto leading = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    return roundHalfAway(value, std::max(minDecimals, digits - 1 - leading));
+}
+
+std::string resolveNumberCommas(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool betweenDigits = c == ',' && i > 0 && isDigit(text[i - 1]) &&
+                                   i + 1 < text.size() && isDigit(text[i + 1]);
+        if (!betweenDigits) {
+            out += c;
+            continue;
+        }
+        const bool thousands = i + 3 < text.size() && isDigit(text[i + 2]) &&
+                               isDigit(text[i + 3]) &&
+                               (i + 4 == text.size() || !isDigit(text[i + 4]));
+        if (!thousands) {
+            out += '.';
+        }
+    }
+    return out;
 }
 
 std::string formatNumber(double value) {

@@ -22,6 +22,16 @@ int leadingInteger(std::string_view text);
 // still rounds up.
 double roundHalfAway(double value, int decimals);
 
+// Rounds half away from zero at the `digits`-th significant digit, but never at a place coarser
+// than `minDecimals` decimals (so large values keep that many decimals). Values that are zero or
+// not finite come back unchanged.
+double roundSignificant(double value, int digits, int minDecimals);
+
+// The commas of a number text as a reader means them: a comma that separates thousands (a digit
+// before it, exactly three digits after it, then no further digit) is deleted; any other comma
+// between two digits is a decimal comma and becomes "."; other commas stay.
+std::string resolveNumberCommas(std::string_view text);
+
 // At most 13 significant digits, no trailing zeros ("%.13g").
 std::string formatNumber(double value);
 

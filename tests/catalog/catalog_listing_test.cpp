@@ -37,7 +37,8 @@ constexpr ExpectedRow listedInCatalogOrder[] = {
     {"OFB-6", "内购(GS)", "Coins", "Coins \u00e9", "/eps/eps/coins", "2018-05-05", ""},
     {"OFB-8", "(G)", "FreeItem", "免費遊戲 & 好禮", "/eta/eta/free", "", ""},
     {"OFB-9", "订阅", "ROW Access", "Access", "/theta/theta/access", "", "de_DE,fr_FR,ja_JP"},
-    {"OFB-10", "", "Iota", "", "/iota/iota/std", "nodate", ""},
+    // Without a display name the name column shows the item name.
+    {"OFB-10", "", "Iota", "Iota", "/iota/iota/std", "nodate", ""},
 };
 
 void expectRow(const GameRow& row, const ExpectedRow& want) {
@@ -300,6 +301,34 @@ TEST(DisplayName, EscapesAndAmpEntitiesDecodeAndOnlyInvalidBytesAreDropped) {
     };
     for (const auto& [raw, want] : cases) {
         EXPECT_EQ(cleanDisplayName(raw), want) << raw;
+    }
+}
+
+TEST(DisplayName, AnEmptyNameShowsTheItemName) {
+    // A row is read, searched and sorted by its name column: it never stays empty while the
+    // offer has an item name. The item-name column keeps the item name either way.
+    struct Case {
+        const char* rawName;
+        const char* itemName;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", "Iota", "Iota"},
+        {"\xFF\xFE", "Iota", "Iota"}, // nothing left once the bytes that are no UTF-8 go
+        {"Iota Deluxe", "Iota", "Iota Deluxe"},
+        {" ", "Iota", " "}, // a name, if a blank one
+        {"", "", ""},
+    };
+    const SubstringIndex sale("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rawName) + "|" + c.itemName);
+        CatalogOffer offer;
+        offer.offerId = "OFB-10";
+        offer.displayName = c.rawName;
+        offer.itemName = c.itemName;
+        const GameRow row = offerRow(offer, sale);
+        EXPECT_EQ(row[column::displayName], c.shown);
+        EXPECT_EQ(row[column::itemName], c.itemName);
     }
 }
 

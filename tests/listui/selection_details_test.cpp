@@ -56,7 +56,8 @@ TEST(SelectionDetailsTest, RankingTexts) {
         {"nothing comparable left", cellsOf({{1, "590 (无汇率)"}, {2, "无汇率"}}),
          "未查询/无价格/免费"},
         {"amounts that are no finite number are left out",
-         cellsOf({{1, "1 (inf)"}, {2, "nan"}, {3, "1e999"}, {4, "1e39"}, {5, "7"}}), "日本(7) "},
+         cellsOf({{1, "1 (inf)"}, {2, "nan"}, {3, "1e999"}, {4, "1e39"}, {5, "7"}}),
+         "日本(7) < 新加坡(1e39) "}, // amounts are doubles: 1e39 is a (large) number
         {"a leading number counts, what follows is ignored",
          cellsOf({{1, "12abc"}, {2, "3 (4.5x)"}}), "香港(4.5x) < 台湾(12abc) "},
     };
@@ -64,6 +65,98 @@ TEST(SelectionDetailsTest, RankingTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rankingText(c.cells), c.ranking);
+    }
+    tearDownGlobals();
+}
+
+// Rate texts of the regions given by index (1-based); the others "4.5".
+Cells ratesWith(std::initializer_list<std::pair<int, const char*>> set) {
+    Cells rates;
+    rates.fill("4.5");
+    for (const auto& [k, text] : set) {
+        rates[static_cast<std::size_t>(k - 1)] = text;
+    }
+    return rates;
+}
+
+TEST(SelectionDetailsTest, SourcePricesRankByTheirYuanAmounts) {
+    // Cells that hold only source-currency prices are ranked by the price divided by the
+    // region's rate, and show the price with its currency code.
+    struct Case {
+        const char* name;
+        Cells cells;
+        Cells rates;
+        std::string ranking;
+    };
+    const std::vector<Case> cases = {
+        // 20.91 / 0.11 = 190.09 yuan, 198.27 / 1.1 = 180.25, 590.00 / 4.5 = 131.11.
+        {"yuan order, not the order of the raw numbers",
+         cellsOf({{1, "590.00"}, {2, "198.27"}, {10, "20.91"}}),
+         ratesWith({{2, "1.1"}, {10, "0.11"}}),
+         "台湾(590.00 TWD) < 香港(198.27 HKD) < 英国(20.91 GBP) "},
+        // 1.74 / 0.128336 = 13.56 yuan; at a rate of 0.13 it would be 13.38.
+        {"the rate as written", cellsOf({{1, "13.51"}, {10, "1.74"}}),
+         ratesWith({{1, "1"}, {10, "0.128336"}}), "台湾(13.51 TWD) < 英国(1.74 GBP) "},
+        {"equal yuan amounts keep region order", cellsOf({{1, "45"}, {2, "10"}, {3, "10"}}),
+         ratesWith({{1, "4.5"}, {2, "1"}, {3, "1"}}),
+         "台湾(45 TWD) < 香港(10 HKD) < 韩国(10 KRW) "},
+        {"a free offer ranks first", cellsOf({{1, "590.00"}, {2, "0.00"}}), ratesWith({}),
+         "香港(0.00 HKD) < 台湾(590.00 TWD) "},
+        {"regions without a usable rate are left out",
+         cellsOf({{1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "5"}}),
+         ratesWith({{1, "0"}, {2, ""}, {3, "abc"}, {4, "-4.5"}}), "日本(5 JPY) "},
+        {"no price and no number are left out",
+         cellsOf({{1, "0"}, {2, "abc"}, {3, "9"}, {4, " (0)"}}), ratesWith({}), "韩国(9 KRW) "},
+        // Cells written with both currencies before the mode was switched: their prices count.
+        {"cells with both currencies", cellsOf({{1, "590 (131.11)"}, {2, "198.27 (180.25)"}}),
+         ratesWith({{2, "1.1"}}), "台湾(590 TWD) < 香港(198.27 HKD) "},
+        {"empty first cell", cellsOf({{2, "120"}}), ratesWith({}), "未查询/无价格/免费"},
+        {"nothing comparable left", cellsOf({{1, "590.00"}}), ratesWith({{1, "0"}}),
+         "未查询/无价格/免费"},
+        {"only the 10 cheapest of 23", allRegions([](int k) { return std::to_string(100 - k); }),
+         ratesWith({}),
+         "越南(77 VND) < 土耳其(78 TRY) < 阿根廷(79 ARS) < 马来西亚(80 MYR) < 菲律宾(81 PHP) < "
+         "加拿大(82 CAD) < 南非(83 ZAR) < 印度(84 INR) < 巴西(85 BRL) < 挪威(86 NOK) "},
+    };
+    setUpGlobals();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sourcePriceRankingText(c.cells, c.rates), c.ranking);
+    }
+    tearDownGlobals();
+}
+
+TEST(SelectionDetailsTest, TheSourceOnlyModeRanksTheCurrentRowInYuan) {
+    setUpGlobals();
+    fakes::FakeWindow window;
+    for (const Region& region : regionTable()) {
+        window.setControlText(region.rateFieldName, "4.5");
+    }
+    window.setControlText("港币_edit", "1.1");
+    window.setControlText("英镑_edit", "0.11");
+    GameList& list = window.gameList();
+    list.insertRow("Origin.OFR.50.1");
+    list.setCell(0, column::firstPrice, "590.00");
+    list.setCell(0, column::firstPrice + 1, "198.27");
+    list.setCell(0, column::firstPrice + 9, "20.91");
+    list.setCurrentRow(0);
+    struct Case {
+        const char* mode;
+        const char* ranking;
+    };
+    const Case cases[] = {
+        {"sourceonly", "台湾(590.00 TWD) < 香港(198.27 HKD) < 英国(20.91 GBP) "},
+        // The other modes write yuan amounts into the cells and rank them as they are.
+        {"rmbonly", "英国(20.91) < 香港(198.27) < 台湾(590.00) "},
+        {"sourceandrmb", "英国(20.91) < 香港(198.27) < 台湾(590.00) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        for (const char* name : {"sourceandrmb", "sourceonly", "rmbonly"}) {
+            window.setChecked(name, std::string_view(name) == c.mode);
+        }
+        showSelectionDetails(window);
+        EXPECT_EQ(window.controlText("price"), c.ranking);
     }
     tearDownGlobals();
 }
@@ -90,15 +183,17 @@ TEST(SelectionDetailsTest, EntriesAndAmounts) {
     struct Case {
         const char* cell;
         const char* entry;
-        std::optional<float> amount;
+        std::optional<double> amount;
     };
     const Case cases[] = {
-        {"", "", 0.0F},
-        {"0", "", 0.0F},
-        {" (0)", "", 0.0F},
-        {"590", "台湾|590", 590.0F},
-        {"590 (135.2)", "台湾|135.2", 135.2F},
-        {"590 (135.2) (7)", "台湾|135.2 ", 135.2F}, // the text up to the next "("
+        {"", "", 0.0},
+        {"0", "", 0.0},
+        {" (0)", "", 0.0},
+        {"590", "台湾|590", 590.0},
+        {"590 (135.2)", "台湾|135.2", 135.2},
+        {"590 (135.2) (7)", "台湾|135.2 ", 135.2}, // the text up to the next "("
+        // Held in double precision: amounts a cent apart stay apart at any size.
+        {"1 (16777216.01)", "台湾|16777216.01", 16777216.01},
         {"1990.00 (无汇率)", "台湾|无汇率", std::nullopt},
         {"abc", "台湾|abc", std::nullopt},
     };
@@ -110,7 +205,7 @@ TEST(SelectionDetailsTest, EntriesAndAmounts) {
             EXPECT_EQ(entryAmount(entry), c.amount);
         }
     }
-    EXPECT_EQ(entryAmount("no bar"), 0.0F);
+    EXPECT_EQ(entryAmount("no bar"), 0.0);
 }
 
 TEST(SelectionDetailsTest, ShowsTheCurrentRow) {

@@ -26,21 +26,22 @@ TEST(PriceCellsTest, CellTextsByModeAndRate) {
         {"1990.00", "", "1990.00 (无汇率)", "1990.00", "无汇率"},
         {"1990.00", "abc", "1990.00 (无汇率)", "1990.00", "无汇率"},
         {"1990.00", "-4.5", "1990.00 (无汇率)", "1990.00", "无汇率"},
-        {"1990.00", "1e39", "1990.00 (无汇率)", "1990.00", "无汇率"}, // infinite in single
+        {"1990.00", "1e999", "1990.00 (无汇率)", "1990.00", "无汇率"}, // not finite
+        {"1990.00", "1e39", "1990.00 (0)", "1990.00", "0"}, // a worthless currency, but a rate
         {"", "0", " (0)", "", "0"}, // an empty price keeps the texts of "no price"
         {"", "abc", " (0)", "", "0"},
-        {"1e39", "4.5", "1e39 (无汇率)", "1e39", "无汇率"}, // a quotient that is not finite
+        {"1e308", "0.001", "1e308 (无汇率)", "1e308", "无汇率"}, // a quotient that is not finite
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.price) + " / " + c.rate);
-        const float rate = readRate(c.rate);
+        const double rate = readRate(c.rate);
         EXPECT_EQ(priceCellText(DisplayMode::SourceAndRmb, c.price, rate), c.sourceAndRmb);
         EXPECT_EQ(priceCellText(DisplayMode::SourceOnly, c.price, rate), c.sourceOnly);
         EXPECT_EQ(priceCellText(DisplayMode::RmbOnly, c.price, rate), c.rmbOnly);
     }
 }
 
-TEST(PriceCellsTest, YuanAmountRoundsTheSinglePrecisionQuotient) {
+TEST(PriceCellsTest, YuanAmountDividesInDoublePrecision) {
     struct Case {
         const char* price;
         const char* rate;
@@ -49,11 +50,22 @@ TEST(PriceCellsTest, YuanAmountRoundsTheSinglePrecisionQuotient) {
     const Case cases[] = {
         {"100", "3", "33.33"},
         {"2", "3", "0.67"},
-        {"0.005", "1", "0"}, // 0.005 in single precision lies below the half
-        {"1.005", "1", "1"}, // so does 1.005
+        // Read in double precision, 0.005 and 1.005 lie within 1e-12 of their halves.
+        {"0.005", "1", "0.01"},
+        {"1.005", "1", "1.01"},
         {"0.125", "1", "0.13"},
-        {"123456789012", "0.5", "246913581056"}, // the price held in single precision
-        {" 7 USD", "2", "3.5"},                  // leading white space and a unit after the number
+        {"123456789012", "0.5", "246913578024"},
+        // Six-digit rates are used as written: at 0.13 the first would be 160.85, at 0.11
+        // the second 190.09.
+        {"20.91", "0.128336", "162.93"},
+        {"20.91", "0.114943", "181.92"},
+        {"1.74", "0.128336", "13.56"},
+        {"4.52", "4.5213", "1"},
+        {"100", "4.5213", "22.12"},
+        // 196.904999..., read in single precision 196.905007... and a cent more.
+        {"25.27", "0.128336", "196.9"},
+        {"28.08", "0.114943", "244.29"},
+        {" 7 USD", "2", "3.5"}, // leading white space and a unit after the number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.price) + " / " + c.rate);

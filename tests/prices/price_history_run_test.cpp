@@ -160,9 +160,8 @@ TEST_F(HistoryRunTest, TwoRunsKeepTwoRowsPerPricedOfferAndRegion) {
                 EXPECT_EQ(rows[run].currency, region.currencyCode);
                 EXPECT_EQ(rows[run].rateText, "4.5");
                 ASSERT_TRUE(rows[run].yuanAmount.has_value());
-                EXPECT_DOUBLE_EQ(
-                    *rows[run].yuanAmount,
-                    roundHalfAway(static_cast<double>(leadingNumberSingle(price)) / 4.5, 2));
+                EXPECT_DOUBLE_EQ(*rows[run].yuanAmount,
+                                 roundHalfAway(leadingNumber(price) / 4.5, 2));
             }
             EXPECT_LE(rows[0].timeMs, rows[1].timeMs);
         }

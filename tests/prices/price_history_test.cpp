@@ -87,7 +87,8 @@ TEST(YuanAmount, ConvertsWithTheRateOrGivesNone) {
         {"1990.00", "", std::nullopt, ""},
         {"1990.00", "abc", std::nullopt, ""},
         {"1990.00", "-4.5", std::nullopt, ""},
-        {"1990.00", "1e-50", std::nullopt, ""}, // single precision makes it 0
+        {"1990.00", "1e-320", std::nullopt, ""}, // the quotient is not finite
+        {"25.27", "0.128336", 196.9, "196.9"},   // the rate as written, in double precision
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.price) + " / " + c.rate);

@@ -373,7 +373,9 @@ TEST_F(PriceStoreTest, AFailingRegionContributesNothingAndTheRunEnds) {
         for (std::size_t k = 0; k < cells.size(); ++k) {
             cells[k] = window.list().cell(0, column::firstPrice + static_cast<int>(k));
         }
-        EXPECT_EQ(window.controlText("price"), rankingText(cells));
+        std::array<std::string, 23> rates;
+        rates.fill("4.5");
+        EXPECT_EQ(window.controlText("price"), sourcePriceRankingText(cells, rates));
         EXPECT_TRUE(contains(window.controlText("price"), ") < "));
         store->setRatingFault("KR", RatingFault::None);
     }
@@ -407,14 +409,64 @@ TEST_F(PriceStoreTest, AnUnusableRateLeavesTheYuanAmountUnknownAndOutOfTheRankin
         const std::string ranking = window.controlText("price");
         EXPECT_FALSE(contains(ranking, "inf")) << ranking;
         EXPECT_FALSE(contains(ranking, "nan")) << ranking;
-        // Without a rate a region cannot be compared in yuan ("sourceonly" ranks raw numbers
-        // and needs no rate).
-        if (std::string_view(mode) != "sourceonly") {
-            EXPECT_FALSE(contains(ranking, "台湾(")) << ranking;
-            EXPECT_FALSE(contains(ranking, "香港(")) << ranking;
-            EXPECT_TRUE(contains(ranking, ") < ")) << ranking;
-        }
+        // Without a rate a region cannot be compared in yuan, in any mode.
+        EXPECT_FALSE(contains(ranking, "台湾(")) << ranking;
+        EXPECT_FALSE(contains(ranking, "香港(")) << ranking;
+        EXPECT_TRUE(contains(ranking, ") < ")) << ranking;
     }
+}
+
+TEST_F(PriceStoreTest, TheSourceOnlyRankingIsInYuanToo) {
+    // Rates as wide apart as the currencies' own: the order of the raw prices says nothing
+    // about which region is cheapest.
+    const std::array<const char*, 23> rates = {"4.35", "1.1",  "186.12",   "0.19", "15.6",   "10.8",
+                                               "4.9",  "0.14", "0.128336", "0.11", "0.21",   "0.56",
+                                               "1.45", "1.5",  "0.72",     "11.6", "2.5",    "0.19",
+                                               "7.8",  "0.65", "12.3",     "1.2",  "3456.79"};
+    const std::string id = findOffer([](const std::string& offer) {
+        for (const std::string& country : demoCountries()) {
+            if (demoRatingQuirk(offer, country) != RatingQuirk::None) {
+                return false;
+            }
+        }
+        return true;
+    });
+    auto rankingIn = [&](const char* mode) {
+        setUpGlobals();
+        fakes::FakeWindow window;
+        prepareWindow(window, "4.5", mode);
+        for (const Region& region : regionTable()) {
+            window.setControlText(region.rateFieldName,
+                                  rates[static_cast<std::size_t>(region.index - 1)]);
+        }
+        addSelectedRows(window, {id});
+        window.list().setCurrentRow(0);
+        queryAndWait(window);
+        return std::make_pair(window.controlText("price"), window.list().rows()[0]);
+    };
+    const auto [yuanRanking, yuanRow] = rankingIn("rmbonly");
+    const auto [sourceRanking, sourceRow] = rankingIn("sourceonly");
+
+    // The regions in the order of the yuan ranking, each shown with its own price and code.
+    std::string want;
+    for (std::size_t at = 0; at < yuanRanking.size();) {
+        const std::size_t next = yuanRanking.find(" < ", at);
+        const std::string entry = yuanRanking.substr(at, next - at);
+        at = next == std::string::npos ? yuanRanking.size() : next + 3;
+        const std::string name = entry.substr(0, entry.find('('));
+        const Region* region = nullptr;
+        for (const Region& r : regionTable()) {
+            if (r.priceColumnName == name) {
+                region = &r;
+            }
+        }
+        ASSERT_NE(region, nullptr) << entry;
+        want += concatTexts(
+            {name, "(", sourceRow[region->priceColumn], " ", region->currencyCode, ") < "});
+    }
+    want.resize(want.size() - 2);
+    EXPECT_EQ(sourceRanking, want);
+    EXPECT_NE(yuanRanking, "未查询/无价格/免费");
 }
 
 TEST_F(PriceStoreTest, TheObserverHearsTheRunBeforeTheCellsAreWritten) {

@@ -48,21 +48,17 @@ TEST(RateExtraction, PagesInEachSitesLayout) {
         const char* rate;
     };
     const Case cases[] = {
-        {"ip138 row of one yuan", RateSource::Ip138, ip138Row("4.5213 XXX"), "XXX", "4.52"},
-        // 3456.785 in single precision is 3456.78491..., which rounds down.
-        {"91guzhi thousands", RateSource::Guzhi91, guzhi91Row("3,456.785 XXX"), "XXX", "3456.78"},
-        // 0.005 in single precision lies just below the half.
-        {"half a fen", RateSource::Cha123, cha123Row("0.005 XXX"), "XXX", "0"},
-        {"55cha amount and code", RateSource::Cha55, cha55Row("0.1384 USD"), "USD", "0.14"},
-        {"55cha amount alone", RateSource::Cha55, cha55Row("7.0812"), "XXX", "7.08"},
+        {"ip138 row of one yuan", RateSource::Ip138, ip138Row("4.5213 XXX"), "XXX", "4.5213"},
+        {"91guzhi thousands", RateSource::Guzhi91, guzhi91Row("3,456.785 XXX"), "XXX", "3456.79"},
+        {"a tiny rate keeps its digits", RateSource::Cha123, cha123Row("0.005 XXX"), "XXX",
+         "0.005"},
+        {"55cha amount and code", RateSource::Cha55, cha55Row("0.1384 USD"), "USD", "0.1384"},
+        {"55cha amount alone", RateSource::Cha55, cha55Row("7.0812"), "XXX", "7.0812"},
         {"first row wins", RateSource::Cha123,
-         cha123Row("4.4321 XXX") + "\n<tr><td>1</td><td>9.9999 XXX</td><td>", "XXX", "4.43"},
+         cha123Row("4.4321 XXX") + "\n<tr><td>1</td><td>9.9999 XXX</td><td>", "XXX", "4.4321"},
         {"first strong wins", RateSource::Guzhi91, guzhi91Row("1.5 XXX") + guzhi91Row("2.5 XXX"),
          "XXX", "1.5"},
-        // An exact binary half rounds away from zero; 1.005 is held a hair below its half.
-        {"exact half", RateSource::Ip138, ip138Row("0.125 XXX"), "XXX", "0.13"},
-        {"half below in binary", RateSource::Ip138, ip138Row("1.005 XXX"), "XXX", "1"},
-        {"code before the amount", RateSource::Cha123, cha123Row("XXX 0.1389"), "XXX", "0.14"},
+        {"code before the amount", RateSource::Cha123, cha123Row("XXX 0.1389"), "XXX", "0.1389"},
         {"whole number", RateSource::Cha123, cha123Row("186 XXX"), "XXX", "186"},
         // The pattern matches without regard to case, the deletions do not: the upper-case
         // cell markup stays in front of the number.
@@ -70,13 +66,80 @@ TEST(RateExtraction, PagesInEachSitesLayout) {
          "<TR><TD><P>1<P></TD><TD><P>4.5213 XXX</P></TD><TD><P>", "XXX", "0"},
         {"a word instead of a number", RateSource::Cha123, cha123Row("暂无 XXX"), "XXX", "0"},
         {"negative figure", RateSource::Cha123, cha123Row("-4.5 XXX"), "XXX", "0"},
-        {"beyond single precision", RateSource::Guzhi91, guzhi91Row("1e39 XXX"), "XXX", "0"},
+        {"zero", RateSource::Cha123, cha123Row("0.000 XXX"), "XXX", "0"},
+        {"beyond double precision", RateSource::Guzhi91, guzhi91Row("1e999 XXX"), "XXX", "0"},
         {"row of ten yuan only", RateSource::Cha123,
          "<tr><td>10</td><td>44.321 XXX</td><td>今日</td></tr>", "XXX", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(extractRate(c.source, c.page, c.code), c.rate);
+    }
+}
+
+TEST(RateExtraction, RatesKeepSixSignificantDigits) {
+    // Two decimals moved the yuan amounts of the currencies near 0.1 by several per cent; the
+    // figure is kept as the site gives it, rounded half away from zero at the sixth significant
+    // digit of the parsed double (never at a place coarser than the second decimal).
+    struct Case {
+        const char* cell;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"0.128336", "0.128336"},
+        {"4.5213", "4.5213"},
+        {"3,456.785", "3456.79"},
+        {"12.03125", "12.0313"},   // an exact half at the seventh digit goes away from zero
+        {"0.1283365", "0.128336"}, // this one's double lies a hair below the half
+        {"0.12833649", "0.128336"},
+        {"186.123456", "186.123"},
+        {"0.110000", "0.11"}, // no trailing zeros
+        {"7.00", "7"},
+        {"12345.678", "12345.68"},
+        {"0.00001234567", "1.23457e-05"}, // written as the program writes every number
+        {"1e39", "1e+39"},                // finite, so a rate
+        {"0", "0"},
+        {"0.0000", "0"},
+        {"-0.1283", "0"},
+        {"1e999", "0"}, // not finite
+        {"", "0"},
+    };
+    for (RateSource source : kRateSources) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(rateSourceName(source)) + " " + c.cell);
+            EXPECT_EQ(extractRate(source, rowOf(source, std::string(c.cell) + " XXX"), "XXX"),
+                      c.rate);
+        }
+    }
+}
+
+TEST(RateExtraction, OnlyThousandsCommasAreDeleted) {
+    // A comma with a digit before it and exactly three digits after it (then no further digit)
+    // groups thousands; any other comma between digits is a decimal comma.
+    struct Case {
+        const char* cell;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"3,456.785", "3456.79"},
+        {"1,234,567.5", "1234567.5"},
+        {"4,52", "4.52"},
+        {"0,1283", "0.1283"},
+        {"3,412.5", "3412.5"},
+        {"1,234,567", "1234567"},
+        {"1,2345", "1.2345"}, // four digits after it: not a thousands group
+        {"4,5", "4.5"},
+        {"0,128336", "0.128336"},
+        {",5", "0"},       // no digit before it: not part of the number
+        {"4,", "4"},       // no digit after it
+        {"4, 52", "4.52"}, // spaces are deleted first, as before
+    };
+    for (RateSource source : kRateSources) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(rateSourceName(source)) + " " + c.cell);
+            EXPECT_EQ(extractRate(source, rowOf(source, std::string(c.cell) + " XXX"), "XXX"),
+                      c.rate);
+        }
     }
 }
 
@@ -97,7 +160,7 @@ TEST(RateExtraction, EachSitesPatternIsItsOwn) {
             SCOPED_TRACE(std::string(rateSourceName(page)) + " read as " +
                          std::string(rateSourceName(reader)));
             const std::string rate = extractRate(reader, rowOf(page, "4.5213 XXX"), "XXX");
-            EXPECT_EQ(rate, page == reader ? "4.52" : "0");
+            EXPECT_EQ(rate, page == reader ? "4.5213" : "0");
         }
     }
 }

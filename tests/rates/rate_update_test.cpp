@@ -57,8 +57,8 @@ TEST_F(RateSiteTest, AnUpdateFillsEveryFieldAndTheFile) {
             window.controlText(region.rateFieldName));
     }
     EXPECT_EQ(window.controlText("越南盾_edit"), "3459.2");
-    EXPECT_EQ(window.controlText("日元_edit"), "20.85");
-    EXPECT_EQ(window.controlText("美元_edit"), "0.14");
+    EXPECT_EQ(window.controlText("日元_edit"), "20.8457");
+    EXPECT_EQ(window.controlText("美元_edit"), "0.139");
     EXPECT_EQ(requestsPerSite(), (std::vector<int>{0, 23, 0, 0}));
 
     // One progress text per currency, in region order, then the completion text.
@@ -157,7 +157,7 @@ TEST_F(RateSiteTest, OneMissingCurrencyComesFromTheNextSite) {
     EXPECT_EQ(requestsPerSite(), (std::vector<int>{1, 23, 0, 0}));
     EXPECT_EQ(window.controlText("越南盾_edit"), "3456.78");
     EXPECT_EQ(window.controlToolTip("越南盾_edit"), "汇率来源:123CHA");
-    EXPECT_EQ(window.controlText("日元_edit"), "20.85");
+    EXPECT_EQ(window.controlText("日元_edit"), "20.8457");
     EXPECT_EQ(window.controlToolTip("日元_edit"), "汇率来源:IP138");
 }
 

@@ -1,6 +1,7 @@
 #include "support/core/numbers.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace pricewren {
 namespace {
@@ -49,6 +50,39 @@ TEST(RoundHalfAway, WrittenWithThirteenDigits) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatNumber(roundHalfAway(c.value, 2)), c.text) << c.value;
+    }
+}
+
+TEST(RoundSignificant, SixDigitsButNeverCoarserThanTwoDecimals) {
+    const RoundCase cases[] = {
+        {0.128336, "0.128336"},         {0.12833649, "0.128336"},
+        {12.03125, "12.0313"}, // an exact half goes away from zero
+        {-12.03125, "-12.0313"},        {4.5213, "4.5213"},
+        {3456.785, "3456.79"}, // from the double, 345678.5 once scaled
+        {1234567.5, "1234567.5"},       {9.9999996, "10"},
+        {0.00001234567, "1.23457e-05"}, {0.0, "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatNumber(roundSignificant(c.value, 6, 2)), c.text) << c.value;
+    }
+}
+
+TEST(ResolveNumberCommas, ThousandsGoDecimalCommasBecomePoints) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"3,456.785", "3456.785"},
+        {"1,234,567.5", "1234567.5"},
+        {"4,52", "4.52"},
+        {"0,1283", "0.1283"},
+        {"1,234", "1234"},
+        {"1,2345", "1.2345"},
+        {"1,234XXX", "1234XXX"},
+        {"a,b", "a,b"},
+        {",5", ",5"},
+        {"5,", "5,"},
+        {"", ""},
+    };
+    for (const auto& [text, want] : cases) {
+        EXPECT_EQ(resolveNumberCommas(text), want) << text;
     }
 }
 
