@@ -222,7 +222,7 @@ TEST_F(PriceHistoryTest, TheDatabaseIsInWalModeWithTheSchemaVersion) {
                   SQLITE_OK);
         sqlite3_stmt* stmt = nullptr;
         for (const auto& [pragma, want] :
-             {std::pair{"PRAGMA journal_mode", "wal"}, std::pair{"PRAGMA user_version", "1"}}) {
+             {std::pair{"PRAGMA journal_mode", "wal"}, std::pair{"PRAGMA user_version", "2"}}) {
             ASSERT_EQ(sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr), SQLITE_OK);
             ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
             EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), want)
