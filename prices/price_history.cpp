@@ -182,6 +182,7 @@ Opened openChecked(const std::string& path, bool uncleanEnd, int busyTimeoutMs,
         runScript(db, "ROLLBACK");
         return newer();
     }
+    code = SQLITE_OK;
     if (current == 0) {
         code = history_db::createTables(db);
     } else if (current == 1) {
