@@ -254,6 +254,7 @@ PriceHistory::PriceHistory(std::string folder, NoteHandler onNote, std::function
 PriceHistory::PriceHistory(std::string folder, NoteHandler onNote, Options options)
     : folder_(std::move(folder)), path_(folder_ + "/" + std::string(historyFileName)),
       onNote_(std::move(onNote)), options_(std::move(options)) {
+    cache_ = std::make_unique<history_db::WriteCache>();
     busy_ = true; // until the writer has tried to open the database
     writer_ = std::thread([this] { writerLoop(); });
 }
@@ -400,14 +401,14 @@ bool PriceHistory::writeReport(const PriceRunReport& report) {
         note(pendingNote_.empty() ? unusableNote() : pendingNote_);
         return false;
     }
-    int code = history_db::writeRun(db_, report);
+    int code = history_db::writeRun(db_, report, *cache_);
     if (isCorruption(code)) {
         // Damage found while writing: set the file aside like a damaged file found at start and
         // keep this run in a fresh one.
         closeDatabase();
         openDatabase();
         if (db_ != nullptr) {
-            code = history_db::writeRun(db_, report);
+            code = history_db::writeRun(db_, report, *cache_);
         }
     }
     if (db_ == nullptr || code != SQLITE_OK) {
@@ -421,6 +422,7 @@ bool PriceHistory::writeReport(const PriceRunReport& report) {
 }
 
 void PriceHistory::closeDatabase() {
+    cache_->clear();
     if (db_ != nullptr) {
         sqlite3_close(db_);
         db_ = nullptr;

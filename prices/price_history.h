@@ -28,6 +28,10 @@
 
 struct sqlite3;
 
+namespace pricewren::history_db {
+struct WriteCache;
+}
+
 namespace pricewren {
 
 inline constexpr std::string_view historyFileName = "prices.sqlite";
@@ -142,6 +146,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string pendingNote_;
     bool noted_ = false;
+    std::unique_ptr<history_db::WriteCache> cache_;
     bool retryOpen_ = false; // the database was busy: try again at the next report
     bool markerWritten_ = false;
     bool lastOpenChecked_ = false;

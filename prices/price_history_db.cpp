@@ -54,10 +54,7 @@ std::uint32_t regionBit(int region) {
 }
 
 // A pair's last stored row, as far as deciding the next one goes.
-struct Stored {
-    std::string priceText; // empty: the price was no longer received
-    std::string rateText;
-};
+using Stored = WriteCache::Last;
 
 // What an answered region's observation of an offer adds to the pair's rows: nothing when it
 // repeats the last row, else the row to store (a price, or the mark of a price gone).
@@ -350,6 +347,16 @@ int migrateFromVersion1(sqlite3* db, const Progress& progress) {
         return !select.ok() ? select.code() : insertOffer.ok() ? SQLITE_ERROR : insertOffer.code();
     }
 
+    // Whoever shows the progress hears of the end too, also when the rewriting fails.
+    struct Finish {
+        const Progress& progress;
+        std::int64_t total;
+        ~Finish() {
+            if (progress && total > 0) {
+                progress(total, total);
+            }
+        }
+    } finish{progress, lastRun};
     std::unordered_map<std::string, std::int64_t> keys;
     // The last row of every pair (offer key * 32 + region index).
     std::unordered_map<std::int64_t, Stored> last;
@@ -413,7 +420,7 @@ int migrateFromVersion1(sqlite3* db, const Progress& progress) {
             c != SQLITE_DONE) {
             return c;
         }
-        if (progress && lastRun > 0) {
+        if (progress && lastRun > 0 && run < lastRun) {
             const int percent = static_cast<int>(run * 100 / lastRun);
             if (percent != lastPercent) {
                 lastPercent = percent;
@@ -453,7 +460,7 @@ int migrateFromVersion1(sqlite3* db, const Progress& progress) {
     return runScript(db, "DROP TABLE prices");
 }
 
-int writeRun(sqlite3* db, const PriceRunReport& report) {
+int writeRun(sqlite3* db, const PriceRunReport& report, WriteCache& cache) {
     const Asked asked = askedBy(report);
     if (asked.offerIds.empty()) {
         return SQLITE_OK;
@@ -476,8 +483,18 @@ int writeRun(sqlite3* db, const PriceRunReport& report) {
         return code;
     }
     const auto attempt = [&]() -> int {
+        // Another instance's runs make what the cache remembers stale.
+        std::string version;
+        int c = runStatement(db, "PRAGMA data_version", &version);
+        if (c != SQLITE_DONE) {
+            return c;
+        }
+        if (leadingInteger(version) != cache.dataVersion) {
+            cache.clear();
+            cache.dataVersion = leadingInteger(version);
+        }
         std::string nextRun;
-        int c = runStatement(db, "SELECT COALESCE(MAX(run_id), 0) + 1 FROM runs", &nextRun);
+        c = runStatement(db, "SELECT COALESCE(MAX(run_id), 0) + 1 FROM runs", &nextRun);
         if (c != SQLITE_DONE) {
             return c;
         }
@@ -498,40 +515,51 @@ int writeRun(sqlite3* db, const PriceRunReport& report) {
         std::vector<std::int64_t> keys;
         keys.reserve(asked.offerIds.size());
         for (const std::string& id : asked.offerIds) {
-            insertOffer.reset();
-            insertOffer.bindText(1, id);
-            if ((c = sqlite3_step(insertOffer.get())) != SQLITE_DONE) {
-                return c;
+            auto knownKey = cache.keys.find(id);
+            if (knownKey == cache.keys.end()) {
+                insertOffer.reset();
+                insertOffer.bindText(1, id);
+                if ((c = sqlite3_step(insertOffer.get())) != SQLITE_DONE) {
+                    return c;
+                }
+                selectOffer.reset();
+                selectOffer.bindText(1, id);
+                if ((c = sqlite3_step(selectOffer.get())) != SQLITE_ROW) {
+                    return c == SQLITE_DONE ? SQLITE_ERROR : c;
+                }
+                knownKey = cache.keys.emplace(id, selectOffer.integer(0)).first;
             }
-            selectOffer.reset();
-            selectOffer.bindText(1, id);
-            if ((c = sqlite3_step(selectOffer.get())) != SQLITE_ROW) {
-                return c == SQLITE_DONE ? SQLITE_ERROR : c;
-            }
-            const std::int64_t key = selectOffer.integer(0);
+            const std::int64_t key = knownKey->second;
             keys.push_back(key);
 
-            std::map<std::string, Stored, std::less<>> before;
-            latest.reset();
-            latest.bindInt(1, key);
-            while ((c = sqlite3_step(latest.get())) == SQLITE_ROW) {
-                before.emplace(latest.text(0), Stored{latest.text(1), latest.text(2)});
-            }
-            if (c != SQLITE_DONE) {
-                return c;
+            auto [before, unknown] = cache.last.try_emplace(key);
+            if (unknown) {
+                latest.reset();
+                latest.bindInt(1, key);
+                while ((c = sqlite3_step(latest.get())) == SQLITE_ROW) {
+                    if (const int k = regionIndexOf(latest.text(0)); k > 0) {
+                        before->second[static_cast<std::size_t>(k - 1)] =
+                            Stored{latest.text(1), latest.text(2)};
+                    }
+                }
+                if (c != SQLITE_DONE) {
+                    return c;
+                }
             }
             const auto& now = byOffer.at(id);
             for (const Region& region : regionTable()) {
                 if (!(asked.answered & regionBit(region.index))) {
                     continue;
                 }
-                const auto found = before.find(region.countryCode);
-                const auto row = changeOf(
-                    found == before.end() ? std::nullopt : std::optional<Stored>(found->second),
-                    now[static_cast<std::size_t>(region.index - 1)], region.countryCode);
-                if (row && (c = writer.change(key, run, *row)) != SQLITE_DONE) {
+                const auto slot = static_cast<std::size_t>(region.index - 1);
+                const auto row = changeOf(before->second[slot], now[slot], region.countryCode);
+                if (!row) {
+                    continue;
+                }
+                if ((c = writer.change(key, run, *row)) != SQLITE_DONE) {
                     return c;
                 }
+                before->second[slot] = Stored{row->priceText, row->rateText};
             }
         }
         const std::int64_t timeMs =
@@ -549,6 +577,7 @@ int writeRun(sqlite3* db, const PriceRunReport& report) {
     }
     if (code != SQLITE_OK) {
         runScript(db, "ROLLBACK");
+        cache.clear(); // it may hold what was rolled back
     }
     return code;
 }

@@ -18,12 +18,14 @@
 
 #include "prices/price_history.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pricewren::history_db {
@@ -71,9 +73,29 @@ int migrateFromVersion1(sqlite3* db, const Progress& progress);
 std::optional<std::int64_t> lastCheckMs(sqlite3* db, int* code);
 int setLastCheckMs(sqlite3* db, std::int64_t ms);
 
+// What the writer remembers between runs so that a run need not read its offers' rows again:
+// the offers' keys and each pair's last row. Dropped whenever another connection has committed
+// meanwhile, and when a write fails.
+struct WriteCache {
+    struct Last {
+        std::string priceText; // empty: the price was no longer received
+        std::string rateText;
+    };
+    std::int64_t dataVersion = -1;
+    std::unordered_map<std::string, std::int64_t> keys;
+    // By offer key: each region's last row, none when the pair has none.
+    std::unordered_map<std::int64_t, std::array<std::optional<Last>, 23>> last;
+
+    void clear() {
+        dataVersion = -1;
+        keys.clear();
+        last.clear();
+    }
+};
+
 // Stores one run (in its own transaction). SQLITE_OK when stored or when there was nothing
 // to store.
-int writeRun(sqlite3* db, const PriceRunReport& report);
+int writeRun(sqlite3* db, const PriceRunReport& report, WriteCache& cache);
 
 // The rows entriesFor documents.
 std::vector<HistoryEntry> readEntries(sqlite3* db, std::string_view offerId);

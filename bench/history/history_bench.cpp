@@ -6,6 +6,8 @@
 //         RESULT name=history_write ms=<one run, record to written; mean of the last 30 runs>
 //         RESULT name=history_size bytes_per_run=<file bytes / runs>
 //         RESULT name=history_open_unclean ms=<opening after an unclean end: with the check>
+//         RESULT name=history_query worst_ms=<one offer's rows, asked of the history's thread;
+//                worst of 50 offers> rows=<the most rows one offer gave>
 //         RESULT name=history_v1 runs=<n> bytes_per_run=<> write_ms=<one run> open_ms=<the
 //                open with the check that format ran at every start>
 //         RESULT name=history_migrate runs=<n> ms=<opening that rewrites that file>
@@ -206,6 +208,24 @@ int main(int argc, char** argv) {
     }
     const Timed unclean = timedOpen(after);
 
+    // One offer's rows, as the chart asks for them: over the history's own connection.
+    double worstQueryMs = 0;
+    std::size_t rowsRead = 0;
+    {
+        PriceHistory history(after.string(), nullptr);
+        history.flush();
+        for (int game = 0; game < 50; ++game) {
+            const auto start = Clock::now();
+            std::vector<HistoryEntry> answer;
+            history.queryEntries(
+                bench::loadOfferId(game * 7),
+                [&answer](std::vector<HistoryEntry> rows) { answer = std::move(rows); });
+            history.flush();
+            worstQueryMs = std::max(worstQueryMs, msSince(start));
+            rowsRead = std::max(rowsRead, answer.size());
+        }
+    }
+
     std::printf("RESULT name=history_open ms=%.1f worst_ms=%.1f cpu_ms=%.1f\n", opens[2].ms,
                 opens.back().ms, opens[2].cpuMs);
     std::printf("RESULT name=history_write ms=%.1f worst_ms=%.1f cpu_ms=%.1f\n", writeMs,
@@ -214,6 +234,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(bytes) / load.runs, load.runs, bytes);
     std::printf("RESULT name=history_open_unclean ms=%.1f cpu_ms=%.1f\n", unclean.ms,
                 unclean.cpuMs);
+    std::printf("RESULT name=history_query worst_ms=%.1f rows=%zu\n", worstQueryMs, rowsRead);
     std::fflush(stdout);
 
     // Before: part of the same load in the one-row-per-run format.

@@ -195,6 +195,26 @@ TEST_F(HistoryStorageTest, AChangeIsStoredOnceAndAStretchReadsAsItsFirstAndLastR
     EXPECT_EQ(rows[5].yuanAmount, 20.0);
 }
 
+// Two instances writing the same file in turn: each sees the other's runs.
+TEST_F(HistoryStorageTest, RunsOfAnotherInstanceCountAsTheLastRows) {
+    PriceHistory first(folder.string(), nullptr);
+    PriceHistory second(folder.string(), nullptr);
+    const char* prices[] = {"100", "90", "100", "100"};
+    PriceHistory* writers[] = {&first, &second, &first, &second};
+    for (int i = 0; i < 4; ++i) {
+        writers[i]->record(askingRun(1000 * (i + 1), {"A"}, {{"A", 1, prices[i]}}));
+        writers[i]->flush();
+    }
+    const auto rows = first.entriesFor("A");
+    std::vector<std::pair<std::int64_t, std::string>> seen;
+    for (const HistoryEntry& row : rows) {
+        seen.emplace_back(row.run, row.priceText);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, std::string>>{
+                        {1, "100"}, {2, "90"}, {3, "100"}, {4, "100"}}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM price_changes"), 3);
+}
+
 // The offers a run received but never asked for leave no trace.
 TEST_F(HistoryStorageTest, AnAnswerForAnOfferNotAskedForIsNotKept) {
     PriceHistory history(folder.string(), nullptr);
