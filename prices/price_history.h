@@ -99,9 +99,10 @@ public:
     // cannot be read. Any thread; never waits for the writer.
     std::vector<HistoryEntry> entriesFor(std::string_view offerId) const;
 
-    // Asks for the stored rows of one offer. The answer is read on the history's own thread over
-    // its one open connection (after the reports queued before it) and handed to `done` on that
-    // thread; an empty vector when the database cannot be read. Never blocks the caller.
+    // Asks for the rows of one offer, as entriesFor gives them. The answer is read on the
+    // history's own thread over its one open connection (after the reports queued before it)
+    // and handed to `done` on that thread; an empty vector when the database cannot be read.
+    // Never blocks the caller.
     void queryEntries(std::string offerId, std::function<void(std::vector<HistoryEntry>)> done);
 
     const std::string& path() const { return path_; }
