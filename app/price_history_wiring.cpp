@@ -47,12 +47,17 @@ PriceHistoryWiring::PriceHistoryWiring(MainWindow& window)
     link_ = std::make_shared<GuiLink>();
     link_->target = this;
     const std::shared_ptr<GuiLink> link = link_;
+    PriceHistory::Options options;
+    options.onWritten = [link, this] { link->post([this] { emit historyWritten(); }); };
+    options.onProgress = [link, this](std::int64_t done, std::int64_t total) {
+        link->post([this, done, total] { showRewriteProgress(done, total); });
+    };
     history_ = std::make_shared<PriceHistory>(
         platform::dataFolder(),
         [link, this](const std::string& note) {
             link->post([this, note] { noteHistoryProblem(note); });
         },
-        [link, this] { link->post([this] { emit historyWritten(); }); });
+        std::move(options));
 
     owner_ = ++nextOwner;
     observerOwner = owner_;
@@ -103,6 +108,26 @@ void PriceHistoryWiring::deliverNote() {
     const std::string shown = window_.controlText("price");
     window_.setControlText("price", shown.empty() ? pendingNote_ : shown + "  " + pendingNote_);
     pendingNote_.clear();
+}
+
+// An older history file is rewritten once, on the history's thread; a large one takes a while,
+// so the status line tells how far it is, and the text goes when it is done unless another
+// text has replaced it meanwhile.
+void PriceHistoryWiring::showRewriteProgress(std::int64_t done, std::int64_t total) {
+    const std::string shown = window_.controlText("price");
+    if (done >= total) {
+        if (!progressText_.empty() && shown == progressText_) {
+            window_.setControlText("price", "");
+        }
+        progressText_.clear();
+        return;
+    }
+    if (!progressText_.empty() && shown != progressText_) {
+        return; // something else is being shown now; it stays
+    }
+    const long long percent = total > 0 ? done * 100 / total : 0;
+    progressText_ = "正在整理价格历史 " + std::to_string(percent) + "%";
+    window_.setControlText("price", progressText_);
 }
 
 PriceHistoryWiring* priceHistoryWiringOf(const MainWindow& window) {

@@ -3,6 +3,7 @@
 // the notes it leaves in the status line. The chart and the export read it through this object.
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,7 @@ protected:
 private:
     void noteHistoryProblem(const std::string& note);
     void deliverNote();
+    void showRewriteProgress(std::int64_t done, std::int64_t total);
 
     MainWindow& window_;
     QTreeView* list_;
@@ -41,6 +43,7 @@ private:
     std::shared_ptr<PriceHistory> history_;
     int owner_ = 0;
     std::string pendingNote_;
+    std::string progressText_;
 };
 
 // The history wiring of a wired main window; null when the window has none.

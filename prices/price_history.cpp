@@ -1,6 +1,7 @@
 #include "prices/price_history.h"
 
 #include "prices/price_history_amounts.h"
+#include "prices/price_history_db.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <sqlite3.h>
@@ -19,99 +21,16 @@ namespace pricewren {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Schema steps: step v takes a database of version v to version v + 1. A later change appends
-// a step; a database is never rebuilt.
-constexpr const char* schemaSteps[] = {
-    "CREATE TABLE prices("
-    " run_id INTEGER NOT NULL,"
-    " time_ms INTEGER NOT NULL,"
-    " offer_id TEXT NOT NULL,"
-    " region TEXT NOT NULL,"
-    " currency TEXT NOT NULL,"
-    " price_text TEXT NOT NULL,"
-    " rate_text TEXT NOT NULL,"
-    " yuan_amount REAL,"
-    " PRIMARY KEY (run_id, offer_id, region));"
-    "CREATE INDEX prices_by_offer ON prices(offer_id, run_id);",
-};
-static_assert(std::size(schemaSteps) == historySchemaVersion);
+using history_db::runScript;
+using history_db::runStatement;
 
 fs::path toPath(std::string_view path) {
     return fs::path(std::u8string(path.begin(), path.end()));
 }
 
-int regionIndexOf(std::string_view countryCode) {
-    for (const Region& region : regionTable()) {
-        if (region.countryCode == countryCode) {
-            return region.index;
-        }
-    }
-    return 0;
-}
-
 bool isCorruption(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        code_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return code_ == SQLITE_OK && stmt_ != nullptr; }
-    int code() const { return code_; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-    void bindText(int index, std::string_view text) {
-        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
-    }
-    void bindInt(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-    void bindAmount(int index, const std::optional<double>& value) {
-        if (value) {
-            sqlite3_bind_double(stmt_, index, *value);
-        } else {
-            sqlite3_bind_null(stmt_, index);
-        }
-    }
-    std::string text(int column) const {
-        const auto* bytes = sqlite3_column_text(stmt_, column);
-        const int size = sqlite3_column_bytes(stmt_, column);
-        return bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int code_ = SQLITE_ERROR;
-};
-
-// Runs a statement to its end; the result code of the last step (SQLITE_DONE when all went
-// well). The first column of the first row goes to firstText when asked.
-int runStatement(sqlite3* db, const char* sql, std::string* firstText = nullptr) {
-    Statement statement(db, sql);
-    if (!statement.ok()) {
-        return statement.code();
-    }
-    int code = SQLITE_ROW;
-    bool first = true;
-    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        if (first && firstText) {
-            *firstText = statement.text(0);
-        }
-        first = false;
-    }
-    return code;
-}
-
-int runScript(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
 std::int64_t millisecondsOf(std::chrono::system_clock::time_point time) {
@@ -156,41 +75,80 @@ std::string setAside(const std::string& path) {
     return aside;
 }
 
-enum class OpenResult { Ok, Corrupt, Newer, Failed };
+enum class OpenResult { Ok, Corrupt, Newer, Busy, Failed };
 
-// Opens and checks the database, and brings its schema up to date.
-OpenResult openChecked(const std::string& path, sqlite3** out) {
+struct Opened {
+    OpenResult result = OpenResult::Failed;
+    bool checked = false;
+    bool migrated = false;
+};
+
+bool isBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+constexpr std::int64_t checkIntervalMs = 7LL * 24 * 60 * 60 * 1000;
+
+std::int64_t nowMs() {
+    return millisecondsOf(std::chrono::system_clock::now());
+}
+
+// Opens the database, checks it when asked or when due, and brings its schema up to date.
+Opened openChecked(const std::string& path, bool uncleanEnd, int busyTimeoutMs,
+                   const PriceHistory::ProgressHandler& progress, sqlite3** out) {
     *out = nullptr;
+    Opened opened;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return OpenResult::Failed;
+        return opened;
     }
-    sqlite3_busy_timeout(db, 5000);
-    const auto fail = [db](int code) {
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    const auto fail = [db, &opened](int code) {
         sqlite3_close(db);
-        return isCorruption(code) ? OpenResult::Corrupt : OpenResult::Failed;
+        opened.result = isCorruption(code) ? OpenResult::Corrupt
+                        : isBusy(code)     ? OpenResult::Busy
+                                           : OpenResult::Failed;
+        return opened;
     };
-    // Checked before anything is written: a damaged file is set aside as it is, and a file of a
-    // newer program is left exactly as it is.
-    std::string check;
-    int code = runStatement(db, "PRAGMA quick_check", &check);
-    if (code != SQLITE_DONE) {
-        return fail(code);
-    }
-    if (check != "ok") {
-        return fail(SQLITE_CORRUPT);
-    }
+    const auto newer = [db, &opened] {
+        sqlite3_close(db);
+        opened.result = OpenResult::Newer;
+        return opened;
+    };
     std::string versionText;
-    code = runStatement(db, "PRAGMA user_version", &versionText);
+    int code = runStatement(db, "PRAGMA user_version", &versionText);
     if (code != SQLITE_DONE) {
         return fail(code);
     }
     const int version = leadingInteger(versionText);
     if (version > historySchemaVersion || version < 0) {
-        sqlite3_close(db);
-        return OpenResult::Newer;
+        return newer();
+    }
+    // A file of this version is checked after an unclean end and once a week; an older one
+    // before it is rewritten. A file of a newer program is left exactly as it is.
+    bool check = uncleanEnd || version < historySchemaVersion;
+    if (!check) {
+        const std::optional<std::int64_t> last = history_db::lastCheckMs(db, &code);
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+        const std::int64_t now = nowMs();
+        check = !last || now - *last >= checkIntervalMs || *last > now;
+    }
+    if (check) {
+        // Before anything is written: a damaged file is set aside as it is.
+        std::string result;
+        code = runStatement(db, "PRAGMA quick_check", &result);
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+        if (result != "ok") {
+            return fail(SQLITE_CORRUPT);
+        }
+        opened.checked = true;
     }
     std::string mode;
     code = runStatement(db, "PRAGMA journal_mode=WAL", &mode);
@@ -202,35 +160,52 @@ OpenResult openChecked(const std::string& path, sqlite3** out) {
     }
     runScript(db, "PRAGMA synchronous=NORMAL");
 
+    if (version == historySchemaVersion && !opened.checked) {
+        *out = db; // nothing to write: a second opening leaves the file as it is
+        opened.result = OpenResult::Ok;
+        return opened;
+    }
     if ((code = runScript(db, "BEGIN IMMEDIATE")) != SQLITE_OK) {
         return fail(code);
     }
+    const auto rollBack = [db, &fail](int failed) {
+        runScript(db, "ROLLBACK");
+        return fail(failed);
+    };
     // Read again inside the transaction: another instance may have migrated meanwhile.
     code = runStatement(db, "PRAGMA user_version", &versionText);
     if (code != SQLITE_DONE) {
-        runScript(db, "ROLLBACK");
-        return fail(code);
+        return rollBack(code);
     }
     const int current = leadingInteger(versionText);
     if (current > historySchemaVersion || current < 0) {
         runScript(db, "ROLLBACK");
-        sqlite3_close(db);
-        return OpenResult::Newer;
+        return newer();
     }
-    for (int step = current; step < historySchemaVersion; ++step) {
-        if ((code = runScript(db, schemaSteps[step])) != SQLITE_OK) {
-            runScript(db, "ROLLBACK");
-            return fail(code);
-        }
+    code = SQLITE_OK;
+    if (current == 0) {
+        code = history_db::createTables(db);
+    } else if (current == 1) {
+        code = history_db::migrateFromVersion1(db, progress);
+        opened.migrated = code == SQLITE_OK;
+    }
+    if (code != SQLITE_OK) {
+        return rollBack(code);
     }
     const std::string setVersion = "PRAGMA user_version=" + formatInteger(historySchemaVersion);
-    if ((code = runScript(db, setVersion.c_str())) != SQLITE_OK ||
+    if ((code = history_db::setLastCheckMs(db, nowMs())) != SQLITE_OK ||
+        (code = runScript(db, setVersion.c_str())) != SQLITE_OK ||
         (code = runScript(db, "COMMIT")) != SQLITE_OK) {
-        runScript(db, "ROLLBACK");
-        return fail(code);
+        return rollBack(code);
+    }
+    if (opened.migrated) {
+        // The older rows' pages are free now; give them back. The migration stands without it.
+        runScript(db, "VACUUM");
+        runScript(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     }
     *out = db;
-    return OpenResult::Ok;
+    opened.result = OpenResult::Ok;
+    return opened;
 }
 
 std::string fileNameOf(const std::string& path) {
@@ -274,8 +249,12 @@ std::vector<HistoryEntry> historyRows(const PriceRunReport& report) {
 }
 
 PriceHistory::PriceHistory(std::string folder, NoteHandler onNote, std::function<void()> onWritten)
+    : PriceHistory(std::move(folder), std::move(onNote), Options{std::move(onWritten), {}}) {}
+
+PriceHistory::PriceHistory(std::string folder, NoteHandler onNote, Options options)
     : folder_(std::move(folder)), path_(folder_ + "/" + std::string(historyFileName)),
-      onNote_(std::move(onNote)), onWritten_(std::move(onWritten)) {
+      onNote_(std::move(onNote)), options_(std::move(options)) {
+    cache_ = std::make_unique<history_db::WriteCache>();
     busy_ = true; // until the writer has tried to open the database
     writer_ = std::thread([this] { writerLoop(); });
 }
@@ -292,7 +271,16 @@ PriceHistory::~PriceHistory() {
 void PriceHistory::record(const PriceRunReport& report) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(report);
+        queue_.push_back(Job{report, {}, {}});
+    }
+    wake_.notify_one();
+}
+
+void PriceHistory::queryEntries(std::string offerId,
+                                std::function<void(std::vector<HistoryEntry>)> done) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Job{std::nullopt, std::move(offerId), std::move(done)});
     }
     wake_.notify_one();
 }
@@ -307,10 +295,22 @@ bool PriceHistory::isOpen() const {
     return open_;
 }
 
+bool PriceHistory::checkedOnOpen() const {
+    std::lock_guard lock(mutex_);
+    return checked_;
+}
+
+bool PriceHistory::migratedOnOpen() const {
+    std::lock_guard lock(mutex_);
+    return migrated_;
+}
+
 void PriceHistory::writerLoop() {
     openDatabase();
     std::unique_lock lock(mutex_);
     open_ = db_ != nullptr;
+    checked_ = lastOpenChecked_;
+    migrated_ = lastOpenMigrated_;
     busy_ = false;
     idle_.notify_all();
     for (;;) {
@@ -318,16 +318,30 @@ void PriceHistory::writerLoop() {
         if (queue_.empty()) {
             break;
         }
-        PriceRunReport report = std::move(queue_.front());
+        Job job = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        writeReport(report);
-        if (onWritten_) {
-            onWritten_();
+        if (job.report) {
+            writeReport(*job.report);
+            if (options_.onWritten) {
+                options_.onWritten();
+            }
+        } else if (job.done) {
+            std::vector<HistoryEntry> entries;
+            if (db_ != nullptr) {
+                entries = history_db::readEntries(db_, job.offerId);
+            }
+            try {
+                job.done(std::move(entries));
+            } catch (...) {
+                // A failing receiver must not stop the history's thread.
+            }
         }
         lock.lock();
         open_ = db_ != nullptr;
+        checked_ = lastOpenChecked_;
+        migrated_ = lastOpenMigrated_;
         busy_ = false;
         if (queue_.empty()) {
             idle_.notify_all();
@@ -335,10 +349,24 @@ void PriceHistory::writerLoop() {
     }
     lock.unlock();
     closeDatabase();
+    if (markerWritten_) {
+        std::error_code ignored;
+        fs::remove(toPath(markerPath()), ignored);
+    }
 }
 
 void PriceHistory::openDatabase() {
-    OpenResult result = openChecked(path_, &db_);
+    std::error_code missing;
+    const bool uncleanEnd = fs::exists(toPath(markerPath()), missing);
+    const auto open = [&] {
+        const Opened opened =
+            openChecked(path_, uncleanEnd, options_.busyTimeoutMs, options_.onProgress, &db_);
+        lastOpenChecked_ = opened.checked;
+        lastOpenMigrated_ = opened.migrated;
+        return opened.result;
+    };
+    OpenResult result = open();
+    retryOpen_ = result == OpenResult::Busy;
     if (result == OpenResult::Corrupt) {
         // Kept under a new name for whoever wants to look into it; the history starts afresh.
         const std::string aside = setAside(path_);
@@ -346,78 +374,41 @@ void PriceHistory::openDatabase() {
             pendingNote_ = unusableNote();
             return;
         }
-        result = openChecked(path_, &db_);
+        result = open();
+        retryOpen_ = result == OpenResult::Busy;
         pendingNote_ = result == OpenResult::Ok ? "价格历史文件已损坏,已另存为 " +
                                                       fileNameOf(aside) + ",历史从此重新记录"
                                                 : unusableNote();
-        return;
-    }
-    if (result == OpenResult::Newer) {
+    } else if (result == OpenResult::Newer) {
         pendingNote_ = "价格历史未保存(" + std::string(historyFileName) + " 来自更新的版本)";
     } else if (result == OpenResult::Failed) {
         pendingNote_ = unusableNote();
     }
+    if (db_ != nullptr && !markerWritten_) {
+        // Removed when the history closes; found at the next start, it tells of an unclean end.
+        const fs::path marker = toPath(markerPath());
+        std::ofstream(marker, std::ios::binary | std::ios::trunc);
+        markerWritten_ = fs::exists(marker, missing);
+    }
 }
 
 bool PriceHistory::writeReport(const PriceRunReport& report) {
-    const std::vector<HistoryEntry> rows = historyRows(report);
-    const auto attempt = [&]() -> int {
-        int code = runScript(db_, "BEGIN IMMEDIATE");
-        if (code != SQLITE_OK) {
-            return code;
-        }
-        std::string nextRun;
-        code = runStatement(db_, "SELECT COALESCE(MAX(run_id), 0) + 1 FROM prices", &nextRun);
-        if (code != SQLITE_DONE) {
-            runScript(db_, "ROLLBACK");
-            return code;
-        }
-        const std::int64_t run = leadingInteger(nextRun);
-        Statement insert(db_, "INSERT OR REPLACE INTO prices(run_id, time_ms, offer_id, region,"
-                              " currency, price_text, rate_text, yuan_amount)"
-                              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        if (!insert.ok()) {
-            runScript(db_, "ROLLBACK");
-            return insert.code();
-        }
-        for (const HistoryEntry& row : rows) {
-            sqlite3_reset(insert.get());
-            insert.bindInt(1, run);
-            insert.bindInt(2, row.timeMs);
-            insert.bindText(3, row.offerId);
-            insert.bindText(4, row.regionCode);
-            insert.bindText(5, row.currency);
-            insert.bindText(6, row.priceText);
-            insert.bindText(7, row.rateText);
-            insert.bindAmount(8, row.yuanAmount);
-            code = sqlite3_step(insert.get());
-            if (code != SQLITE_DONE) {
-                runScript(db_, "ROLLBACK");
-                return code;
-            }
-        }
-        code = runScript(db_, "COMMIT");
-        if (code != SQLITE_OK) {
-            runScript(db_, "ROLLBACK");
-        }
-        return code;
-    };
-
+    if (db_ == nullptr && retryOpen_) {
+        // Another instance held the database when it was opened: perhaps no longer.
+        openDatabase();
+    }
     if (db_ == nullptr) {
         note(pendingNote_.empty() ? unusableNote() : pendingNote_);
         return false;
     }
-    if (rows.empty()) {
-        return true;
-    }
-    int code = attempt();
+    int code = history_db::writeRun(db_, report, *cache_);
     if (isCorruption(code)) {
         // Damage found while writing: set the file aside like a damaged file found at start and
         // keep this run in a fresh one.
         closeDatabase();
         openDatabase();
         if (db_ != nullptr) {
-            code = attempt();
+            code = history_db::writeRun(db_, report, *cache_);
         }
     }
     if (db_ == nullptr || code != SQLITE_OK) {
@@ -431,6 +422,7 @@ bool PriceHistory::writeReport(const PriceRunReport& report) {
 }
 
 void PriceHistory::closeDatabase() {
+    cache_->clear();
     if (db_ != nullptr) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -448,40 +440,15 @@ void PriceHistory::note(std::string text) {
 }
 
 std::vector<HistoryEntry> PriceHistory::entriesFor(std::string_view offerId) const {
-    std::vector<HistoryEntry> entries;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return entries;
+        return {};
     }
     sqlite3_busy_timeout(db, 250);
-    {
-        Statement select(db, "SELECT run_id, time_ms, offer_id, region, currency, price_text,"
-                             " rate_text, yuan_amount FROM prices WHERE offer_id = ?1");
-        if (select.ok()) {
-            select.bindText(1, offerId);
-            while (sqlite3_step(select.get()) == SQLITE_ROW) {
-                HistoryEntry entry;
-                entry.run = sqlite3_column_int64(select.get(), 0);
-                entry.timeMs = sqlite3_column_int64(select.get(), 1);
-                entry.offerId = select.text(2);
-                entry.regionCode = select.text(3);
-                entry.region = regionIndexOf(entry.regionCode);
-                entry.currency = select.text(4);
-                entry.priceText = select.text(5);
-                entry.rateText = select.text(6);
-                if (sqlite3_column_type(select.get(), 7) != SQLITE_NULL) {
-                    entry.yuanAmount = sqlite3_column_double(select.get(), 7);
-                }
-                entries.push_back(std::move(entry));
-            }
-        }
-    }
+    std::vector<HistoryEntry> entries = history_db::readEntries(db, offerId);
     sqlite3_close(db);
-    std::sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
-        return std::tie(a.run, a.region) < std::tie(b.run, b.region);
-    });
     return entries;
 }
 

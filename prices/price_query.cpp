@@ -164,6 +164,12 @@ void priceQueryRun(WindowOps& window) {
             report.received.push_back({result.offerId, k, result.amount});
         }
     }
+    // For the record keeper: what was asked, which regions' answers were read, the data region.
+    report.askedOfferIds = offerIds;
+    for (std::size_t i = 0; i < answers.size() && i < report.regionAnswered.size(); ++i) {
+        report.regionAnswered[i] = answers[i].status == 200 && !answers[i].body.empty();
+    }
+    report.dataRegion = globalsReady() ? globals().dataRegionCode : std::string();
     answers.clear();
 
     // The rates as the fields hold them now, after the last answer.

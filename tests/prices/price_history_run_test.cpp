@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <sqlite3.h>
 
 namespace pricewren {
 namespace {
@@ -121,16 +122,32 @@ TEST_F(HistoryRunTest, TheRunShowsTheSameWhateverBecomesOfTheHistory) {
     }
 }
 
-// Two runs keep two rows for each offer and region that had a price; a region whose answer
-// had none for the offer (not sold there, or a result without an amount) keeps nothing.
+// Two runs with the same prices read back as two rows for each offer and region that had a
+// price (the first and the last run of an unchanged price) while the file holds one; a region
+// whose answer had none for the offer (not sold there, or a result without an amount) keeps
+// nothing.
 TEST_F(HistoryRunTest, TwoRunsKeepTwoRowsPerPricedOfferAndRegion) {
     historyFolder = testing::freshFolder("run");
     PriceHistory history(historyFolder.string(), nullptr);
-    setPriceRunObserver([&history](const PriceRunReport& report) { history.record(report); });
+    std::vector<PriceRunReport> reports;
+    setPriceRunObserver([&history, &reports](const PriceRunReport& report) {
+        reports.push_back(report);
+        history.record(report);
+    });
     setUpGlobals();
     run();
     run(); // the price table keeps its records: the second run updates them
     history.flush();
+
+    // The history tells "unchanged" from "not asked" by what the run says it asked and which
+    // regions' answers it read: every demo offer, every region.
+    ASSERT_EQ(reports.size(), 2u);
+    for (const PriceRunReport& report : reports) {
+        EXPECT_EQ(report.askedOfferIds, demoOffers());
+        for (std::size_t k = 0; k < report.regionAnswered.size(); ++k) {
+            EXPECT_TRUE(report.regionAnswered[k]) << "region " << k + 1;
+        }
+    }
 
     int priced = 0;
     int unpriced = 0;
@@ -169,6 +186,17 @@ TEST_F(HistoryRunTest, TwoRunsKeepTwoRowsPerPricedOfferAndRegion) {
     // The demo store's answers hold both kinds, so both branches above were taken.
     EXPECT_GT(priced, 0);
     EXPECT_GT(unpriced, 0);
+
+    // The second run changed nothing, so it added no price row.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((historyFolder / "prices.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM price_changes", -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(stmt, 0), priced);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
 
 } // namespace
