@@ -241,6 +241,35 @@ std::string unusableNote() {
     return "价格历史未保存(" + std::string(historyFileName) + " 无法打开或写入)";
 }
 
+// The stored rows of one offer, oldest run first, in region order within a run.
+std::vector<HistoryEntry> readEntries(sqlite3* db, std::string_view offerId) {
+    std::vector<HistoryEntry> entries;
+    Statement select(db, "SELECT run_id, time_ms, offer_id, region, currency, price_text,"
+                         " rate_text, yuan_amount FROM prices WHERE offer_id = ?1");
+    if (select.ok()) {
+        select.bindText(1, offerId);
+        while (sqlite3_step(select.get()) == SQLITE_ROW) {
+            HistoryEntry entry;
+            entry.run = sqlite3_column_int64(select.get(), 0);
+            entry.timeMs = sqlite3_column_int64(select.get(), 1);
+            entry.offerId = select.text(2);
+            entry.regionCode = select.text(3);
+            entry.region = regionIndexOf(entry.regionCode);
+            entry.currency = select.text(4);
+            entry.priceText = select.text(5);
+            entry.rateText = select.text(6);
+            if (sqlite3_column_type(select.get(), 7) != SQLITE_NULL) {
+                entry.yuanAmount = sqlite3_column_double(select.get(), 7);
+            }
+            entries.push_back(std::move(entry));
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+        return std::tie(a.run, a.region) < std::tie(b.run, b.region);
+    });
+    return entries;
+}
+
 } // namespace
 
 std::vector<HistoryEntry> historyRows(const PriceRunReport& report) {
@@ -292,7 +321,16 @@ PriceHistory::~PriceHistory() {
 void PriceHistory::record(const PriceRunReport& report) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(report);
+        queue_.push_back(Job{report, {}, {}});
+    }
+    wake_.notify_one();
+}
+
+void PriceHistory::queryEntries(std::string offerId,
+                                std::function<void(std::vector<HistoryEntry>)> done) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Job{std::nullopt, std::move(offerId), std::move(done)});
     }
     wake_.notify_one();
 }
@@ -318,13 +356,25 @@ void PriceHistory::writerLoop() {
         if (queue_.empty()) {
             break;
         }
-        PriceRunReport report = std::move(queue_.front());
+        Job job = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        writeReport(report);
-        if (onWritten_) {
-            onWritten_();
+        if (job.report) {
+            writeReport(*job.report);
+            if (onWritten_) {
+                onWritten_();
+            }
+        } else if (job.done) {
+            std::vector<HistoryEntry> entries;
+            if (db_ != nullptr) {
+                entries = readEntries(db_, job.offerId);
+            }
+            try {
+                job.done(std::move(entries));
+            } catch (...) {
+                // A failing receiver must not stop the history's thread.
+            }
         }
         lock.lock();
         open_ = db_ != nullptr;
@@ -448,40 +498,15 @@ void PriceHistory::note(std::string text) {
 }
 
 std::vector<HistoryEntry> PriceHistory::entriesFor(std::string_view offerId) const {
-    std::vector<HistoryEntry> entries;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return entries;
+        return {};
     }
     sqlite3_busy_timeout(db, 250);
-    {
-        Statement select(db, "SELECT run_id, time_ms, offer_id, region, currency, price_text,"
-                             " rate_text, yuan_amount FROM prices WHERE offer_id = ?1");
-        if (select.ok()) {
-            select.bindText(1, offerId);
-            while (sqlite3_step(select.get()) == SQLITE_ROW) {
-                HistoryEntry entry;
-                entry.run = sqlite3_column_int64(select.get(), 0);
-                entry.timeMs = sqlite3_column_int64(select.get(), 1);
-                entry.offerId = select.text(2);
-                entry.regionCode = select.text(3);
-                entry.region = regionIndexOf(entry.regionCode);
-                entry.currency = select.text(4);
-                entry.priceText = select.text(5);
-                entry.rateText = select.text(6);
-                if (sqlite3_column_type(select.get(), 7) != SQLITE_NULL) {
-                    entry.yuanAmount = sqlite3_column_double(select.get(), 7);
-                }
-                entries.push_back(std::move(entry));
-            }
-        }
-    }
+    std::vector<HistoryEntry> entries = readEntries(db, offerId);
     sqlite3_close(db);
-    std::sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
-        return std::tie(a.run, a.region) < std::tie(b.run, b.region);
-    });
     return entries;
 }
 

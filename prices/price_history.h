@@ -69,11 +69,23 @@ public:
     // the database cannot be read. Any thread; never waits for the writer.
     std::vector<HistoryEntry> entriesFor(std::string_view offerId) const;
 
+    // Asks for the stored rows of one offer. The answer is read on the history's own thread over
+    // its one open connection (after the reports queued before it) and handed to `done` on that
+    // thread; an empty vector when the database cannot be read. Never blocks the caller.
+    void queryEntries(std::string offerId, std::function<void(std::vector<HistoryEntry>)> done);
+
     const std::string& path() const { return path_; }
     // Whether the writer has the database open (after flush, a settled answer).
     bool isOpen() const;
 
 private:
+    // One piece of work for the writer thread: a report to keep, or a query to answer.
+    struct Job {
+        std::optional<PriceRunReport> report;
+        std::string offerId;
+        std::function<void(std::vector<HistoryEntry>)> done;
+    };
+
     void writerLoop();
     void openDatabase();
     bool writeReport(const PriceRunReport& report);
@@ -88,7 +100,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<PriceRunReport> queue_;
+    std::deque<Job> queue_;
     bool busy_ = false;
     bool stopping_ = false;
     bool open_ = false;

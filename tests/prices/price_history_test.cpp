@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace pricewren {
 namespace {
@@ -183,6 +184,32 @@ TEST_F(PriceHistoryTest, TwoRunsGiveTwoRowsPerOfferAndRegionAndReopeningFindsThe
     ASSERT_EQ(b3.size(), 2u);
     EXPECT_EQ(b3[1].run, 3);
     EXPECT_TRUE(notes.taken().empty());
+}
+
+// A query is answered on the history's thread after the reports queued before it, with the
+// same rows the direct read gives.
+TEST_F(PriceHistoryTest, AQueryIsAnsweredAfterTheReportsQueuedBeforeIt) {
+    PriceHistory history(folder.string(), notes.handler());
+    history.record(report(1000, {{"A", 1, "100"}, {"A", 2, "50"}}));
+    history.record(report(2000, {{"A", 1, "120"}}));
+    std::mutex mutex;
+    std::vector<std::vector<HistoryEntry>> answers;
+    std::vector<std::thread::id> threads;
+    for (const char* id : {"A", "never priced"}) {
+        history.queryEntries(id, [&](std::vector<HistoryEntry> entries) {
+            std::lock_guard lock(mutex);
+            answers.push_back(std::move(entries));
+            threads.push_back(std::this_thread::get_id());
+        });
+    }
+    history.flush();
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], history.entriesFor("A"));
+    ASSERT_FALSE(answers[0].empty());
+    EXPECT_EQ(answers[0].back().priceText, "120");
+    EXPECT_TRUE(answers[1].empty());
+    EXPECT_NE(threads[0], std::this_thread::get_id());
 }
 
 TEST_F(PriceHistoryTest, TheDatabaseIsInWalModeWithTheSchemaVersion) {
