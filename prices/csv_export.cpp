@@ -4,7 +4,13 @@
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 namespace pricewren {
@@ -39,19 +45,22 @@ std::vector<CsvGame> gamesToExport(const GameList& list, const std::vector<Price
     for (const PriceRecord& record : table) {
         records.emplace(record.offerId, &record); // keeps the first record of an id
     }
+    const std::vector<std::string> ids = list.columnTexts(column::offerId);
+    const std::vector<std::string> types = list.columnTexts(column::typeLabel);
+    const std::vector<std::string> names = list.columnTexts(column::displayName);
+    const std::vector<std::string> paths = list.columnTexts(column::offerPath);
     std::vector<CsvGame> games;
-    const int rows = list.rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const std::string offerId = list.cell(row, column::offerId);
-        const auto found = records.find(offerId);
+    const std::size_t rows = std::min({ids.size(), types.size(), names.size(), paths.size()});
+    for (std::size_t row = 0; row < rows; ++row) {
+        const auto found = records.find(ids[row]);
         if (found == records.end()) {
             continue;
         }
         CsvGame game;
-        game.offerId = offerId;
-        game.type = list.cell(row, column::typeLabel);
-        game.name = list.cell(row, column::displayName);
-        game.storePath = list.cell(row, column::offerPath);
+        game.offerId = ids[row];
+        game.type = types[row];
+        game.name = names[row];
+        game.storePath = paths[row];
         game.prices = found->second->prices;
         games.push_back(std::move(game));
     }
@@ -81,8 +90,7 @@ std::string csvField(std::string_view cell) {
     return quoted;
 }
 
-std::string priceCsv(const std::vector<CsvGame>& games,
-                     const std::array<std::string, 23>& rateTexts) {
+std::string priceCsvHeader() {
     std::string out(byteOrderMark);
     std::vector<std::string> header = {"商品ID", "类型", "名称", "商店路径"};
     for (const Region& region : regionTable()) {
@@ -92,31 +100,93 @@ std::string priceCsv(const std::vector<CsvGame>& games,
     header.emplace_back("最低价区域");
     header.emplace_back("最低价(人民币)");
     appendLine(out, header);
+    return out;
+}
 
-    for (const CsvGame& game : games) {
-        std::vector<std::string> cells = {game.offerId, game.type, game.name, game.storePath};
-        std::optional<double> cheapest;
-        std::string cheapestRegion;
-        for (const Region& region : regionTable()) {
-            const auto slot = static_cast<std::size_t>(region.index - 1);
-            const std::string& price = game.prices[slot];
-            cells.push_back(price);
-            std::optional<double> amount;
-            if (isReceivedPrice(price)) {
-                amount = knownYuanAmount(price, rateTexts[slot]);
-            }
-            cells.push_back(amount ? amountText(*amount) : std::string());
-            // Equal amounts keep the earlier region, as the price ranking does.
-            if (amount && (!cheapest || *amount < *cheapest)) {
-                cheapest = amount;
-                cheapestRegion = region.priceColumnName;
-            }
+std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>& rateTexts) {
+    std::vector<std::string> cells = {game.offerId, game.type, game.name, game.storePath};
+    std::optional<double> cheapest;
+    std::string cheapestRegion;
+    for (const Region& region : regionTable()) {
+        const auto slot = static_cast<std::size_t>(region.index - 1);
+        const std::string& price = game.prices[slot];
+        cells.push_back(price);
+        std::optional<double> amount;
+        if (isReceivedPrice(price)) {
+            amount = knownYuanAmount(price, rateTexts[slot]);
         }
-        cells.push_back(cheapestRegion);
-        cells.push_back(cheapest ? amountText(*cheapest) : std::string());
-        appendLine(out, cells);
+        cells.push_back(amount ? amountText(*amount) : std::string());
+        // Equal amounts keep the earlier region, as the price ranking does.
+        if (amount && (!cheapest || *amount < *cheapest)) {
+            cheapest = amount;
+            cheapestRegion = region.priceColumnName;
+        }
+    }
+    cells.push_back(cheapestRegion);
+    cells.push_back(cheapest ? amountText(*cheapest) : std::string());
+    std::string line;
+    appendLine(line, cells);
+    return line;
+}
+
+std::string priceCsv(const std::vector<CsvGame>& games,
+                     const std::array<std::string, 23>& rateTexts) {
+    std::string out = priceCsvHeader();
+    for (const CsvGame& game : games) {
+        out += priceCsvLine(game, rateTexts);
     }
     return out;
+}
+
+bool writePriceCsvFile(const std::string& path, const std::vector<CsvGame>& games,
+                       const std::array<std::string, 23>& rateTexts,
+                       const std::function<void(std::size_t written)>& progress) {
+    const QFileInfo target(QString::fromStdString(path));
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists()) {
+        return false;
+    }
+    // A new file of our own beside the target (made exclusively, so nothing already there is
+    // followed), renamed over the target's name at the end.
+    QTemporaryFile file(
+        folder.filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!file.open()) {
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    constexpr std::size_t flushBytes = 256 * 1024;
+    constexpr std::size_t progressEvery = 500;
+    std::string pending = priceCsvHeader();
+    const auto writePending = [&] {
+        const bool ok = file.write(pending.data(), static_cast<qint64>(pending.size())) ==
+                        static_cast<qint64>(pending.size());
+        pending.clear();
+        return ok;
+    };
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        pending += priceCsvLine(games[i], rateTexts);
+        if (pending.size() >= flushBytes && !writePending()) {
+            return false;
+        }
+        if (progress && (i + 1) % progressEvery == 0) {
+            progress(i + 1);
+        }
+    }
+    if (!writePending() || !file.flush()) {
+        return false;
+    }
+    file.close();
+    std::error_code error;
+    std::filesystem::rename(file.fileName().toStdString(), path, error);
+    if (error) {
+        return false;
+    }
+    file.setAutoRemove(false); // it is the target now
+    if (progress) {
+        progress(games.size());
+    }
+    return true;
 }
 
 std::string csvFileName(std::string_view dataRegionCode, int year, int month, int day) {

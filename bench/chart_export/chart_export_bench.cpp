@@ -215,9 +215,8 @@ int main(int argc, char** argv) {
         } else if (option == "--folder") {
             folder = argv[i + 1];
         } else {
-            std::fprintf(stderr,
-                         "usage: chart_export_bench [--runs N] [--offers N] [--rows N]"
-                         " [--folder DIR]\n");
+            std::fprintf(stderr, "usage: chart_export_bench [--runs N] [--offers N] [--rows N]"
+                                 " [--folder DIR]\n");
             return 2;
         }
     }
@@ -301,9 +300,9 @@ int main(int argc, char** argv) {
         answer.restart();
         app.note(timed([&] { window->gameList().setCurrentRow(row); }));
         const std::string id = offerIdOf(row);
-        allDrawn = pumpUntil([&] {
-            return chart->offerId() == id && chart->historyChart() != nullptr;
-        }) && allDrawn;
+        allDrawn =
+            pumpUntil([&] { return chart->offerId() == id && chart->historyChart() != nullptr; }) &&
+            allDrawn;
         slowestAnswer = std::max(slowestAnswer, static_cast<double>(answer.nsecsElapsed()) / 1e6);
         pumpFor(20);
     }
@@ -315,9 +314,8 @@ int main(int argc, char** argv) {
     setExportFileHook([&](const std::string&) { return csv.string(); });
     answer.restart();
     app.note(timed([&] { exportItem->trigger(); }));
-    const bool exported = pumpUntil([&] {
-        return window->controlText("price").starts_with("已导出 ");
-    });
+    const bool exported =
+        pumpUntil([&] { return window->controlText("price").starts_with("已导出 "); });
     const double exportMs = static_cast<double>(answer.nsecsElapsed()) / 1e6;
     pumpFor(50);
     const double exportHeld = app.takeWorst();
@@ -325,8 +323,7 @@ int main(int argc, char** argv) {
     setExportFileHook({});
 
     if (!allDrawn || !exported) {
-        std::fprintf(stderr, "chart drawn: %d, exported: %d\n", allDrawn ? 1 : 0,
-                     exported ? 1 : 0);
+        std::fprintf(stderr, "chart drawn: %d, exported: %d\n", allDrawn ? 1 : 0, exported ? 1 : 0);
         return 1;
     }
     std::printf("# chart_open: history drawn after %s ms, longest loop gap %s ms\n",
