@@ -74,10 +74,8 @@ std::string exportedText(std::size_t games, const std::string& path) {
     return "已导出 " + formatInteger(static_cast<long long>(games)) + " 个游戏的价格:" + path;
 }
 
-std::string progressText(std::size_t written, std::size_t games) {
-    const auto percent = games == 0 ? 100 : static_cast<long long>(written * 100 / games);
-    return "正在导出 " + formatInteger(static_cast<long long>(games)) + " 个游戏的价格… " +
-           formatInteger(percent) + "%";
+std::string progressText(long long percent) {
+    return "正在导出价格… " + formatInteger(percent) + "%";
 }
 
 // The way back to the window from the export's worker: posting happens under the lock, and the
@@ -117,9 +115,10 @@ private:
             platform::messageBox(exportBusyText, "提示");
             return;
         }
-        auto games = std::make_shared<const std::vector<CsvGame>>(
-            gamesToExport(window_.gameList(), *priceTableSnapshot()));
-        if (games->empty()) {
+        // One bulk read of the list; the rows are joined with the prices on the worker.
+        auto columns = std::make_shared<const ExportColumns>(exportColumns(window_.gameList()));
+        std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
+        if (!anyPricedRow(*columns, *table)) {
             platform::messageBox(nothingToExportText, "提示");
             return;
         }
@@ -137,22 +136,23 @@ private:
         }
         const std::array<std::string, 23> rates = rateTextsOf(window_);
         item_->setEnabled(false); // one export at a time
-        window_.setControlText("status", progressText(0, games->size()));
+        window_.setControlText("status", progressText(0));
 
         const std::shared_ptr<ExportLink> link = link_;
         platform::startThread(
-            [this, link, games, rates, path] {
+            [this, link, columns, table = std::move(table), rates, path] {
+                const std::vector<CsvGame> games = gamesToExport(*columns, *table);
                 long long shownPercent = 0;
-                const bool written = writePriceCsvFile(path, *games, rates, [&](std::size_t done) {
+                const bool written = writePriceCsvFile(path, games, rates, [&](std::size_t done) {
                     // The status bar changes with each whole percent, not with each row.
-                    const auto percent = static_cast<long long>(done * 100 / games->size());
+                    const auto percent = static_cast<long long>(done * 100 / games.size());
                     if (percent != shownPercent) {
                         shownPercent = percent;
-                        const std::string text = progressText(done, games->size());
+                        const std::string text = progressText(percent);
                         link->post([this, text] { window_.setControlText("status", text); });
                     }
                 });
-                const std::size_t count = games->size();
+                const std::size_t count = games.size();
                 link->post([this, written, count, path] { finish(written, count, path); });
             },
             [this, link, path](const std::string&) {

@@ -79,7 +79,7 @@ private:
             sources.prices =
                 [](const std::string& offerId) -> std::optional<std::array<std::string, 23>> {
                 const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
-                if (const PriceRecord* record = findPriceRecord(*table, offerId)) {
+                if (const PriceRecord* record = table->find(offerId)) {
                     return record->prices;
                 }
                 return std::nullopt;

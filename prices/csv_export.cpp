@@ -40,31 +40,63 @@ std::string padded(int value, int width) {
 
 } // namespace
 
+namespace {
+
+template <typename RecordOf>
+std::vector<CsvGame> joinPriced(const ExportColumns& columns, const RecordOf& recordOf) {
+    std::vector<CsvGame> games;
+    const std::size_t rows = std::min({columns.offerIds.size(), columns.types.size(),
+                                       columns.names.size(), columns.storePaths.size()});
+    for (std::size_t row = 0; row < rows; ++row) {
+        const PriceRecord* record = recordOf(columns.offerIds[row]);
+        if (record == nullptr) {
+            continue;
+        }
+        CsvGame game;
+        game.offerId = columns.offerIds[row];
+        game.type = columns.types[row];
+        game.name = columns.names[row];
+        game.storePath = columns.storePaths[row];
+        game.prices = record->prices;
+        games.push_back(std::move(game));
+    }
+    return games;
+}
+
+} // namespace
+
+ExportColumns exportColumns(const GameList& list) {
+    ExportColumns columns;
+    columns.offerIds = list.columnTexts(column::offerId);
+    columns.types = list.columnTexts(column::typeLabel);
+    columns.names = list.columnTexts(column::displayName);
+    columns.storePaths = list.columnTexts(column::offerPath);
+    return columns;
+}
+
+std::vector<CsvGame> gamesToExport(const ExportColumns& columns, const PriceTableSnapshot& table) {
+    return joinPriced(columns,
+                      [&table](const std::string& offerId) { return table.find(offerId); });
+}
+
+bool anyPricedRow(const ExportColumns& columns, const PriceTableSnapshot& table) {
+    for (const std::string& offerId : columns.offerIds) {
+        if (table.find(offerId) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<CsvGame> gamesToExport(const GameList& list, const std::vector<PriceRecord>& table) {
     std::unordered_map<std::string_view, const PriceRecord*> records;
     for (const PriceRecord& record : table) {
         records.emplace(record.offerId, &record); // keeps the first record of an id
     }
-    const std::vector<std::string> ids = list.columnTexts(column::offerId);
-    const std::vector<std::string> types = list.columnTexts(column::typeLabel);
-    const std::vector<std::string> names = list.columnTexts(column::displayName);
-    const std::vector<std::string> paths = list.columnTexts(column::offerPath);
-    std::vector<CsvGame> games;
-    const std::size_t rows = std::min({ids.size(), types.size(), names.size(), paths.size()});
-    for (std::size_t row = 0; row < rows; ++row) {
-        const auto found = records.find(ids[row]);
-        if (found == records.end()) {
-            continue;
-        }
-        CsvGame game;
-        game.offerId = ids[row];
-        game.type = types[row];
-        game.name = names[row];
-        game.storePath = paths[row];
-        game.prices = found->second->prices;
-        games.push_back(std::move(game));
-    }
-    return games;
+    return joinPriced(exportColumns(list), [&records](const std::string& offerId) {
+        const auto found = records.find(offerId);
+        return found == records.end() ? nullptr : found->second;
+    });
 }
 
 std::string csvField(std::string_view cell) {

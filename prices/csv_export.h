@@ -4,6 +4,7 @@
 // formulas.
 
 #include "platform/game_list.h"
+#include "prices/price_table_snapshot.h"
 #include "support/globals/program_globals.h"
 
 #include <array>
@@ -28,6 +29,17 @@ struct CsvGame {
 // each offer id (the record the price query keeps up to date). The list is read a column at a
 // time (one trip to the window's thread each).
 std::vector<CsvGame> gamesToExport(const GameList& list, const std::vector<PriceRecord>& table);
+
+// The same in two steps, so that only the first holds the window's thread: the list's cells
+// the file needs, copied in one bulk read, then the rows whose offer has a record in a settled
+// copy of the price table, joined anywhere.
+struct ExportColumns {
+    std::vector<std::string> offerIds, types, names, storePaths;
+};
+ExportColumns exportColumns(const GameList& list);
+std::vector<CsvGame> gamesToExport(const ExportColumns& columns, const PriceTableSnapshot& table);
+// Whether any row of the columns has a record (stops at the first).
+bool anyPricedRow(const ExportColumns& columns, const PriceTableSnapshot& table);
 
 // The whole file: byte-order mark, the header line, one line per game (offer id, type, name,
 // store path, then per region the price as received and its yuan amount with the given rate

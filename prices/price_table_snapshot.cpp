@@ -31,7 +31,13 @@ std::shared_ptr<const PriceTableSnapshot> priceTableSnapshot() {
 
 void publishPriceTableSnapshot(const std::vector<PriceRecord>& table) {
     // The copy is made before the lock: readers never wait for it.
-    auto copy = std::make_shared<const PriceTableSnapshot>(table);
+    auto made = std::make_shared<PriceTableSnapshot>();
+    made->records = table;
+    made->firstRecord.reserve(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        made->firstRecord.emplace(table[i].offerId, i); // keeps the first of an id
+    }
+    std::shared_ptr<const PriceTableSnapshot> copy = std::move(made);
     {
         std::lock_guard lock(snapshotMutex);
         current() = std::move(copy);
@@ -43,13 +49,9 @@ void publishPriceTableSnapshot(const std::vector<PriceRecord>& table) {
     }
 }
 
-const PriceRecord* findPriceRecord(const PriceTableSnapshot& table, std::string_view offerId) {
-    for (const PriceRecord& record : table) {
-        if (record.offerId == offerId) {
-            return &record;
-        }
-    }
-    return nullptr;
+const PriceRecord* PriceTableSnapshot::find(std::string_view offerId) const {
+    const auto found = firstRecord.find(std::string(offerId));
+    return found == firstRecord.end() ? nullptr : &records[found->second];
 }
 
 int addPriceTableListener(std::function<void()> listener) {

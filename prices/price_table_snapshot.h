@@ -6,14 +6,24 @@
 
 #include "support/globals/program_globals.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pricewren {
 
-using PriceTableSnapshot = std::vector<PriceRecord>;
+struct PriceTableSnapshot {
+    std::vector<PriceRecord> records;
+    // Each offer id's first record (the one the price run keeps up to date), by its index.
+    std::unordered_map<std::string, std::size_t> firstRecord;
+
+    // Null when the offer has no record.
+    const PriceRecord* find(std::string_view offerId) const;
+};
 
 // The latest published copy; an empty table before the first publication. Any thread.
 std::shared_ptr<const PriceTableSnapshot> priceTableSnapshot();
@@ -21,10 +31,6 @@ std::shared_ptr<const PriceTableSnapshot> priceTableSnapshot();
 // Publishes a copy of the table. Called by the price run on its own thread; listeners are told
 // on the same thread, after the copy is in place.
 void publishPriceTableSnapshot(const std::vector<PriceRecord>& table);
-
-// The first record of an offer in a snapshot (the one the price run keeps up to date); null
-// when the offer has none.
-const PriceRecord* findPriceRecord(const PriceTableSnapshot& table, std::string_view offerId);
 
 // Calls `listener` after every publication, on the publishing thread; it must return quickly
 // (post to its own thread). Returns an id for removing it.

@@ -15,7 +15,9 @@
 //         RESULT name=chart_row_change held_ms=<worst hold over 50 current-row changes, each
 //         until its history is drawn>
 //         RESULT name=csv_export held_ms=<worst hold exporting 30,000 priced rows>
-//         and "#" lines with the gaps, the answer times and the history's size.
+//         and "#" lines with the gaps, the answer times, the worst hold's kind, the most CPU
+//         time the window thread spent in one hold (the part of a hold that the machine's load
+//         does not stretch) and the history's size.
 
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
@@ -45,12 +47,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <time.h>
 
 using namespace pricewren;
 
 namespace {
 
 namespace fs = std::filesystem;
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Times every event the window thread delivers at the outermost level.
 class TimingApp : public QApplication {
@@ -65,22 +74,43 @@ public:
         }
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
+        const char* receiverClass = receiver->metaObject()->className();
+        const int type = static_cast<int>(event->type());
         const bool done = QApplication::notify(receiver, event);
-        worst_ = std::max(worst_, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        note(static_cast<double>(timer.nsecsElapsed()) / 1e6,
+             std::string(receiverClass) + " event " + std::to_string(type),
+             threadCpuMs() - cpuStart);
         --depth_;
         return done;
     }
 
-    void note(double ms) { worst_ = std::max(worst_, ms); }
+    void note(double ms, std::string what, double cpuMs) {
+        if (ms > worst_) {
+            worst_ = ms;
+            worstWhat_ = std::move(what);
+        }
+        worstCpu_ = std::max(worstCpu_, cpuMs);
+    }
     double takeWorst() {
         const double w = worst_;
         worst_ = 0;
         return w;
     }
+    // The most CPU time the window thread spent in one hold since the last call.
+    double takeWorstCpu() {
+        const double w = worstCpu_;
+        worstCpu_ = 0;
+        return w;
+    }
+    // What the worst hold since the last takeWorst was.
+    const std::string& worstWhat() const { return worstWhat_; }
 
 private:
     int depth_ = 0;
     double worst_ = 0;
+    std::string worstWhat_;
+    double worstCpu_ = 0;
 };
 
 // The longest the event loop went without running a 1 ms timer.
@@ -117,6 +147,13 @@ template <typename Fn> double timed(Fn&& fn) {
     timer.start();
     fn();
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// A direct call into the window: its wall time as a hold, its CPU time beside it.
+template <typename Fn> void holdOf(TimingApp& app, const char* what, Fn&& fn) {
+    const double cpuStart = threadCpuMs();
+    const double ms = timed(fn);
+    app.note(ms, what, threadCpuMs() - cpuStart);
 }
 
 template <typename Done> bool pumpUntil(Done done, int ms = 60000) {
@@ -284,12 +321,14 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer answer;
     answer.start();
-    app.note(timed([&] { chartItem->trigger(); }));
+    holdOf(app, "choosing the chart item", [&] { chartItem->trigger(); });
     PriceChartWindow* chart = priceChartWindowOf(*window);
     const bool opened = pumpUntil([&] { return chart->historyChart() != nullptr; });
     const double openAnswerMs = static_cast<double>(answer.nsecsElapsed()) / 1e6;
     pumpFor(100);
+    const std::string openHeldWhat = app.worstWhat();
     const double openHeld = app.takeWorst();
+    const double openCpu = app.takeWorstCpu();
     const double openGap = gaps.takeWorst();
 
     // Row changes: each waits for its history before the next.
@@ -298,7 +337,7 @@ int main(int argc, char** argv) {
     for (int change = 1; change <= rowChanges; ++change) {
         const int row = (change * 7) % offers;
         answer.restart();
-        app.note(timed([&] { window->gameList().setCurrentRow(row); }));
+        holdOf(app, "setting the current row", [&] { window->gameList().setCurrentRow(row); });
         const std::string id = offerIdOf(row);
         allDrawn =
             pumpUntil([&] { return chart->offerId() == id && chart->historyChart() != nullptr; }) &&
@@ -306,19 +345,23 @@ int main(int argc, char** argv) {
         slowestAnswer = std::max(slowestAnswer, static_cast<double>(answer.nsecsElapsed()) / 1e6);
         pumpFor(20);
     }
+    const std::string rowHeldWhat = app.worstWhat();
     const double rowHeld = app.takeWorst();
+    const double rowCpu = app.takeWorstCpu();
     const double rowGap = gaps.takeWorst();
 
     // The export of every priced row.
     const fs::path csv = folder / "export.csv";
     setExportFileHook([&](const std::string&) { return csv.string(); });
     answer.restart();
-    app.note(timed([&] { exportItem->trigger(); }));
+    holdOf(app, "choosing the export item", [&] { exportItem->trigger(); });
     const bool exported =
         pumpUntil([&] { return window->controlText("price").starts_with("已导出 "); });
     const double exportMs = static_cast<double>(answer.nsecsElapsed()) / 1e6;
     pumpFor(50);
+    const std::string exportHeldWhat = app.worstWhat();
     const double exportHeld = app.takeWorst();
+    const double exportCpu = app.takeWorstCpu();
     const double exportGap = gaps.takeWorst();
     setExportFileHook({});
 
@@ -326,14 +369,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "chart drawn: %d, exported: %d\n", allDrawn ? 1 : 0, exported ? 1 : 0);
         return 1;
     }
-    std::printf("# chart_open: history drawn after %s ms, longest loop gap %s ms\n",
-                fixed(openAnswerMs).c_str(), fixed(openGap).c_str());
-    std::printf("# chart_row_change: slowest history drawn after %s ms, longest loop gap %s ms\n",
-                fixed(slowestAnswer).c_str(), fixed(rowGap).c_str());
-    std::printf("# csv_export: %d rows written in %s ms (%s MB), longest loop gap %s ms\n",
+    std::printf("# chart_open: history drawn after %s ms, longest loop gap %s ms, worst hold: %s,"
+                " most CPU in one hold %s ms\n",
+                fixed(openAnswerMs).c_str(), fixed(openGap).c_str(), openHeldWhat.c_str(),
+                fixed(openCpu).c_str());
+    std::printf("# chart_row_change: slowest history drawn after %s ms, longest loop gap %s ms,"
+                " worst hold: %s, most CPU in one hold %s ms\n",
+                fixed(slowestAnswer).c_str(), fixed(rowGap).c_str(), rowHeldWhat.c_str(),
+                fixed(rowCpu).c_str());
+    std::printf("# csv_export: %d rows written in %s ms (%s MB), longest loop gap %s ms,"
+                " worst hold: %s, most CPU in one hold %s ms\n",
                 exportRows, fixed(exportMs).c_str(),
                 fixed(static_cast<double>(fs::file_size(csv)) / 1e6).c_str(),
-                fixed(exportGap).c_str());
+                fixed(exportGap).c_str(), exportHeldWhat.c_str(), fixed(exportCpu).c_str());
     std::printf("RESULT name=chart_open held_ms=%s\n", fixed(openHeld).c_str());
     std::printf("RESULT name=chart_row_change held_ms=%s\n", fixed(rowHeld).c_str());
     std::printf("RESULT name=csv_export held_ms=%s\n", fixed(exportHeld).c_str());

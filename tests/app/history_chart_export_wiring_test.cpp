@@ -497,7 +497,7 @@ TEST_F(HistoryChartExportWiringTest, TheChartFollowsRowChangesDuringASlowRun) {
     ASSERT_TRUE(pumpUntil([&] { return chart->priceChart() != nullptr; }));
     EXPECT_EQ(chart->offerId(), ids[1]);
     const auto table = priceTableSnapshot();
-    const PriceRecord* record = findPriceRecord(*table, ids[1]);
+    const PriceRecord* record = table->find(ids[1]);
     ASSERT_NE(record, nullptr);
     std::array<std::string, 23> rates;
     for (const Region& region : regionTable()) {
