@@ -198,7 +198,6 @@ void PriceChartWindow::refreshHistory() {
         // one never priced (its history may still say otherwise); the tab of a priced one
         // stays blank rather than show another game's lines.
         if (offerHasPrices()) {
-            replaceChart(historyView_, new QChart);
             historyStack_->setCurrentWidget(historyWaiting_);
         } else {
             showSentence(historyStack_, historyLabel_, neverPricedSentence);
