@@ -366,6 +366,7 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     std::int64_t first = lines.front().points.front().first;
     std::int64_t last = first;
     double largest = 0;
+    std::vector<std::pair<QLineSeries*, QList<QPointF>>> hiddenPoints;
     for (const HistoryLine& line : lines) {
         auto* series = new QLineSeries;
         series->setName(q(line.regionName));
@@ -378,11 +379,16 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
             last = std::max(last, timeMs);
             largest = std::max(largest, amount);
         }
-        series->replace(points); // one change for the whole line
         chart->addSeries(series);
         series->attachAxis(times);
         series->attachAxis(amounts);
         series->setVisible(line.shownAtFirst);
+        // A hidden line gets its points when it is first shown: most are never looked at.
+        if (line.shownAtFirst) {
+            series->replace(points); // one change for the whole line
+            points.clear();
+        }
+        hiddenPoints.emplace_back(series, std::move(points));
     }
     // Room around the points; a single run gets an hour on either side.
     constexpr std::int64_t hourMs = 3600LL * 1000;
@@ -399,12 +405,19 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     amounts->setRange(0, largest > 0 ? largest * 1.15 : 1);
     amounts->applyNiceNumbers();
 
-    for (QLegendMarker* marker : chart->legend()->markers()) {
-        showMarkerState(marker);
-        connect(marker, &QLegendMarker::clicked, this, [marker] {
-            marker->series()->setVisible(!marker->series()->isVisible());
+    for (auto& [series, points] : hiddenPoints) {
+        for (QLegendMarker* marker : chart->legend()->markers(series)) {
             showMarkerState(marker);
-        });
+            connect(marker, &QLegendMarker::clicked, this,
+                    [marker, series, points = std::move(points)]() mutable {
+                        if (!points.isEmpty()) {
+                            series->replace(points);
+                            points.clear();
+                        }
+                        series->setVisible(!series->isVisible());
+                        showMarkerState(marker);
+                    });
+        }
     }
     replaceChart(historyView_, chart);
     historyStack_->setCurrentWidget(historyView_);

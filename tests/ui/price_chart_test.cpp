@@ -408,12 +408,14 @@ bool pumpUntilAsked(LaterHistory& later, std::size_t questions) {
     return later.asked().size() == questions;
 }
 
-// Two years of daily runs for one game in all 23 regions.
+// Two years of runs four times a day for one game in all 23 regions: more points per line than
+// the chart has pixels.
 std::vector<HistoryEntry> longHistory(const std::string& offerId) {
     std::vector<HistoryEntry> entries;
-    for (int run = 0; run < 730; ++run) {
+    for (int run = 0; run < 2920; ++run) {
         for (int k = 1; k <= 23; ++k) {
-            HistoryEntry e = entry(run, std::int64_t{run} * 86400000, k, 100.0 + k + run % 30);
+            HistoryEntry e =
+                entry(run, std::int64_t{run} * 21600000, k, 100.0 + k + (run * 7 + k) % 30);
             e.offerId = offerId;
             entries.push_back(e);
         }
@@ -456,11 +458,18 @@ TEST_F(PriceChartWindowTest, QuickRowChangesEndInOneQuestionForTheLastGame) {
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(window.historyPending());
     ASSERT_EQ(chart->series().size(), 23);
-    for (QAbstractSeries* s : chart->series()) {
-        auto* line = qobject_cast<QLineSeries*>(s);
+    const auto markers = chart->legend()->markers();
+    ASSERT_EQ(markers.size(), 23);
+    for (int i = 0; i < 23; ++i) {
+        auto* line = qobject_cast<QLineSeries*>(chart->series()[i]);
         ASSERT_NE(line, nullptr);
+        if (!line->isVisible()) {
+            emit markers[i]->clicked(); // a hidden line has its points once it is shown
+        }
+        EXPECT_TRUE(line->isVisible());
         EXPECT_FALSE(line->pointsVisible());
         EXPECT_LE(line->count(), 2 * std::max(700, window.width()));
+        EXPECT_LT(line->count(), 2920);
         EXPECT_GT(line->count(), 30);
     }
 }
