@@ -265,7 +265,9 @@ int main(int argc, char** argv) {
     TimingApp app(argc, argv);
     setUpGlobals();
 
-    const fs::path made = folder / ("made-" + std::to_string(runs) + "x" + std::to_string(offers));
+    // The history is made again when its size or the writer's format differs from the kept one.
+    const fs::path made = folder / ("made-" + std::to_string(runs) + "x" + std::to_string(offers) +
+                                    "-v" + std::to_string(historySchemaVersion));
     if (!fs::exists(made)) {
         fs::remove_all(folder);
         fs::create_directories(folder);
