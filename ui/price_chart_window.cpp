@@ -265,11 +265,11 @@ void PriceChartWindow::showHistoryOf(std::vector<HistoryLine> lines, bool anyEnt
 
 void PriceChartWindow::showSentence(QStackedWidget* stack, QLabel* label,
                                     std::string_view sentence) {
+    // The chart behind the sentence stays until a new one replaces it: making an empty chart
+    // costs the window's thread more than keeping a hidden one.
     if (stack == pricesStack_) {
-        barTexts_.clear(); // the chart that owns them is replaced below
+        barTexts_.clear(); // its labels no longer match the bars (which are cleared)
     }
-    QChartView* view = stack == pricesStack_ ? pricesView_ : historyView_;
-    replaceChart(view, new QChart);
     label->setText(q(sentence));
     stack->setCurrentWidget(label);
 }
