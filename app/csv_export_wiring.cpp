@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "prices/csv_export.h"
 #include "prices/price_query.h"
+#include "prices/price_table_snapshot.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 #include "support/globals/program_globals.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
+#include <memory>
 #include <mutex>
 
 namespace pricewren {
@@ -38,6 +40,8 @@ std::array<std::string, 23> rateTextsOf(const MainWindow& window) {
     return texts;
 }
 
+// The save dialog sees the final name (the ".csv" it adds itself), so it asks before an
+// existing file is replaced.
 std::string askExportFile(MainWindow& window, const std::string& suggested) {
     std::function<std::string(const std::string&)> hook;
     {
@@ -45,45 +49,133 @@ std::string askExportFile(MainWindow& window, const std::string& suggested) {
         hook = exportFileHook;
     }
     if (hook) {
-        return hook(suggested);
+        // The hook stands in for the whole dialog, the suffix it adds included.
+        std::string path = hook(suggested);
+        if (!path.empty() && QFileInfo(QString::fromStdString(path)).suffix().isEmpty()) {
+            path += ".csv";
+        }
+        return path;
     }
-    return QFileDialog::getSaveFileName(&window, q(exportDialogTitle), q(suggested),
-                                        QStringLiteral("CSV (*.csv)"))
-        .toStdString();
+    const QFileInfo start(QString::fromStdString(suggested));
+    QFileDialog dialog(&window, q(exportDialogTitle), start.absolutePath(),
+                       QStringLiteral("CSV (*.csv)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.selectFile(start.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front().toStdString();
 }
 
-void exportPrices(MainWindow& window) {
-    if (priceQueryRunning()) {
-        platform::messageBox(exportBusyText, "提示");
-        return;
-    }
-    const std::vector<CsvGame> games = gamesToExport(window.gameList(), globals().priceTable);
-    if (games.empty()) {
-        platform::messageBox(nothingToExportText, "提示");
-        return;
-    }
-    const QDate today = QDate::currentDate();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::homePath();
-    }
-    const std::string suggested =
-        folder.toStdString() + "/" +
-        csvFileName(globals().dataRegionCode, today.year(), today.month(), today.day());
-    std::string path = askExportFile(window, suggested);
-    if (path.empty()) {
-        return;
-    }
-    if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty()) {
-        path += ".csv";
-    }
-    if (!platform::writeWholeFile(path, priceCsv(games, rateTextsOf(window)))) {
-        platform::messageBox(std::string(exportFailedText) + path, "错误");
-        return;
-    }
-    window.setControlText("price", "已导出 " + formatInteger(static_cast<long long>(games.size())) +
-                                       " 个游戏的价格:" + path);
+std::string exportedText(std::size_t games, const std::string& path) {
+    return "已导出 " + formatInteger(static_cast<long long>(games)) + " 个游戏的价格:" + path;
 }
+
+std::string progressText(long long percent) {
+    return "正在导出价格… " + formatInteger(percent) + "%";
+}
+
+// The way back to the window from the export's worker: posting happens under the lock, and the
+// window's side cuts the link under it as it goes.
+struct ExportLink {
+    std::mutex mutex;
+    QObject* target = nullptr;
+
+    void post(std::function<void()> fn) {
+        std::lock_guard lock(mutex);
+        if (target != nullptr) {
+            QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+        }
+    }
+    void cut() {
+        std::lock_guard lock(mutex);
+        target = nullptr;
+    }
+};
+
+// The export item of one main window: the rows are gathered on the window's thread in one
+// bulk read, and a worker writes the file while the status bar shows how far it is.
+class CsvExportWiring : public QObject {
+public:
+    explicit CsvExportWiring(MainWindow& window) : QObject(&window), window_(window) {
+        setObjectName(QStringLiteral("csvExport"));
+        link_ = std::make_shared<ExportLink>();
+        link_->target = this;
+        item_ = window_.queryMenu()->addAction(q(exportItemText));
+        connect(item_, &QAction::triggered, this, [this] { exportPrices(); });
+    }
+    ~CsvExportWiring() override { link_->cut(); }
+
+private:
+    void exportPrices() {
+        if (priceQueryRunning()) {
+            platform::messageBox(exportBusyText, "提示");
+            return;
+        }
+        // One bulk read of the list; the rows are joined with the prices on the worker.
+        auto columns = std::make_shared<const ExportColumns>(exportColumns(window_.gameList()));
+        std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
+        if (!anyPricedRow(*columns, *table)) {
+            platform::messageBox(nothingToExportText, "提示");
+            return;
+        }
+        const QDate today = QDate::currentDate();
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty()) {
+            folder = QDir::homePath();
+        }
+        const std::string suggested =
+            folder.toStdString() + "/" +
+            csvFileName(globals().dataRegionCode, today.year(), today.month(), today.day());
+        const std::string path = askExportFile(window_, suggested);
+        if (path.empty()) {
+            return;
+        }
+        const std::array<std::string, 23> rates = rateTextsOf(window_);
+        item_->setEnabled(false); // one export at a time
+        window_.setControlText("status", progressText(0));
+
+        const std::shared_ptr<ExportLink> link = link_;
+        platform::startThread(
+            [this, link, columns, table = std::move(table), rates, path] {
+                const std::vector<CsvGame> games = gamesToExport(*columns, *table);
+                long long shownPercent = 0;
+                const bool written = writePriceCsvFile(path, games, rates, [&](std::size_t done) {
+                    // The status bar changes with each whole percent, not with each row.
+                    const auto percent = static_cast<long long>(done * 100 / games.size());
+                    if (percent != shownPercent) {
+                        shownPercent = percent;
+                        const std::string text = progressText(percent);
+                        link->post([this, text] { window_.setControlText("status", text); });
+                    }
+                });
+                const std::size_t count = games.size();
+                link->post([this, written, count, path] { finish(written, count, path); });
+            },
+            [this, link, path](const std::string&) {
+                link->post([this, path] { finish(false, 0, path); });
+            });
+    }
+
+    void finish(bool written, std::size_t games, const std::string& path) {
+        item_->setEnabled(true);
+        if (!written) {
+            window_.setControlText("status", "");
+            platform::messageBox(std::string(exportFailedText) + path, "错误");
+            return;
+        }
+        const std::string done = exportedText(games, path);
+        window_.setControlText("status", done);
+        window_.setControlText("price", done);
+    }
+
+    MainWindow& window_;
+    QAction* item_ = nullptr;
+    std::shared_ptr<ExportLink> link_;
+};
 
 } // namespace
 
@@ -93,8 +185,7 @@ void setExportFileHook(std::function<std::string(const std::string& suggested)> 
 }
 
 void wireCsvExport(MainWindow& window) {
-    QAction* exportItem = window.queryMenu()->addAction(q(exportItemText));
-    QObject::connect(exportItem, &QAction::triggered, &window, [&window] { exportPrices(window); });
+    new CsvExportWiring(window);
 }
 
 } // namespace pricewren

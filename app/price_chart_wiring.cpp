@@ -3,7 +3,7 @@
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
 #include "prices/price_history.h"
-#include "prices/price_query.h"
+#include "prices/price_table_snapshot.h"
 #include "prices/region_table.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
@@ -45,13 +45,20 @@ public:
             connect(selection, &QItemSelectionModel::currentRowChanged, this,
                     [this] { followCurrentRow(); });
         }
+        // Each settled copy of the price table (a region's answers applied, a run's end) is
+        // drawn if the chart is open.
+        tableListener_ = addPriceTableListener([this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (chart_ != nullptr && chart_->isVisible()) {
+                        chart_->refreshPrices();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
         if (PriceHistoryWiring* history = priceHistoryWiringOf(window_)) {
             history_ = history->history();
-            connect(history, &PriceHistoryWiring::pricesRecorded, this, [this] {
-                if (chart_ != nullptr && chart_->isVisible()) {
-                    chart_->refreshPrices();
-                }
-            });
             connect(history, &PriceHistoryWiring::historyWritten, this, [this] {
                 if (chart_ != nullptr && chart_->isVisible()) {
                     chart_->refreshHistory();
@@ -60,26 +67,32 @@ public:
         }
     }
 
+    ~PriceChartWiring() override { removePriceTableListener(tableListener_); }
+
     PriceChartWindow* chart() const { return chart_; }
 
 private:
     void openChart() {
         if (chart_ == nullptr) {
             PriceChartSources sources;
+            // Only settled copies are read here: the price run owns the table itself.
             sources.prices =
                 [](const std::string& offerId) -> std::optional<std::array<std::string, 23>> {
-                for (const PriceRecord& record : globals().priceTable) {
-                    if (record.offerId == offerId) {
-                        return record.prices;
-                    }
+                const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
+                if (const PriceRecord* record = table->find(offerId)) {
+                    return record->prices;
                 }
                 return std::nullopt;
             };
-            sources.pricesSettled = [] { return !priceQueryRunning(); };
             sources.rateTexts = [this] { return rateTextsOf(window_); };
             const std::shared_ptr<PriceHistory> history = history_;
-            sources.history = [history](const std::string& offerId) {
-                return history ? history->entriesFor(offerId) : std::vector<HistoryEntry>{};
+            sources.history = [history](const std::string& offerId,
+                                        std::function<void(std::vector<HistoryEntry>)> done) {
+                if (history) {
+                    history->queryEntries(offerId, std::move(done));
+                } else {
+                    done({});
+                }
             };
             sources.dataRegion = [] { return regionIndexOfCode(globals().dataRegionCode); };
             chart_ = new PriceChartWindow(std::move(sources), &window_);
@@ -106,6 +119,7 @@ private:
     MainWindow& window_;
     std::shared_ptr<PriceHistory> history_;
     PriceChartWindow* chart_ = nullptr;
+    int tableListener_ = 0;
 };
 
 } // namespace

@@ -4,7 +4,13 @@
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 namespace pricewren {
@@ -34,28 +40,63 @@ std::string padded(int value, int width) {
 
 } // namespace
 
+namespace {
+
+template <typename RecordOf>
+std::vector<CsvGame> joinPriced(const ExportColumns& columns, const RecordOf& recordOf) {
+    std::vector<CsvGame> games;
+    const std::size_t rows = std::min({columns.offerIds.size(), columns.types.size(),
+                                       columns.names.size(), columns.storePaths.size()});
+    for (std::size_t row = 0; row < rows; ++row) {
+        const PriceRecord* record = recordOf(columns.offerIds[row]);
+        if (record == nullptr) {
+            continue;
+        }
+        CsvGame game;
+        game.offerId = columns.offerIds[row];
+        game.type = columns.types[row];
+        game.name = columns.names[row];
+        game.storePath = columns.storePaths[row];
+        game.prices = record->prices;
+        games.push_back(std::move(game));
+    }
+    return games;
+}
+
+} // namespace
+
+ExportColumns exportColumns(const GameList& list) {
+    ExportColumns columns;
+    columns.offerIds = list.columnTexts(column::offerId);
+    columns.types = list.columnTexts(column::typeLabel);
+    columns.names = list.columnTexts(column::displayName);
+    columns.storePaths = list.columnTexts(column::offerPath);
+    return columns;
+}
+
+std::vector<CsvGame> gamesToExport(const ExportColumns& columns, const PriceTableSnapshot& table) {
+    return joinPriced(columns,
+                      [&table](const std::string& offerId) { return table.find(offerId); });
+}
+
+bool anyPricedRow(const ExportColumns& columns, const PriceTableSnapshot& table) {
+    for (const std::string& offerId : columns.offerIds) {
+        if (table.find(offerId) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<CsvGame> gamesToExport(const GameList& list, const std::vector<PriceRecord>& table) {
     std::unordered_map<std::string_view, const PriceRecord*> records;
     for (const PriceRecord& record : table) {
         records.emplace(record.offerId, &record); // keeps the first record of an id
     }
-    std::vector<CsvGame> games;
-    const int rows = list.rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const std::string offerId = list.cell(row, column::offerId);
+    return joinPriced(exportColumns(list), [&records](const std::string& offerId) {
         const auto found = records.find(offerId);
-        if (found == records.end()) {
-            continue;
-        }
-        CsvGame game;
-        game.offerId = offerId;
-        game.type = list.cell(row, column::typeLabel);
-        game.name = list.cell(row, column::displayName);
-        game.storePath = list.cell(row, column::offerPath);
-        game.prices = found->second->prices;
-        games.push_back(std::move(game));
-    }
-    return games;
+        return found == records.end() ? nullptr : found->second;
+    });
 }
 
 std::string csvField(std::string_view cell) {
@@ -81,8 +122,7 @@ std::string csvField(std::string_view cell) {
     return quoted;
 }
 
-std::string priceCsv(const std::vector<CsvGame>& games,
-                     const std::array<std::string, 23>& rateTexts) {
+std::string priceCsvHeader() {
     std::string out(byteOrderMark);
     std::vector<std::string> header = {"商品ID", "类型", "名称", "商店路径"};
     for (const Region& region : regionTable()) {
@@ -92,31 +132,93 @@ std::string priceCsv(const std::vector<CsvGame>& games,
     header.emplace_back("最低价区域");
     header.emplace_back("最低价(人民币)");
     appendLine(out, header);
+    return out;
+}
 
-    for (const CsvGame& game : games) {
-        std::vector<std::string> cells = {game.offerId, game.type, game.name, game.storePath};
-        std::optional<double> cheapest;
-        std::string cheapestRegion;
-        for (const Region& region : regionTable()) {
-            const auto slot = static_cast<std::size_t>(region.index - 1);
-            const std::string& price = game.prices[slot];
-            cells.push_back(price);
-            std::optional<double> amount;
-            if (isReceivedPrice(price)) {
-                amount = knownYuanAmount(price, rateTexts[slot]);
-            }
-            cells.push_back(amount ? amountText(*amount) : std::string());
-            // Equal amounts keep the earlier region, as the price ranking does.
-            if (amount && (!cheapest || *amount < *cheapest)) {
-                cheapest = amount;
-                cheapestRegion = region.priceColumnName;
-            }
+std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>& rateTexts) {
+    std::vector<std::string> cells = {game.offerId, game.type, game.name, game.storePath};
+    std::optional<double> cheapest;
+    std::string cheapestRegion;
+    for (const Region& region : regionTable()) {
+        const auto slot = static_cast<std::size_t>(region.index - 1);
+        const std::string& price = game.prices[slot];
+        cells.push_back(price);
+        std::optional<double> amount;
+        if (isReceivedPrice(price)) {
+            amount = knownYuanAmount(price, rateTexts[slot]);
         }
-        cells.push_back(cheapestRegion);
-        cells.push_back(cheapest ? amountText(*cheapest) : std::string());
-        appendLine(out, cells);
+        cells.push_back(amount ? amountText(*amount) : std::string());
+        // Equal amounts keep the earlier region, as the price ranking does.
+        if (amount && (!cheapest || *amount < *cheapest)) {
+            cheapest = amount;
+            cheapestRegion = region.priceColumnName;
+        }
+    }
+    cells.push_back(cheapestRegion);
+    cells.push_back(cheapest ? amountText(*cheapest) : std::string());
+    std::string line;
+    appendLine(line, cells);
+    return line;
+}
+
+std::string priceCsv(const std::vector<CsvGame>& games,
+                     const std::array<std::string, 23>& rateTexts) {
+    std::string out = priceCsvHeader();
+    for (const CsvGame& game : games) {
+        out += priceCsvLine(game, rateTexts);
     }
     return out;
+}
+
+bool writePriceCsvFile(const std::string& path, const std::vector<CsvGame>& games,
+                       const std::array<std::string, 23>& rateTexts,
+                       const std::function<void(std::size_t written)>& progress) {
+    const QFileInfo target(QString::fromStdString(path));
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists()) {
+        return false;
+    }
+    // A new file of our own beside the target (made exclusively, so nothing already there is
+    // followed), renamed over the target's name at the end.
+    QTemporaryFile file(
+        folder.filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!file.open()) {
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    constexpr std::size_t flushBytes = 256 * 1024;
+    constexpr std::size_t progressEvery = 500;
+    std::string pending = priceCsvHeader();
+    const auto writePending = [&] {
+        const bool ok = file.write(pending.data(), static_cast<qint64>(pending.size())) ==
+                        static_cast<qint64>(pending.size());
+        pending.clear();
+        return ok;
+    };
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        pending += priceCsvLine(games[i], rateTexts);
+        if (pending.size() >= flushBytes && !writePending()) {
+            return false;
+        }
+        if (progress && (i + 1) % progressEvery == 0) {
+            progress(i + 1);
+        }
+    }
+    if (!writePending() || !file.flush()) {
+        return false;
+    }
+    file.close();
+    std::error_code error;
+    std::filesystem::rename(file.fileName().toStdString(), path, error);
+    if (error) {
+        return false;
+    }
+    file.setAutoRemove(false); // it is the target now
+    if (progress) {
+        progress(games.size());
+    }
+    return true;
 }
 
 std::string csvFileName(std::string_view dataRegionCode, int year, int month, int day) {

@@ -4,9 +4,12 @@
 // formulas.
 
 #include "platform/game_list.h"
+#include "prices/price_table_snapshot.h"
 #include "support/globals/program_globals.h"
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +26,38 @@ struct CsvGame {
 };
 
 // The rows of the list whose offer has a price record, in list order, with the first record of
-// each offer id (the record the price query keeps up to date).
+// each offer id (the record the price query keeps up to date). The list is read a column at a
+// time (one trip to the window's thread each).
 std::vector<CsvGame> gamesToExport(const GameList& list, const std::vector<PriceRecord>& table);
+
+// The same in two steps, so that only the first holds the window's thread: the list's cells
+// the file needs, copied in one bulk read, then the rows whose offer has a record in a settled
+// copy of the price table, joined anywhere.
+struct ExportColumns {
+    std::vector<std::string> offerIds, types, names, storePaths;
+};
+ExportColumns exportColumns(const GameList& list);
+std::vector<CsvGame> gamesToExport(const ExportColumns& columns, const PriceTableSnapshot& table);
+// Whether any row of the columns has a record (stops at the first).
+bool anyPricedRow(const ExportColumns& columns, const PriceTableSnapshot& table);
 
 // The whole file: byte-order mark, the header line, one line per game (offer id, type, name,
 // store path, then per region the price as received and its yuan amount with the given rate
 // texts, then the cheapest region and its amount). Every line ends in CR LF.
 std::string priceCsv(const std::vector<CsvGame>& games,
                      const std::array<std::string, 23>& rateTexts);
+
+// The same bytes in pieces: the byte-order mark and header line, then one game's line.
+std::string priceCsvHeader();
+std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>& rateTexts);
+
+// Writes the file a game at a time into a new file beside `path`, then puts it in path's place
+// (a symbolic link at path is replaced, never the file it points to; a failed write leaves
+// path as it was). `progress`, when given, is called with the games written so far now and
+// then and once at the end. False when the file could not be written.
+bool writePriceCsvFile(const std::string& path, const std::vector<CsvGame>& games,
+                       const std::array<std::string, 23>& rateTexts,
+                       const std::function<void(std::size_t written)>& progress = {});
 
 // One cell as written: a cell that a spreadsheet would take for a formula gets a leading single
 // quote, then a cell with a comma, a double quote or a line break is quoted with its quotes

@@ -4,6 +4,7 @@
 #include "platform/window_ops.h"
 #include "prices/price_cells.h"
 #include "prices/price_run_report.h"
+#include "prices/price_table_snapshot.h"
 #include "prices/rating_answer.h"
 #include "prices/rating_request.h"
 #include "prices/region_table.h"
@@ -171,6 +172,8 @@ void priceQueryRun(WindowOps& window) {
     }
     report.dataRegion = globalsReady() ? globals().dataRegionCode : std::string();
     answers.clear();
+    // The table is whole again: readers on other threads get their copy of it.
+    publishPriceTableSnapshot(priceTable());
 
     // The rates as the fields hold them now, after the last answer.
     std::array<double, kRegionCount> rates{};

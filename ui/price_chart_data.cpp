@@ -91,6 +91,51 @@ std::vector<HistoryLine> historyLines(const std::vector<HistoryEntry>& entries, 
     return lines;
 }
 
+void thinLines(std::vector<HistoryLine>& lines, int buckets) {
+    if (buckets < 1 || lines.empty()) {
+        return;
+    }
+    std::int64_t first = lines.front().points.front().first;
+    std::int64_t last = first;
+    for (const HistoryLine& line : lines) {
+        first = std::min(first, line.points.front().first);
+        last = std::max(last, line.points.back().first);
+    }
+    const auto span = static_cast<double>(last - first) + 1.0;
+    const auto bucketOf = [&](std::int64_t timeMs) {
+        return static_cast<int>(static_cast<double>(timeMs - first) / span * buckets);
+    };
+    for (HistoryLine& line : lines) {
+        auto& points = line.points;
+        if (points.size() <= 2 * static_cast<std::size_t>(buckets)) {
+            continue;
+        }
+        std::vector<std::pair<std::int64_t, double>> kept;
+        kept.reserve(2 * static_cast<std::size_t>(buckets));
+        std::size_t start = 0;
+        while (start < points.size()) {
+            const int bucket = bucketOf(points[start].first);
+            std::size_t low = start;
+            std::size_t high = start;
+            std::size_t end = start + 1;
+            for (; end < points.size() && bucketOf(points[end].first) == bucket; ++end) {
+                if (points[end].second < points[low].second) {
+                    low = end;
+                }
+                if (points[end].second > points[high].second) {
+                    high = end;
+                }
+            }
+            kept.push_back(points[std::min(low, high)]);
+            if (low != high) {
+                kept.push_back(points[std::max(low, high)]);
+            }
+            start = end;
+        }
+        points = std::move(kept);
+    }
+}
+
 int regionIndexOfCode(std::string_view countryCode) {
     for (const Region& region : regionTable()) {
         if (region.countryCode == countryCode) {

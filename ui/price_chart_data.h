@@ -46,6 +46,12 @@ struct HistoryLine {
 // first (equal amounts in region order); the first `shown` lines are shown at first.
 std::vector<HistoryLine> historyLines(const std::vector<HistoryEntry>& entries, int shown = 5);
 
+// Thins long lines to what `buckets` columns of pixels can show: the time from the first to the
+// last point of all lines is cut into that many equal spans, and in each span a line keeps only
+// its cheapest and its dearest point (in time order; one point when they are the same). A line
+// with no more than two points a span on average is left as it is.
+void thinLines(std::vector<HistoryLine>& lines, int buckets);
+
 // The region index of a data region code (its country code), 0 when it is none.
 int regionIndexOfCode(std::string_view countryCode);
 

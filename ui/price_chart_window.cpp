@@ -15,10 +15,12 @@
 #include <QLineSeries>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <mutex>
 
 namespace pricewren {
 
@@ -28,6 +30,11 @@ namespace {
 const QColor selectionOrange(235, 106, 56);
 const QColor barColour(94, 129, 172);
 constexpr int retryMs = 200;
+// Lines with no more points than this are drawn with a marker on each; a longer one would be a
+// band of overlapping markers.
+constexpr std::size_t markedPointsAtMost = 40;
+// The fewest spans a history is thinned to while the chart has no width yet.
+constexpr int fewestBuckets = 400;
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -68,6 +75,28 @@ void showMarkerState(QLegendMarker* marker) {
 
 } // namespace
 
+// The way back to the window for answers made on other threads: posting happens under the lock,
+// and the window cuts the link under it as it goes, so no answer reaches a window that is gone.
+struct PriceChartWindow::ReplyLink {
+    std::mutex mutex;
+    PriceChartWindow* window = nullptr;
+
+    void post(std::function<void()> fn) {
+        std::lock_guard lock(mutex);
+        if (window != nullptr) {
+            QMetaObject::invokeMethod(window, std::move(fn), Qt::QueuedConnection);
+        }
+    }
+    bool alive() {
+        std::lock_guard lock(mutex);
+        return window != nullptr;
+    }
+    void cut() {
+        std::lock_guard lock(mutex);
+        window = nullptr;
+    }
+};
+
 PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
     : QWidget(parent, Qt::Window), sources_(std::move(sources)) {
     setObjectName(QStringLiteral("价格图表"));
@@ -84,9 +113,13 @@ PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
     pricesStack_ = new QStackedWidget;
     pricesStack_->addWidget(pricesView_);
     pricesStack_->addWidget(pricesLabel_);
+    historyWaiting_ = new QWidget;
     historyStack_ = new QStackedWidget;
     historyStack_->addWidget(historyView_);
     historyStack_->addWidget(historyLabel_);
+    historyStack_->addWidget(historyWaiting_);
+    replies_ = std::make_shared<ReplyLink>();
+    replies_->window = this;
 
     tabs_ = new QTabWidget;
     tabs_->addTab(pricesStack_, q(pricesTabTitle));
@@ -103,7 +136,9 @@ PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
     showGame({}, {});
 }
 
-PriceChartWindow::~PriceChartWindow() = default;
+PriceChartWindow::~PriceChartWindow() {
+    replies_->cut();
+}
 
 void PriceChartWindow::showGame(const std::string& offerId, const std::string& name) {
     offerId_ = offerId;
@@ -148,18 +183,81 @@ void PriceChartWindow::refreshPrices() {
     showPriceBars(std::move(bars));
 }
 
+bool PriceChartWindow::offerHasPrices() const {
+    return !offerId_.empty() && sources_.prices && sources_.prices(offerId_).has_value();
+}
+
 void PriceChartWindow::refreshHistory() {
     if (offerId_.empty()) {
+        historyShownFor_.clear();
         showSentence(historyStack_, historyLabel_, noGameSentence);
         return;
     }
-    const std::vector<HistoryEntry> entries =
-        sources_.history ? sources_.history(offerId_) : std::vector<HistoryEntry>{};
-    const std::vector<HistoryLine> lines = historyLines(entries);
+    if (historyShownFor_ != offerId_) {
+        // Until the answer comes, what is known already: a game without prices is most likely
+        // one never priced (its history may still say otherwise); the tab of a priced one
+        // stays blank rather than show another game's lines.
+        if (offerHasPrices()) {
+            historyStack_->setCurrentWidget(historyWaiting_);
+        } else {
+            showSentence(historyStack_, historyLabel_, neverPricedSentence);
+        }
+    }
+    askHistory();
+}
+
+void PriceChartWindow::askHistory() {
+    if (historyInFlight_) {
+        askAgain_ = true; // one question for the last game when the answer is in
+        return;
+    }
+    askAgain_ = false;
+    if (!sources_.history) {
+        takeHistoryAnswer(offerId_, {}, false);
+        return;
+    }
+    historyInFlight_ = true;
+    const std::string asked = offerId_;
+    const int buckets = std::max(historyView_->width(), fewestBuckets);
+    const std::shared_ptr<ReplyLink> link = replies_;
+    QThread* home = thread();
+    // The lines are made and thinned where the answer is read, off the window's thread.
+    sources_.history(asked, [this, link, asked, buckets, home](std::vector<HistoryEntry> entries) {
+        const bool anyEntry = !entries.empty();
+        std::vector<HistoryLine> lines = historyLines(entries);
+        entries = {};
+        thinLines(lines, buckets);
+        if (QThread::currentThread() == home) {
+            if (link->alive()) {
+                takeHistoryAnswer(asked, std::move(lines), anyEntry);
+            }
+            return;
+        }
+        link->post([this, asked, lines = std::move(lines), anyEntry]() mutable {
+            takeHistoryAnswer(asked, std::move(lines), anyEntry);
+        });
+    });
+}
+
+void PriceChartWindow::takeHistoryAnswer(const std::string& offerId, std::vector<HistoryLine> lines,
+                                         bool anyEntry) {
+    historyInFlight_ = false;
+    if (offerId == offerId_ && !offerId_.empty()) {
+        historyShownFor_ = offerId;
+        showHistoryOf(std::move(lines), anyEntry);
+    }
+    if (askAgain_) {
+        askAgain_ = false;
+        if (!offerId_.empty()) {
+            askHistory();
+        }
+    }
+}
+
+void PriceChartWindow::showHistoryOf(std::vector<HistoryLine> lines, bool anyEntry) {
     if (lines.empty()) {
-        const bool priced = sources_.prices && sources_.prices(offerId_).has_value();
         showSentence(historyStack_, historyLabel_,
-                     priced || !entries.empty() ? noHistorySentence : neverPricedSentence);
+                     offerHasPrices() || anyEntry ? noHistorySentence : neverPricedSentence);
         return;
     }
     showHistoryLines(lines);
@@ -167,11 +265,11 @@ void PriceChartWindow::refreshHistory() {
 
 void PriceChartWindow::showSentence(QStackedWidget* stack, QLabel* label,
                                     std::string_view sentence) {
+    // The chart behind the sentence stays until a new one replaces it: making an empty chart
+    // costs the window's thread more than keeping a hidden one.
     if (stack == pricesStack_) {
-        barTexts_.clear(); // the chart that owns them is replaced below
+        barTexts_.clear(); // its labels no longer match the bars (which are cleared)
     }
-    QChartView* view = stack == pricesStack_ ? pricesView_ : historyView_;
-    replaceChart(view, new QChart);
     label->setText(q(sentence));
     stack->setCurrentWidget(label);
 }
@@ -268,12 +366,15 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     std::int64_t first = lines.front().points.front().first;
     std::int64_t last = first;
     double largest = 0;
+    std::vector<std::pair<QLineSeries*, QList<QPointF>>> hiddenPoints;
     for (const HistoryLine& line : lines) {
         auto* series = new QLineSeries;
         series->setName(q(line.regionName));
-        series->setPointsVisible(true);
+        series->setPointsVisible(line.points.size() <= markedPointsAtMost);
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(line.points.size()));
         for (const auto& [timeMs, amount] : line.points) {
-            series->append(static_cast<qreal>(timeMs), amount);
+            points.append(QPointF(static_cast<qreal>(timeMs), amount));
             first = std::min(first, timeMs);
             last = std::max(last, timeMs);
             largest = std::max(largest, amount);
@@ -282,6 +383,12 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
         series->attachAxis(times);
         series->attachAxis(amounts);
         series->setVisible(line.shownAtFirst);
+        // A hidden line gets its points when it is first shown: most are never looked at.
+        if (line.shownAtFirst) {
+            series->replace(points); // one change for the whole line
+            points.clear();
+        }
+        hiddenPoints.emplace_back(series, std::move(points));
     }
     // Room around the points; a single run gets an hour on either side.
     constexpr std::int64_t hourMs = 3600LL * 1000;
@@ -298,12 +405,19 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     amounts->setRange(0, largest > 0 ? largest * 1.15 : 1);
     amounts->applyNiceNumbers();
 
-    for (QLegendMarker* marker : chart->legend()->markers()) {
-        showMarkerState(marker);
-        connect(marker, &QLegendMarker::clicked, this, [marker] {
-            marker->series()->setVisible(!marker->series()->isVisible());
+    for (auto& [series, points] : hiddenPoints) {
+        for (QLegendMarker* marker : chart->legend()->markers(series)) {
             showMarkerState(marker);
-        });
+            connect(marker, &QLegendMarker::clicked, this,
+                    [marker, series, points = std::move(points)]() mutable {
+                        if (!points.isEmpty()) {
+                            series->replace(points);
+                            points.clear();
+                        }
+                        series->setVisible(!series->isVisible());
+                        showMarkerState(marker);
+                    });
+        }
     }
     replaceChart(historyView_, chart);
     historyStack_->setCurrentWidget(historyView_);

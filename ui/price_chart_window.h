@@ -3,12 +3,18 @@
 // current yuan amounts as bars, one with the game's price history as lines per region. A game
 // without data shows a plain sentence instead of empty axes. The window reads its data through
 // the sources it is given; the wiring tells it which game to show.
+//
+// The prices come from a settled copy and are drawn at once. The history is asked for and
+// answered later (a long history is read elsewhere): one question is out at a time, and games
+// shown while it is out wait as one, so quick row changes end with a single question for the
+// last game. Answers for a game no longer shown are dropped.
 
 #include "ui/price_chart_data.h"
 
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +37,11 @@ struct PriceChartSources {
     std::function<bool()> pricesSettled;
     // The rate texts the yuan amounts are worked out with.
     std::function<std::array<std::string, 23>()> rateTexts;
-    // The stored history of an offer.
-    std::function<std::vector<HistoryEntry>(const std::string& offerId)> history;
+    // Asks for the stored history of an offer; `done` is called once with it, on any thread
+    // (on the window's own thread during the call: the answer is taken at once).
+    std::function<void(const std::string& offerId,
+                       std::function<void(std::vector<HistoryEntry>)> done)>
+        history;
     // The data region's index (1..23), 0 when none.
     std::function<int()> dataRegion;
 };
@@ -60,6 +69,9 @@ public:
     void refreshPrices();
     void refreshHistory();
 
+    // Whether a history question is out (the history tab may still show the previous answer).
+    bool historyPending() const { return historyInFlight_; }
+
     const std::string& offerId() const { return offerId_; }
     QTabWidget* tabs() const { return tabs_; }
     // The charts; null while the tab shows a sentence.
@@ -73,6 +85,13 @@ public:
     QStringList barLabels() const;
 
 private:
+    struct ReplyLink;
+
+    void askHistory();
+    void takeHistoryAnswer(const std::string& offerId, std::vector<HistoryLine> lines,
+                           bool anyEntry);
+    void showHistoryOf(std::vector<HistoryLine> lines, bool anyEntry);
+    bool offerHasPrices() const;
     void showPriceBars(std::vector<PriceBar> bars);
     void showHistoryLines(const std::vector<HistoryLine>& lines);
     void placeBarLabels();
@@ -91,6 +110,12 @@ private:
     QTimer* retry_ = nullptr;
     std::vector<PriceBar> bars_;
     std::vector<QGraphicsSimpleTextItem*> barTexts_;
+
+    QWidget* historyWaiting_ = nullptr;  // blank while the first answer for a game is out
+    std::shared_ptr<ReplyLink> replies_; // cut when the window goes
+    bool historyInFlight_ = false;
+    bool askAgain_ = false;       // the shown game changed, or its history was written
+    std::string historyShownFor_; // the game whose answer the history tab shows
 };
 
 } // namespace pricewren

@@ -7,6 +7,7 @@
 #include "app/price_chart_wiring.h"
 #include "listui/selection_details.h"
 #include "prices/csv_export.h"
+#include "prices/price_table_snapshot.h"
 #include "support/core/numbers.h"
 #include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
@@ -21,9 +22,16 @@
 #include <QChart>
 #include <QDate>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <fstream>
 
 namespace pricewren {
 namespace {
@@ -53,6 +61,7 @@ protected:
         dataFolder = testing::freshFolder("wiring");
         platform::setDataFolderOverride(dataFolder.string());
         globals().dataRegionCode = "TW";
+        publishPriceTableSnapshot({}); // no settled prices from an earlier test
     }
     void TearDown() override {
         window.reset();
@@ -79,10 +88,11 @@ protected:
     }
 
     // Rows for the first purchasable offers of the demo catalog, the first `selected` selected.
-    std::vector<std::string> addDemoGames(int count, int selected) {
+    std::vector<std::string> addDemoGames(int count, int selected, bool baseGamesOnly = true) {
         std::vector<GameRow> rows;
         for (const GeneratedOffer& offer : store->catalog(true).offers) {
-            if (!offer.purchasable || offer.displayName.empty() || offer.offerType != "Base Game") {
+            if (!offer.purchasable || offer.displayName.empty() ||
+                (baseGamesOnly && offer.offerType != "Base Game")) {
                 continue;
             }
             GameRow row;
@@ -249,6 +259,8 @@ TEST_F(HistoryChartExportWiringTest, ExportWritesThePricedRowsInListOrder) {
     QAction* item = menuItem(exportItemText);
     ASSERT_NE(item, nullptr);
     item->trigger();
+    // The file is written by a worker; the status line says when it is done.
+    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("price"), "已导出"); }));
 
     ASSERT_EQ(suggested.size(), 1u);
     const QDate today = QDate::currentDate();
@@ -285,11 +297,13 @@ TEST_F(HistoryChartExportWiringTest, ExportWritesThePricedRowsInListOrder) {
     fs::remove(written);
     answer.clear();
     item->trigger();
+    pumpFor(200);
     EXPECT_FALSE(fs::exists(written));
 
     // A place that cannot be written: an error box, no file.
     answer = (dataFolder / "missing" / "x.csv").string();
     item->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return !messages.empty(); }));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, "错误");
     EXPECT_EQ(messages[0].text, "无法写入文件:" + answer);
@@ -310,6 +324,188 @@ TEST_F(HistoryChartExportWiringTest, NothingToExportBeforeAnyPrice) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "还没有已查询价格的游戏可以导出。");
     EXPECT_EQ(messages[0].title, "提示");
+}
+
+// The window's own save dialog (not the hook), answered with the name of a file that exists,
+// typed without its suffix: the dialog asks before replacing it.
+TEST_F(HistoryChartExportWiringTest, TheSaveDialogAsksBeforeReplacingAFile) {
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    makeWindow();
+    const std::vector<std::string> ids = addDemoGames(2, 2);
+    runQuery();
+    QAction* item = menuItem(exportItemText);
+    ASSERT_NE(item, nullptr);
+    const fs::path existing = dataFolder / "prices.csv";
+    const std::string before = "an older export\r\n";
+
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        bool replaced;
+    };
+    const Case cases[] = {{"declined", QMessageBox::No, false},
+                          {"accepted", QMessageBox::Yes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(existing, std::ios::binary) << before;
+        window->setControlText("price", "");
+        QString question;
+        bool dialogSeen = false;
+        // The dialog and then its question are modal: they are answered from timers while
+        // the export waits in their event loops.
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            dialogSeen = true;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr) {
+                dialog->reject();
+                return;
+            }
+            name->setText(QString::fromStdString((dataFolder / "prices").string()));
+            QTimer::singleShot(0, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    question = box->text();
+                    box->button(c.answer)->click();
+                }
+            });
+            static_cast<QDialog*>(dialog)->accept(); // as the save button does
+            if (dialog->isVisible()) {
+                dialog->reject(); // still open after a "no": the person gives up
+            }
+        });
+        item->trigger();
+        EXPECT_TRUE(dialogSeen);
+        EXPECT_TRUE(question.contains(QStringLiteral("prices.csv"))) << question.toStdString();
+        if (c.replaced) {
+            ASSERT_TRUE(
+                pumpUntil([&] { return contains(window->controlText("price"), "已导出"); }));
+            EXPECT_EQ(window->controlText("price"), "已导出 2 个游戏的价格:" + existing.string());
+            EXPECT_TRUE(testing::readBytes(existing).starts_with("\xEF\xBB\xBF"));
+        } else {
+            pumpFor(200);
+            EXPECT_EQ(testing::readBytes(existing), before);
+            EXPECT_EQ(window->controlText("price"), "");
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// A large export is written while the window goes on answering: a timer on the window's thread
+// keeps firing between the choice of the item and the end of the export.
+TEST_F(HistoryChartExportWiringTest, ALargeExportLeavesTheWindowAnswering) {
+    makeWindow();
+    constexpr int games = 30000;
+    std::vector<GameRow> rows;
+    std::vector<PriceRecord> table;
+    for (int i = 0; i < games; ++i) {
+        GameRow row;
+        row[column::offerId] = "OFB-" + std::to_string(i);
+        row[column::typeLabel] = "本体";
+        row[column::displayName] = "游戏 " + std::to_string(i);
+        row[column::offerPath] = "/game/" + std::to_string(i);
+        rows.push_back(row);
+        PriceRecord record;
+        record.offerId = row[column::offerId];
+        for (std::size_t k = 0; k < record.prices.size(); ++k) {
+            record.prices[k] = std::to_string(10 + (i + static_cast<int>(k)) % 90) + ".99";
+        }
+        table.push_back(std::move(record));
+    }
+    window->gameList().appendRows(std::move(rows));
+    publishPriceTableSnapshot(table);
+    const fs::path written = dataFolder / "large.csv";
+    setExportFileHook([&](const std::string&) { return written.string(); });
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QAction* item = menuItem(exportItemText);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    const int ticksAtChoice = ticks;
+    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("price"), "已导出"); }));
+    const int ticksDuringExport = ticks - ticksAtChoice;
+    EXPECT_GE(ticksDuringExport, 3);
+    EXPECT_EQ(window->controlText("price"), "已导出 30000 个游戏的价格:" + written.string());
+    const std::string bytes = testing::readBytes(written);
+    const auto records = testing::readCsv(std::string_view(bytes).substr(3));
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), static_cast<std::size_t>(games) + 1);
+    EXPECT_EQ(records->back()[0], "OFB-29999");
+    EXPECT_EQ(records->back()[4], table.back().prices[0]);
+    // Nothing is left beside the file.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dataFolder)) {
+        files += entry.path().extension() == ".csv" ||
+                         entry.path().filename().string().starts_with(".large")
+                     ? 1
+                     : 0;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+// The chart follows the current row while a slow run writes the price table: every row change
+// and every refresh of the history reads prices, and none may read the table the run is
+// changing. The run's new records grow the table past several reallocations.
+TEST_F(HistoryChartExportWiringTest, TheChartFollowsRowChangesDuringASlowRun) {
+    testing::stopDemoStore(store);
+    DemoStoreOptions options;
+    options.catalogOffers = 3000;
+    store = testing::startDemoStore(folder, options);
+    ASSERT_TRUE(store != nullptr);
+    makeWindow();
+    const std::vector<std::string> ids = addDemoGames(900, 1, false);
+    ASSERT_GE(ids.size(), 600u);
+    runQuery(); // the first row has prices
+    menuItem(chartItemText)->trigger();
+    PriceChartWindow* chart = priceChartWindowOf(*window);
+    ASSERT_NE(chart, nullptr);
+    GameList& list = window->gameList();
+
+    store->setRatingDelay(300);
+    int changes = 0;
+    QTimer rowChanger;
+    rowChanger.setInterval(0);
+    QObject::connect(&rowChanger, &QTimer::timeout, [&] {
+        list.setCurrentRow(changes % 2 == 0 ? 1 : 0);
+        chart->refreshHistory(); // as a written run would
+        ++changes;
+    });
+    for (std::size_t first = 1; first + 300 <= ids.size(); first += 300) {
+        SCOPED_TRACE(first);
+        for (int row = 0; row < list.rowCount(); ++row) {
+            list.deselectRow(row);
+        }
+        for (std::size_t row = first; row < first + 300; ++row) {
+            list.selectRow(static_cast<int>(row));
+        }
+        queryPrices(*window);
+        rowChanger.start();
+        ASSERT_TRUE(pumpUntil([] { return !priceQueryRunning(); }));
+        rowChanger.stop();
+    }
+    EXPECT_GT(changes, 10);
+    ASSERT_TRUE(messages.empty());
+
+    // Settled: the chart shows the current game's prices from the finished run.
+    list.setCurrentRow(1);
+    ASSERT_TRUE(pumpUntil([&] { return chart->priceChart() != nullptr; }));
+    EXPECT_EQ(chart->offerId(), ids[1]);
+    const auto table = priceTableSnapshot();
+    const PriceRecord* record = table->find(ids[1]);
+    ASSERT_NE(record, nullptr);
+    std::array<std::string, 23> rates;
+    for (const Region& region : regionTable()) {
+        rates[static_cast<std::size_t>(region.index - 1)] =
+            window->controlText(region.rateFieldName);
+    }
+    EXPECT_EQ(chart->bars(), priceBars(record->prices, rates, regionIndexOfCode("TW")));
+    EXPECT_FALSE(chart->bars().empty());
 }
 
 } // namespace

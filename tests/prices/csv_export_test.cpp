@@ -1,7 +1,10 @@
 #include "prices/csv_export.h"
 #include "tests/fakes/fake_game_list.h"
+#include "tests/fakes/temp_folder.h"
 #include "tests/prices/csv_reader.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace pricewren {
@@ -152,6 +155,40 @@ TEST(CsvGames, PricedRowsInListOrderWithTheFirstRecordOfAnOffer) {
     EXPECT_EQ(games[1].prices[0], "1");
     EXPECT_EQ(games[2].offerId, "B");
     EXPECT_EQ(games[2].prices[22], "2");
+}
+
+// The file written a game at a time holds the same bytes as the whole text, reports how far it
+// is, and takes the place of what stood at the path: a symbolic link there is replaced, the file
+// it pointed to is left alone; a folder that does not exist leaves everything as it was.
+TEST_F(CsvExportTest, TheWrittenFileReplacesALinkNotItsTarget) {
+    namespace fs = std::filesystem;
+    const fs::path folder = testing::freshFolder("csv");
+    const fs::path elsewhere = folder / "elsewhere.txt";
+    std::ofstream(elsewhere, std::ios::binary) << "not to be touched";
+    const fs::path path = folder / "prices.csv";
+    fs::create_symlink(elsewhere, path);
+
+    std::vector<CsvGame> many;
+    for (int i = 0; i < 1200; ++i) {
+        CsvGame game = games[static_cast<std::size_t>(i % 2)];
+        game.offerId += "-" + std::to_string(i);
+        many.push_back(game);
+    }
+    std::vector<std::size_t> reported;
+    ASSERT_TRUE(writePriceCsvFile(path.string(), many, rateTexts,
+                                  [&](std::size_t written) { reported.push_back(written); }));
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(testing::readBytes(path), priceCsv(many, rateTexts));
+    EXPECT_EQ(testing::readBytes(elsewhere), "not to be touched");
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(reported.back(), many.size());
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+
+    EXPECT_FALSE(writePriceCsvFile((folder / "missing" / "x.csv").string(), many, rateTexts));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    fs::remove_all(folder);
 }
 
 } // namespace

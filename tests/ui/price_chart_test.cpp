@@ -14,6 +14,8 @@
 #include <QLineSeries>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace pricewren {
 namespace {
@@ -162,6 +164,49 @@ TEST(HistoryLines, OneLinePerRegionTheFiveCheapestShown) {
     EXPECT_EQ(lines[0].region, 8);
 }
 
+TEST(ThinLines, EachSpanKeepsItsCheapestAndDearestPointInTimeOrder) {
+    // A long line: a saw tooth over 10,000 points, thinned to 100 spans, next to a short line
+    // that is left as it is.
+    HistoryLine longLine;
+    longLine.region = 1;
+    for (int i = 0; i < 10000; ++i) {
+        const double amount = i == 4321 ? 1.0 : i == 8765 ? 999.0 : 100.0 + (i * 37) % 50;
+        longLine.points.emplace_back(std::int64_t{i} * 1000, amount);
+    }
+    HistoryLine shortLine;
+    shortLine.region = 2;
+    shortLine.points = {{0, 5.0}, {5000000, 6.0}, {9999000, 7.0}};
+    std::vector<HistoryLine> lines = {longLine, shortLine};
+    thinLines(lines, 100);
+
+    EXPECT_EQ(lines[1].points, shortLine.points);
+    const auto& kept = lines[0].points;
+    ASSERT_LE(kept.size(), 200u);
+    ASSERT_GE(kept.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+    // Every span of 100 points keeps exactly its own extremes.
+    for (int span = 0; span < 100; ++span) {
+        SCOPED_TRACE(span);
+        const auto from = longLine.points.begin() + span * 100;
+        const auto [low, high] = std::minmax_element(
+            from, from + 100, [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::vector<std::pair<std::int64_t, double>> inSpan;
+        for (const auto& point : kept) {
+            if (point.first >= from->first && point.first < (from + 99)->first + 1) {
+                inSpan.push_back(point);
+            }
+        }
+        ASSERT_EQ(inSpan.size(), 2u);
+        EXPECT_EQ(std::min(inSpan[0].second, inSpan[1].second), low->second);
+        EXPECT_EQ(std::max(inSpan[0].second, inSpan[1].second), high->second);
+    }
+    EXPECT_NE(std::find(kept.begin(), kept.end(), std::make_pair(std::int64_t{4321000}, 1.0)),
+              kept.end());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), std::make_pair(std::int64_t{8765000}, 999.0)),
+              kept.end());
+}
+
 class PriceChartWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -178,8 +223,10 @@ protected:
             return std::nullopt;
         };
         sources.rateTexts = [this] { return record.rates; };
-        sources.history = [this](const std::string& id) {
-            return id == "KNOWN" ? historyEntries : std::vector<HistoryEntry>{};
+        // Answered during the question, as a history that knows the answer at once would.
+        sources.history = [this](const std::string& id,
+                                 std::function<void(std::vector<HistoryEntry>)> done) {
+            done(id == "KNOWN" ? historyEntries : std::vector<HistoryEntry>{});
         };
         sources.dataRegion = [] { return 1; };
     }
@@ -315,6 +362,116 @@ TEST_F(PriceChartWindowTest, WaitsForARunningPriceQuery) {
     }
     ASSERT_NE(window.priceChart(), nullptr);
     EXPECT_EQ(window.bars().size(), 4u);
+}
+
+// A history read elsewhere: questions are kept until the test answers them from a thread of
+// its own.
+class LaterHistory {
+public:
+    using Done = std::function<void(std::vector<HistoryEntry>)>;
+
+    void ask(const std::string& offerId, Done done) {
+        std::lock_guard lock(mutex_);
+        asked_.push_back(offerId);
+        waiting_.emplace_back(offerId, std::move(done));
+    }
+    std::vector<std::string> asked() {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+    // Answers the oldest open question on another thread with `entries` for its game.
+    bool answerOne(const std::function<std::vector<HistoryEntry>(const std::string&)>& entries) {
+        std::pair<std::string, Done> question;
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.empty()) {
+                return false;
+            }
+            question = std::move(waiting_.front());
+            waiting_.erase(waiting_.begin());
+        }
+        std::thread([&] { question.second(entries(question.first)); }).join();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> asked_;
+    std::vector<std::pair<std::string, Done>> waiting_;
+};
+
+bool pumpUntilAsked(LaterHistory& later, std::size_t questions) {
+    QDeadlineTimer deadline(10000);
+    while (later.asked().size() < questions && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return later.asked().size() == questions;
+}
+
+// Two years of runs four times a day for one game in all 23 regions: more points per line than
+// the chart has pixels.
+std::vector<HistoryEntry> longHistory(const std::string& offerId) {
+    std::vector<HistoryEntry> entries;
+    for (int run = 0; run < 2920; ++run) {
+        for (int k = 1; k <= 23; ++k) {
+            HistoryEntry e =
+                entry(run, std::int64_t{run} * 21600000, k, 100.0 + k + (run * 7 + k) % 30);
+            e.offerId = offerId;
+            entries.push_back(e);
+        }
+    }
+    return entries;
+}
+
+TEST_F(PriceChartWindowTest, QuickRowChangesEndInOneQuestionForTheLastGame) {
+    LaterHistory later;
+    sources.history = [&later](const std::string& id, LaterHistory::Done done) {
+        later.ask(id, std::move(done));
+    };
+    PriceChartWindow window(sources);
+    window.resize(700, 600);
+    window.showGame("KNOWN", "Known Game");
+    EXPECT_TRUE(window.historyPending());
+    // Prices are drawn at once; the history tab waits blank for its own game's answer.
+    EXPECT_NE(window.priceChart(), nullptr);
+    EXPECT_EQ(window.historyChart(), nullptr);
+    EXPECT_TRUE(window.historySentence().isEmpty());
+    for (const char* id : {"NO-RATE", "KNOWN", "NO-RATE", "SECOND"}) {
+        window.showGame(id, id);
+    }
+    EXPECT_EQ(later.asked(), std::vector<std::string>{"KNOWN"}); // still the one question
+
+    // The answer for a game no longer shown is dropped, and the last game is asked for.
+    ASSERT_TRUE(later.answerOne(longHistory));
+    ASSERT_TRUE(pumpUntilAsked(later, 2));
+    EXPECT_EQ(later.asked(), (std::vector<std::string>{"KNOWN", "SECOND"}));
+    EXPECT_EQ(window.historyChart(), nullptr);
+    EXPECT_EQ(window.historySentence(), q(neverPricedSentence)); // SECOND has no prices
+
+    // Its answer: a long history, thinned to the chart's width and drawn without markers.
+    ASSERT_TRUE(later.answerOne(longHistory));
+    QDeadlineTimer deadline(10000);
+    while (window.historyChart() == nullptr && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QChart* chart = window.historyChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_FALSE(window.historyPending());
+    ASSERT_EQ(chart->series().size(), 23);
+    const auto markers = chart->legend()->markers();
+    ASSERT_EQ(markers.size(), 23);
+    for (int i = 0; i < 23; ++i) {
+        auto* line = qobject_cast<QLineSeries*>(chart->series()[i]);
+        ASSERT_NE(line, nullptr);
+        if (!line->isVisible()) {
+            emit markers[i]->clicked(); // a hidden line has its points once it is shown
+        }
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_FALSE(line->pointsVisible());
+        EXPECT_LE(line->count(), 2 * std::max(700, window.width()));
+        EXPECT_LT(line->count(), 2920);
+        EXPECT_GT(line->count(), 30);
+    }
 }
 
 } // namespace
