@@ -126,6 +126,7 @@ private:
 
     void takeSelectedRows();
     void onAnswer(int k, BatchAnswer&& answer);
+    void showArrived();
     void showCells(const std::vector<int>& regionsOf, const std::vector<std::string>& offers,
                    const std::vector<int>& regionsForAll, const CellSettings& settings);
     std::vector<int> awaitedRegions() const;
@@ -142,6 +143,8 @@ private:
     std::array<std::vector<RatingResult>, kRegionCount> received_;
     std::array<bool, kRegionCount> finished_{};
     std::array<bool, kRegionCount> givenUp_{};
+    std::array<bool, kRegionCount> unshown_{}; // answered, cells not shown yet
+    std::vector<std::string> madeUnshown_;     // offers whose records were made since
     PriceRunStats stats_;
 };
 
@@ -247,18 +250,32 @@ void PriceRun::onAnswer(int k, BatchAnswer&& answer) {
     // Read the answer, then let its body go before anything else happens.
     received_[slot] = readRatingAnswer(answer.body, asked_);
     answer = {};
-    const std::vector<std::string> made = table_.apply(k, received_[slot]);
+    for (std::string& id : table_.apply(k, received_[slot])) {
+        madeUnshown_.push_back(std::move(id));
+    }
+    unshown_[slot] = true;
     afterPriceTableChange(priceTable());
+}
 
-    // This region's cells for every row with a record, and for the rows whose records were
-    // made just now, the cells of the regions that answered before.
-    std::vector<int> answeredBefore;
-    for (int j = 1; j <= kRegionCount; ++j) {
-        if (j != k && finished_[static_cast<std::size_t>(j - 1)]) {
-            answeredBefore.push_back(j);
+void PriceRun::showArrived() {
+    // The arrived regions' cells for every row with a record, and for the rows whose records
+    // were made since the last showing, the cells of the regions shown before.
+    std::vector<int> arrived;
+    std::vector<int> shownBefore;
+    for (int k = 1; k <= kRegionCount; ++k) {
+        const auto slot = static_cast<std::size_t>(k - 1);
+        if (unshown_[slot]) {
+            arrived.push_back(k);
+        } else if (finished_[slot] && !givenUp_[slot]) {
+            shownBefore.push_back(k);
         }
     }
-    showCells(answeredBefore, made, {k}, readCellSettings(window_));
+    if (arrived.empty()) {
+        return;
+    }
+    showCells(shownBefore, madeUnshown_, arrived, readCellSettings(window_));
+    unshown_ = {};
+    madeUnshown_.clear();
     refreshDetails();
     if (const std::vector<int> awaited = awaitedRegions(); !awaited.empty()) {
         showRunProgress(window_, awaitedText(awaited));
@@ -282,7 +299,8 @@ void PriceRun::run() {
     takeSelectedRows();
     stats_.answerCap = ratingAnswerCap(offerIds_.size());
 
-    // All 23 regions at once; each answer is read the moment it is complete.
+    // All 23 regions at once; each answer is read the moment it is complete, and the answers
+    // that complete together are shown together.
     std::vector<BatchRequest> requests;
     requests.reserve(kRegionCount);
     const std::string offers = offerIdList(offerIds_);
@@ -299,7 +317,7 @@ void PriceRun::run() {
         [this](std::size_t i, BatchAnswer&& answer) {
             onAnswer(static_cast<int>(i) + 1, std::move(answer));
         },
-        &batchStats);
+        [this] { showArrived(); }, &batchStats);
     stats_.connections = batchStats.connectionsOpened;
     stats_.givenUpRegions = givenUpRegions();
 

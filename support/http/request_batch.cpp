@@ -188,13 +188,19 @@ struct MultiHandle {
 } // namespace
 
 void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchOptions& options,
-                         const BatchAnswerSink& onAnswer, BatchStats* stats) {
+                         const BatchAnswerSink& onAnswer, const std::function<void()>& onSettled,
+                         BatchStats* stats) {
     if (stats != nullptr) {
         *stats = {};
     }
     auto deliver = [&](std::size_t i, BatchAnswer&& answer) {
         if (onAnswer) {
             onAnswer(i, std::move(answer));
+        }
+    };
+    auto settle = [&] {
+        if (onSettled) {
+            onSettled();
         }
     };
     if (requests.empty()) {
@@ -204,6 +210,7 @@ void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchO
         for (std::size_t i = 0; i < requests.size(); ++i) {
             deliver(i, BatchAnswer{0, {}, CURLE_FAILED_INIT});
         }
+        settle();
         return;
     }
 
@@ -233,11 +240,16 @@ void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchO
             added[i] = true;
         }
     }
+    bool anyFailedAtOnce = false;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         if (!added[i]) {
             latestFinish = Clock::now();
+            anyFailedAtOnce = true;
             deliver(i, BatchAnswer{0, {}, CURLE_FAILED_INIT});
         }
+    }
+    if (anyFailedAtOnce) {
+        settle();
     }
 
     auto indexOf = [&](CURL* easy) -> std::size_t {
@@ -299,6 +311,9 @@ void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchO
             latestFinish = Clock::now();
             deliver(i, std::move(answer));
         }
+        if (progressed) {
+            settle();
+        }
         if (pending == 0) {
             break;
         }
@@ -313,6 +328,7 @@ void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchO
                         endEarly(i, BatchAnswer{0, {}, CURLE_OPERATION_TIMEDOUT, false, true});
                     }
                 }
+                settle();
                 pending = 0;
                 break;
             }
@@ -326,10 +342,15 @@ void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchO
     }
 
     // Whatever did not complete (a multi handle that broke down) counts as failed.
+    bool anyBrokenOff = false;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (added[i]) {
+            anyBrokenOff = true;
             endEarly(i, BatchAnswer{0, {}, CURLE_FAILED_INIT});
         }
+    }
+    if (anyBrokenOff) {
+        settle();
     }
 }
 
@@ -346,7 +367,7 @@ std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& reques
                 onFinished(i);
             }
         },
-        stats);
+        {}, stats);
     if (requests.empty() && stats != nullptr) {
         *stats = {};
     }

@@ -51,10 +51,13 @@ struct BatchStats {
 
 // Runs every request and hands each answer to onAnswer(i, answer) on the calling thread as soon
 // as it is complete (in whatever order they come); the batch keeps nothing of it afterwards.
-// Every request is answered exactly once.
+// Every request is answered exactly once. onSettled, when given, is called after the answers
+// that completed together have all been handed over, before the batch waits for more: a caller
+// can show a burst of answers at once there instead of one by one.
 using BatchAnswerSink = std::function<void(std::size_t, BatchAnswer&&)>;
 void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchOptions& options,
-                         const BatchAnswerSink& onAnswer, BatchStats* stats = nullptr);
+                         const BatchAnswerSink& onAnswer,
+                         const std::function<void()>& onSettled = {}, BatchStats* stats = nullptr);
 
 // Runs every request and returns the answers in the order of the requests. onFinished(i) is
 // called on the calling thread as soon as answer i is complete (in whatever order they come).
