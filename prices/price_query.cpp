@@ -310,7 +310,10 @@ void PriceRun::run() {
     }
     showRunProgress(window_, awaitedText(awaitedRegions()));
     BatchOptions options = currentBatchOptions();
+    // Only stragglers are given up: while most regions are still out, the service is slow for
+    // everyone and the requests' own deadline decides.
     options.giveUpAfterMs = lateRegionGiveUpMs.load();
+    options.giveUpOnceFinished = kRegionCount / 2 + 1;
     BatchStats batchStats;
     runRequestBatchEach(
         requests, options,

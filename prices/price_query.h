@@ -32,8 +32,9 @@ void priceQueryRun(WindowOps& window);
 // details there. One hook at a time; empty: none.
 void setPriceRunEndHook(std::function<void(WindowOps&)> hook);
 
-// How long the run waits for the regions still silent once the latest answer has come; then it
-// gives them up. A run whose every region is silent ends at the requests' own deadline.
+// How long the run waits for the regions still silent once the latest answer has come, when
+// most regions have answered; then it gives them up. A run whose every region (or most of them)
+// is slow ends at the requests' own deadline.
 inline constexpr std::chrono::milliseconds kLateRegionGiveUp{15000};
 void setLateRegionGiveUp(std::chrono::milliseconds after);
 

@@ -318,7 +318,9 @@ void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchO
             break;
         }
         int waitMs = 1000;
-        if (options.giveUpAfterMs > 0 && latestFinish) {
+        const std::size_t finished = requests.size() - pending;
+        if (options.giveUpAfterMs > 0 && latestFinish &&
+            finished >= std::max<std::size_t>(1, options.giveUpOnceFinished)) {
             const auto waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *latestFinish)
                     .count();

@@ -39,10 +39,11 @@ struct BatchOptions {
     long totalDeadlineMs = 0; // 0: the process-wide deadline of ordinary requests
     long connectTimeoutMs = 60000;
     int stallSeconds = 30; // a transfer that moves nothing this long ends
-    // Once at least one request has finished, the requests still running this long after the
-    // latest finish are given up (and answered as failed, givenUp set). 0: each request runs
-    // until it ends on its own or reaches its deadline.
+    // Once at least giveUpOnceFinished requests have finished, the requests still running this
+    // long after the latest finish are given up (and answered as failed, givenUp set). 0: each
+    // request runs until it ends on its own or reaches its deadline.
     long giveUpAfterMs = 0;
+    std::size_t giveUpOnceFinished = 1;
 };
 
 struct BatchStats {

@@ -168,6 +168,49 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
     EXPECT_EQ(window.list().focusCount(), 1);
 }
 
+TEST_F(PriceRunArrivalTest, TheOtherRegionsAreShownWhileOneIsStillAwaited) {
+    store->setRegionDelay(code(kLate), 4000);
+    StatusWindow window;
+    prepareWindow(window, "4.5", "sourceandrmb");
+    addSelectedRows(window, demoOffers(3, 300));
+    window.list().setCurrentRow(0);
+    auto othersShown = [&] {
+        for (int row = 0; row < window.list().rowCount(); ++row) {
+            for (int k = 1; k <= kRegionCount; ++k) {
+                if (k != kLate && window.list().cell(row, column::firstPrice + k - 1).empty()) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+
+    queryPrices(window);
+    bool shownWhileRunning = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (priceQueryRunning() && std::chrono::steady_clock::now() < until) {
+        // The status line is written just after the cells: wait for both.
+        if (othersShown() && window.controlText("price") == "正在查询 JP 区域的价格") {
+            shownWhileRunning = priceQueryRunning();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Shown with the status line naming JP alone, the list still closed to input.
+    EXPECT_TRUE(shownWhileRunning);
+    EXPECT_FALSE(window.list().enabled());
+    EXPECT_TRUE(window.list().cell(0, column::firstPrice + kLate - 1).empty());
+
+    while (priceQueryRunning() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(priceQueryRunning());
+    EXPECT_FALSE(window.list().cell(0, column::firstPrice + kLate - 1).empty());
+    EXPECT_TRUE(lastPriceRunStats().givenUpRegions.empty());
+    EXPECT_TRUE(window.list().enabled());
+    store->setRegionDelay(code(kLate), 0);
+}
+
 TEST_F(PriceRunArrivalTest, AFloodOfOffersNotAskedForIsNeitherKeptNorRecorded) {
     struct Case {
         const char* name;

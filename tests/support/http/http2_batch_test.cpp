@@ -324,6 +324,20 @@ TEST_F(Http2Test, AnswersOneByOneWithGiveUpAndCapPerRequest) {
     }
     // Given up well before the silent answer would have come.
     EXPECT_LT(took, std::chrono::milliseconds(4000));
+
+    // While fewer than giveUpOnceFinished have finished, a slow answer is waited for.
+    silent.delayMs = 700;
+    setFault(silent);
+    options.giveUpAfterMs = 100;
+    options.giveUpOnceFinished = 2;
+    std::vector<BatchAnswer> waited(2);
+    runRequestBatchEach(
+        {item(1), BatchRequest{base() + "/fault", {}}}, options,
+        [&](std::size_t i, BatchAnswer&& answer) { waited[i] = std::move(answer); });
+    EXPECT_EQ(waited[0].body, "answer 1");
+    EXPECT_EQ(waited[1].status, 200);
+    EXPECT_EQ(waited[1].body, "too late");
+    EXPECT_FALSE(waited[1].givenUp);
 }
 
 // A request body (not something the batch sends) arrives whole over HTTP/2.
