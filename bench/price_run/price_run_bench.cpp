@@ -158,9 +158,15 @@ TimedRun timedRun(const std::vector<std::string>& ids, int slowColumn) {
     QEventLoop loop;
     while (priceQueryRunning()) {
         loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (!othersShown && shown.allShown()) {
-            othersShown = true;
-            run.othersShownSeconds = secondsSince(start);
+        if (!othersShown) {
+            // The scan is the benchmark's own work on the window thread: it does not count as
+            // a stall of the program's.
+            const qint64 scanStart = clock.elapsed();
+            othersShown = shown.allShown();
+            if (othersShown) {
+                run.othersShownSeconds = secondsSince(start);
+            }
+            lastTick += clock.elapsed() - scanStart;
         }
     }
     run.seconds = secondsSince(start);
