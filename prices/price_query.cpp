@@ -122,8 +122,6 @@ public:
     void run();
 
 private:
-    using ColumnTexts = std::unordered_map<std::string, std::vector<CellText>>;
-
     void takeSelectedRows();
     void onAnswer(int k, BatchAnswer&& answer);
     void showArrived();
@@ -217,15 +215,21 @@ void PriceRun::showCells(const std::vector<int>& regionsOf, const std::vector<st
             add(id, k);
         }
     }
-    if (texts.empty()) {
-        return;
-    }
     platform::runOnGuiThread([&] {
         std::vector<CellText> cells;
         for (int row : rows_) {
-            auto made = texts.find(list_.cell(row, column::offerId));
+            const std::string id = list_.cell(row, column::offerId);
+            auto made = texts.find(id);
             if (made == texts.end()) {
-                continue;
+                // A row that the search filled with another priced offer meanwhile shows that
+                // offer's prices, as every priced row does.
+                for (int k : regionsForAll) {
+                    add(id, k);
+                }
+                made = texts.find(id);
+                if (made == texts.end()) {
+                    continue;
+                }
             }
             for (const auto& [column, text] : made->second) {
                 cells.push_back({row, column, text});
