@@ -13,14 +13,14 @@ namespace pricewren {
 
 struct ReceivedPrice {
     std::string offerId;
-    int region = 0;        // 1..23, region table order
-    std::string priceText; // finalTotalAmount exactly as received ("0" when the result had none)
+    int region = 0;         // 1..23, region table order
+    std::string priceText;  // finalTotalAmount exactly as received ("0" when the result had none)
 };
 
 struct PriceRunReport {
     std::chrono::system_clock::time_point time;
-    std::vector<ReceivedPrice> received;   // in region order, then answer order
-    std::array<std::string, 23> rateTexts; // the rate fields as the run read them
+    std::vector<ReceivedPrice> received;     // in region order, then answer order
+    std::array<std::string, 23> rateTexts;   // the rate fields as the run read them
 };
 
 using PriceRunObserver = std::function<void(const PriceRunReport&)>;
