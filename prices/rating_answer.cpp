@@ -5,7 +5,14 @@
 
 namespace pricewren {
 
-std::vector<RatingResult> readRatingAnswer(std::string_view body) {
+namespace {
+
+// A result as the service sends it is a few hundred bytes; these leave room for much longer ones.
+constexpr std::size_t kAnswerBytesPerOffer = 8 * 1024;
+constexpr std::size_t kAnswerFloorBytes = 256 * 1024;
+
+std::vector<RatingResult> readResults(std::string_view body,
+                                      const std::unordered_set<std::string>* asked) {
     std::vector<RatingResult> results;
     body = body.substr(0, body.find('\0'));
     XmlDocument document;
@@ -16,7 +23,10 @@ std::vector<RatingResult> readRatingAnswer(std::string_view body) {
     if (!document.childCountAt("offerRatingResults", count)) {
         return results;
     }
-    results.reserve(static_cast<std::size_t>(count));
+    if (asked == nullptr) {
+        results.reserve(static_cast<std::size_t>(count));
+    }
+    std::unordered_map<std::string, std::size_t> placeOf;
     for (int i = 1; i <= count; ++i) {
         const std::string at = "offerRatingResults/@" + formatInteger(i);
         RatingResult result;
@@ -24,11 +34,38 @@ std::vector<RatingResult> readRatingAnswer(std::string_view body) {
         if (!document.textAt(at + "/offerId", result.offerId) || result.offerId.empty()) {
             continue;
         }
+        if (asked != nullptr && !asked->contains(result.offerId)) {
+            continue;
+        }
         result.amount = "0";
         document.textAt(at + "/rating/finalTotalAmount", result.amount);
+        if (asked != nullptr) {
+            // One result per offer: the answer's last amount (the one the price table keeps) in
+            // the place of its first (where the table would have made its record).
+            auto [seen, first] = placeOf.try_emplace(result.offerId, results.size());
+            if (!first) {
+                results[seen->second].amount = std::move(result.amount);
+                continue;
+            }
+        }
         results.push_back(std::move(result));
     }
     return results;
+}
+
+} // namespace
+
+std::vector<RatingResult> readRatingAnswer(std::string_view body) {
+    return readResults(body, nullptr);
+}
+
+std::vector<RatingResult> readRatingAnswer(std::string_view body,
+                                           const std::unordered_set<std::string>& asked) {
+    return readResults(body, &asked);
+}
+
+std::size_t ratingAnswerCap(std::size_t askedOffers) {
+    return kAnswerFloorBytes + askedOffers * kAnswerBytesPerOffer;
 }
 
 PriceTableWriter::PriceTableWriter(std::vector<PriceRecord>& table) : table_(table) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pricewren {
@@ -19,6 +20,18 @@ struct RatingResult {
 // body that is no XML, or whose root is not offerRatingResults, gives none. A result without
 // an offerId, or with an empty one, names no offer and is left out.
 std::vector<RatingResult> readRatingAnswer(std::string_view body);
+
+// As above, keeping only the results for offers in `asked`: a result for an offer nobody asked
+// about has no row to show it and no place in the price table or the history. An offer the
+// answer names more than once gives one result, in the place of its first mention with the
+// amount of its last, so that the price table ends the same as with every mention applied.
+std::vector<RatingResult> readRatingAnswer(std::string_view body,
+                                           const std::unordered_set<std::string>& asked);
+
+// The largest answer body worth reading for a request that asks for `askedOffers` offers: a
+// generous allowance per offer above a floor, a few MiB for the most a run asks for. A longer
+// answer is refused as it arrives rather than held.
+std::size_t ratingAnswerCap(std::size_t askedOffers);
 
 // The price table with a lookup from offer id to its first record.
 class PriceTableWriter {

@@ -8,10 +8,16 @@
 // and wait out their delays side by side; --http1 serves HTTP/1.1 only, for comparison (six
 // connections, four rounds of delays).
 //
+// With --slow REGION=MS (a country code such as JP) a second run follows in a fresh window, the
+// store answering that region MS milliseconds late; it is timed until every cell of the other
+// 22 regions is shown.
+//
 // With --shots DIR it also saves pictures of a priced demo list in two display modes.
 //
 // Prints: RESULT name=price_run ratio=<run/one request> seconds=<run> connections=<accepted by
 //         the store during the run> max_stall_ms=<longest gap of the timer probe>
+//         RESULT name=price_run_slow_region ratio=<other regions' cells shown/one request>
+//         seconds=<until then> max_stall_ms=<longest gap> (with --slow)
 //         and, on "#" lines, the protocol the run's connections used.
 
 #include "bench/price_run/price_shots.h"
@@ -30,10 +36,12 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -71,6 +79,109 @@ double oneRequestSeconds(const std::string& offers) {
     return seconds;
 }
 
+struct TimedRun {
+    double seconds = 0;            // until the run ended
+    double othersShownSeconds = 0; // until every cell outside the slow column was shown
+    qint64 maxStallMs = 0;
+    int priced = 0; // rows with a price in the second region
+};
+
+// Whether every selected row shows a text in every price column but the slow one (0: none).
+// Cells only ever fill during a run, so the scan resumes where it last found an empty one.
+class ShownCells {
+public:
+    ShownCells(GameList& list, int rows, int slowColumn)
+        : list_(list), rows_(rows), slowColumn_(slowColumn) {}
+    bool allShown() {
+        for (; column_ <= column::lastPrice; ++column_, row_ = 0) {
+            if (column_ == slowColumn_) {
+                continue;
+            }
+            for (; row_ < rows_; ++row_) {
+                if (list_.cell(row_, column_).empty()) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    GameList& list_;
+    int rows_;
+    int slowColumn_;
+    int column_ = column::firstPrice;
+    int row_ = 0;
+};
+
+// One run in a fresh window over a fresh price table, with 300 selected rows.
+TimedRun timedRun(const std::vector<std::string>& ids, int slowColumn) {
+    globals().priceTable.clear();
+    MainWindow window;
+    window.show();
+    std::vector<GameRow> rows(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        rows[i][column::offerId] = ids[i];
+    }
+    window.gameList().appendRows(std::move(rows));
+    const int count = static_cast<int>(ids.size());
+    for (int i = 0; i < count; ++i) {
+        window.gameList().selectRow(i);
+    }
+    window.gameList().setCurrentRow(0);
+    for (const Region& region : regionTable()) {
+        window.setControlText(region.rateFieldName, "4.5");
+    }
+    QApplication::processEvents();
+
+    // The probe: a 1 ms timer on the window thread; a long gap between two of its runs is a
+    // stall of the event loop.
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 maxGap = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        maxGap = std::max(maxGap, now - lastTick);
+        lastTick = now;
+    });
+
+    TimedRun run;
+    ShownCells shown(window.gameList(), count, slowColumn);
+    bool othersShown = false;
+    clock.start();
+    probe.start();
+    const auto start = std::chrono::steady_clock::now();
+    queryPrices(window);
+    QEventLoop loop;
+    while (priceQueryRunning()) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!othersShown) {
+            // The scan is the benchmark's own work on the window thread: it does not count as
+            // a stall of the program's.
+            const qint64 scanStart = clock.elapsed();
+            othersShown = shown.allShown();
+            if (othersShown) {
+                run.othersShownSeconds = secondsSince(start);
+            }
+            lastTick += clock.elapsed() - scanStart;
+        }
+    }
+    run.seconds = secondsSince(start);
+    probe.stop();
+    QApplication::processEvents();
+    if (!othersShown && shown.allShown()) {
+        run.othersShownSeconds = run.seconds;
+    }
+    run.maxStallMs = maxGap;
+    for (int i = 0; i < count; ++i) {
+        run.priced += window.gameList().cell(i, column::firstPrice + 1).empty() ? 0 : 1;
+    }
+    return run;
+}
+
 std::string formatFixed(double value) {
     // Two decimals without the locale: round, then write through the program's own formatter.
     return formatNumber(roundHalfAway(value, 2));
@@ -88,13 +199,33 @@ int main(int argc, char** argv) {
 
     bool http1Only = false;
     std::string shots;
+    std::string slowCountry;
+    int slowMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--http1") {
             http1Only = true;
         } else if (arg == "--shots" && i + 1 < argc) {
             shots = argv[++i];
+        } else if (arg == "--slow" && i + 1 < argc) {
+            const std::string value = argv[++i];
+            const std::size_t equals = value.find('=');
+            slowCountry = value.substr(0, equals);
+            if (equals != std::string::npos) {
+                std::from_chars(value.data() + equals + 1, value.data() + value.size(), slowMs);
+            }
         }
+    }
+    int slowColumn = 0;
+    for (const Region& region : regionTable()) {
+        if (region.countryCode == slowCountry) {
+            slowColumn = region.priceColumn;
+        }
+    }
+    if (!slowCountry.empty() && (slowColumn == 0 || slowMs <= 0)) {
+        std::fprintf(stderr, "price_run: --slow takes a region's country code and milliseconds, "
+                             "e.g. --slow JP=5000\n");
+        return 2;
     }
 
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
@@ -111,21 +242,9 @@ int main(int argc, char** argv) {
     }
     store.pointEndpointsHere();
 
-    MainWindow window;
-    window.show();
-    std::vector<GameRow> rows(kOffers);
     std::vector<std::string> ids;
     for (int i = 0; i < kOffers; ++i) {
         ids.push_back("Origin.OFR.50." + formatInteger(1000 + i));
-        rows[static_cast<std::size_t>(i)][column::offerId] = ids.back();
-    }
-    window.gameList().appendRows(std::move(rows));
-    for (int i = 0; i < kOffers; ++i) {
-        window.gameList().selectRow(i);
-    }
-    window.gameList().setCurrentRow(0);
-    for (const Region& region : regionTable()) {
-        window.setControlText(region.rateFieldName, "4.5");
     }
 
     double oneRequest = 1e9;
@@ -138,56 +257,47 @@ int main(int argc, char** argv) {
         oneRequest = std::min(oneRequest, seconds);
     }
 
-    // The probe: a 1 ms timer on the window thread; a long gap between two of its runs is a
-    // stall of the event loop.
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 maxGap = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        maxGap = std::max(maxGap, now - lastTick);
-        lastTick = now;
-    });
-
     const int connectionsBefore = store.connectionCount();
     const int http2Before = store.http2ConnectionCount();
-    clock.start();
-    probe.start();
-    const auto start = std::chrono::steady_clock::now();
-    queryPrices(window);
-    QEventLoop loop;
-    while (priceQueryRunning()) {
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    const double runSeconds = secondsSince(start);
-    probe.stop();
+    const TimedRun run = timedRun(ids, 0);
     const int connections = store.connectionCount() - connectionsBefore;
     const int http2Connections = store.http2ConnectionCount() - http2Before;
 
-    // The run must have done its job: every selected row priced.
-    int priced = 0;
-    for (int i = 0; i < kOffers; ++i) {
-        priced += window.gameList().cell(i, column::firstPrice + 1).empty() ? 0 : 1;
+    std::optional<TimedRun> slowRun;
+    if (slowColumn > 0) {
+        store.setRegionDelay(slowCountry, slowMs);
+        slowRun = timedRun(ids, slowColumn);
+        store.setRegionDelay(slowCountry, 0);
     }
+
     const bool shotsSaved = shots.empty() || savePricedListShots(store, shots);
     store.stop();
     std::filesystem::remove_all(folder);
     if (!shotsSaved) {
         return 1;
     }
-    if (priced != kOffers) {
-        std::fprintf(stderr, "price_run: only %d of %d rows were priced\n", priced, kOffers);
-        return 1;
+    const TimedRun* const runs[] = {&run, slowRun ? &*slowRun : nullptr};
+    for (const TimedRun* each : runs) {
+        if (each != nullptr && each->priced != kOffers) {
+            std::fprintf(stderr, "price_run: only %d of %d rows were priced\n", each->priced,
+                         kOffers);
+            return 1;
+        }
     }
 
     std::printf("RESULT name=price_run ratio=%s seconds=%s connections=%d max_stall_ms=%lld\n",
-                formatFixed(runSeconds / oneRequest).c_str(), formatFixed(runSeconds).c_str(),
-                connections, static_cast<long long>(maxGap));
+                formatFixed(run.seconds / oneRequest).c_str(), formatFixed(run.seconds).c_str(),
+                connections, static_cast<long long>(run.maxStallMs));
+    if (slowRun) {
+        std::printf("RESULT name=price_run_slow_region ratio=%s seconds=%s max_stall_ms=%lld\n",
+                    formatFixed(slowRun->othersShownSeconds / oneRequest).c_str(),
+                    formatFixed(slowRun->othersShownSeconds).c_str(),
+                    static_cast<long long>(slowRun->maxStallMs));
+        std::printf("# slow region %s answered %d ms late; the whole run took %s s\n",
+                    slowCountry.c_str(), slowMs, formatFixed(slowRun->seconds).c_str());
+    }
     std::printf("# one rating request: %s ms, rows priced: %d\n",
-                formatFixed(oneRequest * 1000).c_str(), priced);
+                formatFixed(oneRequest * 1000).c_str(), run.priced);
     std::printf("# protocol: %s (store offers HTTP/2: %s; %d of %d connections chose HTTP/2)\n",
                 http2Connections == connections && connections > 0 ? "HTTP/2"
                 : http2Connections == 0                            ? "HTTP/1.1"

@@ -1,13 +1,18 @@
 // Arbitrary bytes as a rating answer: reading them never fails badly, every result names an
 // offer, and storing them keeps the price table's rules (one record per offer id, 23 slots,
-// only the region's slot written).
+// only the region's slot written). Kept to the offers asked for, an answer gives each of them at
+// most once, and the run's table, fed the answer as two regions in either order, ends as the
+// writer does in region order.
 
 #include "prices/rating_answer.h"
+#include "prices/run_price_table.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pricewren;
@@ -38,6 +43,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
         if (writer.find(table[i].offerId) != &table[i])
+            std::abort();
+    }
+
+    // Asked: every other offer the answer names.
+    std::unordered_set<std::string> asked;
+    for (std::size_t i = 0; i < results.size(); i += 2) {
+        asked.insert(results[i].offerId);
+    }
+    const std::vector<RatingResult> kept = readRatingAnswer(body, asked);
+    std::unordered_set<std::string> seen;
+    for (const RatingResult& result : kept) {
+        if (!asked.contains(result.offerId) || !seen.insert(result.offerId).second)
+            std::abort();
+    }
+    // Two regions: the answer as region 1 and its second half as region 2.
+    const std::vector<RatingResult> second(
+        kept.begin() + static_cast<std::ptrdiff_t>(kept.size() / 2), kept.end());
+    std::vector<PriceRecord> serial;
+    PriceTableWriter inOrder(serial);
+    for (const RatingResult& result : kept)
+        inOrder.store(1, result);
+    for (const RatingResult& result : second)
+        inOrder.store(2, result);
+    std::vector<PriceRecord> reversed;
+    RunPriceTable run(reversed);
+    run.apply(2, second);
+    run.apply(1, kept);
+    if (reversed.size() != serial.size())
+        std::abort();
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+        if (reversed[i].offerId != serial[i].offerId || reversed[i].prices != serial[i].prices)
             std::abort();
     }
     return 0;

@@ -5,11 +5,13 @@
 #include "support/http/wire_text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <curl/curl.h>
 #include <memory>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <optional>
 
 namespace pricewren {
 
@@ -68,6 +70,7 @@ struct Slot {
         const std::size_t bytes = size * count;
         if (slot->answer.body.size() + bytes > slot->cap) {
             slot->tooLarge = true;
+            slot->answer.body = {}; // nothing of an oversized answer is kept
             return 0;
         }
         slot->answer.body.append(data, bytes);
@@ -125,6 +128,9 @@ bool prepare(Slot& slot, const BatchRequest& request, const BatchOptions& option
                                 : static_cast<long>(requestDeadlines().otherMs);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, deadlineMs);
     slot.cap = std::min(kMaxBodyBytes, maxBodyBytes());
+    if (request.maxBodyBytes > 0) {
+        slot.cap = std::min(slot.cap, request.maxBodyBytes);
+    }
     if (options.stallSeconds > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
@@ -181,28 +187,31 @@ struct MultiHandle {
 
 } // namespace
 
-std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& requests,
-                                         const BatchOptions& options,
-                                         const std::function<void(std::size_t)>& onFinished,
-                                         BatchStats* stats) {
-    std::vector<BatchAnswer> answers(requests.size());
+void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchOptions& options,
+                         const BatchAnswerSink& onAnswer, const std::function<void()>& onSettled,
+                         BatchStats* stats) {
     if (stats != nullptr) {
         *stats = {};
     }
-    if (requests.empty()) {
-        return answers;
-    }
-    auto finish = [&](std::size_t i) {
-        if (onFinished) {
-            onFinished(i);
+    auto deliver = [&](std::size_t i, BatchAnswer&& answer) {
+        if (onAnswer) {
+            onAnswer(i, std::move(answer));
         }
     };
+    auto settle = [&] {
+        if (onSettled) {
+            onSettled();
+        }
+    };
+    if (requests.empty()) {
+        return;
+    }
     if (!initHttp()) {
         for (std::size_t i = 0; i < requests.size(); ++i) {
-            answers[i].error = CURLE_FAILED_INIT;
-            finish(i);
+            deliver(i, BatchAnswer{0, {}, CURLE_FAILED_INIT});
         }
-        return answers;
+        settle();
+        return;
     }
 
     std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> trust(makeTrustStore(extraCaFile()),
@@ -220,6 +229,8 @@ std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& reques
         curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
     }
 
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> latestFinish;
     std::vector<bool> added(requests.size(), false);
     for (std::size_t i = 0; i < requests.size(); ++i) {
         slots.push_back(std::make_unique<Slot>());
@@ -227,14 +238,18 @@ std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& reques
         if (multi != nullptr && prepare(slot, requests[i], options, trust.get()) &&
             curl_multi_add_handle(multi, slot.easy) == CURLM_OK) {
             added[i] = true;
-        } else {
-            slot.answer.error = CURLE_FAILED_INIT;
         }
     }
+    bool anyFailedAtOnce = false;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         if (!added[i]) {
-            finish(i);
+            latestFinish = Clock::now();
+            anyFailedAtOnce = true;
+            deliver(i, BatchAnswer{0, {}, CURLE_FAILED_INIT});
         }
+    }
+    if (anyFailedAtOnce) {
+        settle();
     }
 
     auto indexOf = [&](CURL* easy) -> std::size_t {
@@ -244,6 +259,13 @@ std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& reques
             }
         }
         return slots.size();
+    };
+    // Ends a request that is still in the multi handle with this answer.
+    auto endEarly = [&](std::size_t i, BatchAnswer&& answer) {
+        curl_multi_remove_handle(multi, slots[i]->easy);
+        slots[i]->answer = {};
+        added[i] = false;
+        deliver(i, std::move(answer));
     };
 
     std::size_t pending = static_cast<std::size_t>(std::count(added.begin(), added.end(), true));
@@ -259,7 +281,7 @@ std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& reques
                 continue;
             }
             const std::size_t i = indexOf(message->easy_handle);
-            if (i >= slots.size()) {
+            if (i >= slots.size() || !added[i]) {
                 continue;
             }
             Slot& slot = *slots[i];
@@ -269,40 +291,87 @@ std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& reques
             if (stats != nullptr) {
                 stats->connectionsOpened += connects;
             }
+            BatchAnswer answer = std::move(slot.answer);
+            slot.answer = {};
             if (result == CURLE_OK && !slot.tooLarge) {
                 long code = 0;
                 curl_easy_getinfo(slot.easy, CURLINFO_RESPONSE_CODE, &code);
-                slot.answer.status = static_cast<int>(code);
-                slot.answer.error = 0;
+                answer.status = static_cast<int>(code);
+                answer.error = 0;
             } else {
-                slot.answer.status = 0;
-                slot.answer.body.clear();
-                slot.answer.error = result == CURLE_OK ? CURLE_WRITE_ERROR : result;
+                answer.status = 0;
+                answer.body = {};
+                answer.error = result == CURLE_OK ? CURLE_WRITE_ERROR : result;
+                answer.tooLarge = slot.tooLarge;
             }
             curl_multi_remove_handle(multi, slot.easy);
             added[i] = false;
             --pending;
             progressed = true;
-            finish(i);
+            latestFinish = Clock::now();
+            deliver(i, std::move(answer));
+        }
+        if (progressed) {
+            settle();
         }
         if (pending == 0) {
             break;
         }
+        int waitMs = 1000;
+        const std::size_t finished = requests.size() - pending;
+        if (options.giveUpAfterMs > 0 && latestFinish &&
+            finished >= std::max<std::size_t>(1, options.giveUpOnceFinished)) {
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *latestFinish)
+                    .count();
+            if (waited >= options.giveUpAfterMs) {
+                for (std::size_t i = 0; i < slots.size(); ++i) {
+                    if (added[i]) {
+                        endEarly(i, BatchAnswer{0, {}, CURLE_OPERATION_TIMEDOUT, false, true});
+                    }
+                }
+                settle();
+                pending = 0;
+                break;
+            }
+            waitMs = static_cast<int>(std::min<long long>(waitMs, options.giveUpAfterMs - waited));
+        }
         if (running > 0) {
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
         } else if (!progressed) {
             break; // nothing runs and nothing finished: the rest can only fail below
         }
     }
 
     // Whatever did not complete (a multi handle that broke down) counts as failed.
+    bool anyBrokenOff = false;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (added[i]) {
-            curl_multi_remove_handle(multi, slots[i]->easy);
-            slots[i]->answer = BatchAnswer{0, {}, CURLE_FAILED_INIT};
-            finish(i);
+            anyBrokenOff = true;
+            endEarly(i, BatchAnswer{0, {}, CURLE_FAILED_INIT});
         }
-        answers[i] = std::move(slots[i]->answer);
+    }
+    if (anyBrokenOff) {
+        settle();
+    }
+}
+
+std::vector<BatchAnswer> runRequestBatch(const std::vector<BatchRequest>& requests,
+                                         const BatchOptions& options,
+                                         const std::function<void(std::size_t)>& onFinished,
+                                         BatchStats* stats) {
+    std::vector<BatchAnswer> answers(requests.size());
+    runRequestBatchEach(
+        requests, options,
+        [&](std::size_t i, BatchAnswer&& answer) {
+            answers[i] = std::move(answer);
+            if (onFinished) {
+                onFinished(i);
+            }
+        },
+        {}, stats);
+    if (requests.empty() && stats != nullptr) {
+        *stats = {};
     }
     return answers;
 }

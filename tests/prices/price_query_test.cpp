@@ -8,6 +8,7 @@
 #include "tools/demo_store/demo_pages.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace pricewren {
 namespace {
@@ -55,6 +56,23 @@ std::string expectedAmount(const std::string& id, const Region& region) {
     default:
         return demoRatedPrice(id, country, std::string(region.currencyCode));
     }
+}
+
+// The progress text naming the regions (1..23) still awaited, in table order.
+std::string awaitedText(const std::vector<int>& regions) {
+    std::string codes;
+    for (int k : regions) {
+        codes += (codes.empty() ? "" : "、") + std::string(regionAt(k)->countryCode);
+    }
+    return "正在查询 " + codes + " 区域的价格";
+}
+
+std::vector<int> allRegions() {
+    std::vector<int> regions;
+    for (const Region& region : regionTable()) {
+        regions.push_back(region.index);
+    }
+    return regions;
 }
 
 const char* const kModes[] = {"sourceandrmb", "sourceonly", "rmbonly"};
@@ -151,7 +169,7 @@ TEST_F(PriceStoreTest, NoSelectionStillAsksEveryRegionAndWritesNoCell) {
     EXPECT_TRUE(window.list().enabled());
     EXPECT_EQ(window.list().focusCount(), 1);
     EXPECT_EQ(window.controlText("price"), "未查询/无价格/免费");
-    EXPECT_EQ(window.statusTexts().front(), "正在查询 TW 区域的价格");
+    EXPECT_EQ(window.statusTexts().front(), awaitedText(allRegions()));
 }
 
 TEST_F(PriceStoreTest, EachRegionIsAskedOnceWithTheExactAddressAndHeaders) {
@@ -229,8 +247,9 @@ TEST_F(PriceStoreTest, OfferMadeInALaterRegionShowsNoPriceForTheEarlierOne) {
                   priceCellText(modeNamed(c.mode), demoRatedPrice(a, "HK", "HKD"), 4.5F));
         EXPECT_EQ(window.list().cell(1, column::firstPrice),
                   priceCellText(modeNamed(c.mode), demoRatedPrice(b, "TW", "TWD"), 4.5F));
-        // All 46 cells in one batch.
-        EXPECT_EQ(window.list().cellBatchSizes(), std::vector<std::size_t>{46});
+        // Each region's cells as it arrives, then all 46 cells in one batch at the end.
+        ASSERT_FALSE(window.list().cellBatchSizes().empty());
+        EXPECT_EQ(window.list().cellBatchSizes().back(), 46u);
     }
 }
 
@@ -486,7 +505,8 @@ TEST_F(PriceStoreTest, TheObserverHearsTheRunBeforeTheCellsAreWritten) {
     setPriceRunObserver({});
 
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(batchesSeen, std::vector<std::size_t>{0});
+    // Heard before the final batch that writes every cell (the regions' own batches come first).
+    EXPECT_EQ(batchesSeen, std::vector<std::size_t>{window.list().cellBatchSizes().size() - 1});
     const PriceRunReport& report = reports[0];
     std::vector<ReceivedPrice> want;
     for (const Region& region : regionTable()) {
@@ -543,7 +563,28 @@ TEST_F(PriceStoreTest, ARunThatFailsOnItsWayLeavesTheListUsable) {
     EXPECT_EQ(ratingRequests().size(), 23u);
 }
 
-TEST_F(PriceStoreTest, TheStatusLineFollowsTheFirstRegionStillAwaited) {
+// The regions a progress text names, or nothing when it is no progress text.
+std::optional<std::vector<int>> awaitedIn(const std::string& text) {
+    const std::string head = "正在查询 ";
+    const std::string tail = " 区域的价格";
+    if (!text.starts_with(head) || !text.ends_with(tail)) {
+        return std::nullopt;
+    }
+    const std::string codes = text.substr(head.size(), text.size() - head.size() - tail.size());
+    const std::string separator = "、";
+    std::vector<int> regions;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = codes.find(separator, from);
+        regions.push_back(regionIndexOfCountry(codes.substr(from, at - from)));
+        if (at == std::string::npos) {
+            return regions;
+        }
+        from = at + separator.size();
+    }
+}
+
+TEST_F(PriceStoreTest, TheStatusLineNamesTheRegionsStillAwaited) {
     store->setRatingDelay(20);
     StatusWindow window;
     prepareWindow(window);
@@ -553,18 +594,25 @@ TEST_F(PriceStoreTest, TheStatusLineFollowsTheFirstRegionStillAwaited) {
 
     const std::vector<std::string> texts = window.statusTexts();
     ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts.front(), "正在查询 TW 区域的价格");
-    int last = 0;
-    for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
-        int index = 0;
-        for (const Region& region : regionTable()) {
-            if (texts[i] == "正在查询 " + std::string(region.countryCode) + " 区域的价格") {
-                index = region.index;
-            }
+    EXPECT_EQ(texts.front(), awaitedText(allRegions()));
+    std::vector<int> last = allRegions();
+    int progress = 0;
+    for (const std::string& text : texts) {
+        const auto regions = awaitedIn(text);
+        if (!regions) {
+            continue; // the ranking, refreshed as regions arrive
         }
-        EXPECT_GT(index, last) << texts[i]; // a progress text, regions in table order
-        last = index;
+        ++progress;
+        EXPECT_TRUE(std::is_sorted(regions->begin(), regions->end())) << text;
+        EXPECT_FALSE(std::count(regions->begin(), regions->end(), 0)) << text;
+        // Each names fewer regions, all still awaited before.
+        EXPECT_TRUE(std::includes(last.begin(), last.end(), regions->begin(), regions->end()))
+            << text;
+        EXPECT_TRUE(progress == 1 || regions->size() < last.size()) << text;
+        last = *regions;
     }
+    EXPECT_GE(progress, 2);
+    EXPECT_EQ(last.size(), 1u); // the last progress text names the last region awaited
     EXPECT_EQ(texts.back(), "未查询/无价格/免费"); // the details of no current row
 }
 

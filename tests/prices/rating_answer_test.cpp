@@ -1,6 +1,10 @@
 #include "prices/rating_answer.h"
+#include "prices/run_price_table.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <random>
 
 namespace pricewren {
 namespace {
@@ -91,6 +95,119 @@ TEST(RatingAnswerTest, TableKeepsFirstRecordAndTouchesOnlyItsSlot) {
     EXPECT_EQ(writer.find("A"), &table[0]);
     EXPECT_EQ(writer.find("C"), &table[3]);
     EXPECT_EQ(writer.find("D"), nullptr);
+}
+
+TEST(RatingAnswerTest, KeepsOnlyTheOffersAskedForOncePerOffer) {
+    const std::unordered_set<std::string> asked = {"A", "B"};
+    struct Case {
+        std::string name;
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> results;
+    };
+    const std::string a1 = result("A", "<finalTotalAmount>1</finalTotalAmount>");
+    const std::string a2 = result("A", "<finalTotalAmount>2</finalTotalAmount>");
+    const std::string b = result("B", "<finalTotalAmount>5</finalTotalAmount>");
+    const std::string x = result("X", "<finalTotalAmount>9</finalTotalAmount>");
+    const std::vector<Case> cases = {
+        {"offers not asked for are dropped", answer(x + a1 + x + b), {{"A", "1"}, {"B", "5"}}},
+        {"only offers not asked for", answer(x + x), {}},
+        {"a repeated offer: first place, last amount",
+         answer(a1 + b + a2),
+         {{"A", "2"}, {"B", "5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> read;
+        for (const RatingResult& r : readRatingAnswer(c.body, asked)) {
+            read.emplace_back(r.offerId, r.amount);
+        }
+        EXPECT_EQ(read, c.results);
+        // The table ends the same as with every mention of every offer applied in turn.
+        std::vector<PriceRecord> everything;
+        std::vector<PriceRecord> kept;
+        PriceTableWriter all(everything);
+        for (const RatingResult& r : readRatingAnswer(c.body)) {
+            if (asked.contains(r.offerId)) {
+                all.store(3, r);
+            }
+        }
+        PriceTableWriter some(kept);
+        for (const RatingResult& r : readRatingAnswer(c.body, asked)) {
+            some.store(3, r);
+        }
+        ASSERT_EQ(kept.size(), everything.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].offerId, everything[i].offerId);
+            EXPECT_EQ(kept[i].prices, everything[i].prices);
+        }
+    }
+}
+
+TEST(RatingAnswerTest, TheCapGrowsWithTheOffersAskedAndStaysAFewMebibytes) {
+    EXPECT_GE(ratingAnswerCap(0), std::size_t{64} * 1024);
+    EXPECT_LT(ratingAnswerCap(1), ratingAnswerCap(300));
+    // Room for 300 results far longer than the service's own...
+    EXPECT_GE(ratingAnswerCap(300), std::size_t{300} * 2048);
+    // ...and nowhere near a flood of 200,000 results (about 40 MB).
+    EXPECT_LE(ratingAnswerCap(300), std::size_t{4} * 1024 * 1024);
+}
+
+// Region k's answer in a small world of offers: each region names some of them, in an order of
+// its own, some twice.
+std::vector<RatingResult> regionAnswer(int k) {
+    std::vector<RatingResult> results;
+    for (int n = 0; n < 12; ++n) {
+        const int offer = (n * (k + 3) + k) % 15;
+        if ((offer + k) % 4 == 0) {
+            continue; // missing in this region
+        }
+        results.push_back(
+            {"O" + std::to_string(offer), std::to_string(k) + "." + std::to_string(n)});
+    }
+    return results;
+}
+
+TEST(RatingAnswerTest, AnyArrivalOrderEndsInTheTableOfRegionOrder) {
+    std::vector<PriceRecord> earlier(2);
+    earlier[0].offerId = "O7";
+    earlier[0].prices[0] = "old";
+    earlier[1].offerId = "E";
+    earlier[1].prices[5] = "kept";
+
+    // Region order, as one region after the other would fill it.
+    std::vector<PriceRecord> serial = earlier;
+    PriceTableWriter writer(serial);
+    for (int k = 1; k <= 23; ++k) {
+        for (const RatingResult& r : regionAnswer(k)) {
+            writer.store(k, r);
+        }
+    }
+
+    std::vector<int> reversed(23);
+    std::iota(reversed.rbegin(), reversed.rend(), 1);
+    std::vector<std::vector<int>> orders = {reversed};
+    std::mt19937 shuffle(20);
+    for (int i = 0; i < 6; ++i) {
+        std::vector<int> order = reversed;
+        std::shuffle(order.begin(), order.end(), shuffle);
+        orders.push_back(order);
+    }
+    for (const std::vector<int>& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        std::vector<PriceRecord> table = earlier;
+        RunPriceTable run(table);
+        std::size_t made = 0;
+        for (int k : order) {
+            made += run.apply(k, regionAnswer(k)).size();
+        }
+        ASSERT_EQ(table.size(), serial.size());
+        EXPECT_EQ(made, serial.size() - earlier.size());
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            EXPECT_EQ(table[i].offerId, serial[i].offerId) << i;
+            EXPECT_EQ(table[i].prices, serial[i].prices) << i;
+            EXPECT_EQ(run.find(table[i].offerId), &table[i]);
+        }
+    }
 }
 
 } // namespace

@@ -218,8 +218,12 @@ std::string demoRatedPrice(const std::string& offerId, const std::string& countr
     return demoPrice(offerId, country, currency);
 }
 
+std::string demoFloodOfferId(int n) {
+    return "Origin.OFR.FLOOD." + std::to_string(n);
+}
+
 std::string ratingAnswer(const std::vector<std::string>& offerIds, const std::string& country,
-                         const std::string& currency) {
+                         const std::string& currency, int floodOffers) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                       "<offerRatingResults>";
     for (const std::string& id : offerIds) {
@@ -234,6 +238,11 @@ std::string ratingAnswer(const std::vector<std::string>& offerIds, const std::st
             xml += "<finalTotalAmount>" + price + "</finalTotalAmount>";
         }
         xml += "<currency>" + escapeMarkup(currency) + "</currency></rating></offerRatingResult>";
+    }
+    for (int n = 1; n <= floodOffers; ++n) {
+        xml += "<offerRatingResult><offerId>" + demoFloodOfferId(n) +
+               "</offerId><rating><finalTotalAmount>9.99</finalTotalAmount><currency>" +
+               escapeMarkup(currency) + "</currency></rating></offerRatingResult>";
     }
     return xml + "</offerRatingResults>";
 }

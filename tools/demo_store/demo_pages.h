@@ -39,9 +39,12 @@ RatingQuirk demoRatingQuirk(const std::string& offerId, const std::string& count
 std::string demoRatedPrice(const std::string& offerId, const std::string& country,
                            const std::string& currency);
 // The rating service's answer for the offers (one result each, in the order given, except
-// those missing in the region; see RatingQuirk).
+// those missing in the region; see RatingQuirk), followed by floodOffers results for made-up
+// offers that were not asked for (demoFloodOfferId(1), (2), ...).
 std::string ratingAnswer(const std::vector<std::string>& offerIds, const std::string& country,
-                         const std::string& currency);
+                         const std::string& currency, int floodOffers = 0);
+// The id of the n-th made-up offer of a flooded rating answer.
+std::string demoFloodOfferId(int n);
 
 // One page of the on-sale search: products start .. start+rows-1 of `paths` (JSON string
 // contents, written as they are).

@@ -174,6 +174,20 @@ void DemoStore::setRatingDelay(int ms) {
     options_.ratingDelayMs = std::max(0, ms);
 }
 
+void DemoStore::setRegionDelay(const std::string& country, int ms) {
+    std::lock_guard lock(mutex_);
+    if (ms > 0) {
+        options_.slowRegions[country] = ms;
+    } else {
+        options_.slowRegions.erase(country);
+    }
+}
+
+void DemoStore::setRatingFlood(int extraOffers) {
+    std::lock_guard lock(mutex_);
+    options_.ratingFloodOffers = std::max(0, extraOffers);
+}
+
 void DemoStore::setRatingFault(const std::string& country, RatingFault fault) {
     std::lock_guard lock(mutex_);
     if (fault == RatingFault::None) {
@@ -325,9 +339,14 @@ ServerResponse DemoStore::route(const RecordedRequest& request) {
     if (get && path == "/supercarp/rating/offers/anonymous") {
         std::string country = rawParameter(query, "country");
         std::string currency = rawParameter(query, "currency");
-        ServerResponse answer = page(
-            200, "OK", "application/xml; charset=utf-8",
-            ratingAnswer(splitList(rawParameter(query, "offerIds"), ','), country, currency));
+        int flood = 0;
+        {
+            std::lock_guard lock(mutex_);
+            flood = options_.ratingFloodOffers;
+        }
+        ServerResponse answer = page(200, "OK", "application/xml; charset=utf-8",
+                                     ratingAnswer(splitList(rawParameter(query, "offerIds"), ','),
+                                                  country, currency, flood));
         std::lock_guard lock(mutex_);
         auto fault = ratingFaults_.find(country);
         switch (fault == ratingFaults_.end() ? RatingFault::None : fault->second) {
@@ -351,7 +370,8 @@ ServerResponse DemoStore::route(const RecordedRequest& request) {
                           "<offerId>x</offerId></offerRatingResult></offerRatingResults></error>";
             break;
         }
-        answer.delayMs = options_.ratingDelayMs;
+        auto slow = options_.slowRegions.find(country);
+        answer.delayMs = slow != options_.slowRegions.end() ? slow->second : options_.ratingDelayMs;
         return answer;
     }
     if (get && path == "/Lumaro/TarnPatch.cfg") {

@@ -50,7 +50,12 @@ struct DemoStoreOptions {
     unsigned seed = 1;
     int onSaleCount = 65;
     int ratingDelayMs = 0; // every rating answer waits this long
-    bool http2 = false;    // the HTTPS listener also offers HTTP/2 (ALPN "h2")
+    // Countries whose rating answers wait this long instead (a slow regional shop).
+    std::map<std::string, int> slowRegions;
+    // Every rating answer also carries this many results for offers nobody asked for, as a
+    // broken or hostile rating service might send.
+    int ratingFloodOffers = 0;
+    bool http2 = false; // the HTTPS listener also offers HTTP/2 (ALPN "h2")
 };
 
 class DemoStore {
@@ -79,6 +84,10 @@ public:
     void clearFaults();
     // Delays every answer of the rating service by ms milliseconds (0: none).
     void setRatingDelay(int ms);
+    // Delays the rating answers for one country by ms milliseconds instead (0: as the others).
+    void setRegionDelay(const std::string& country, int ms);
+    // Adds this many results for offers never asked for to every rating answer (0: none).
+    void setRatingFlood(int extraOffers);
     // Makes the rating answer for one country fail that way (RatingFault::None: normal again).
     void setRatingFault(const std::string& country, RatingFault fault);
     // Switches one rate site's behaviour; a default RateSiteSwitch puts it back to normal.

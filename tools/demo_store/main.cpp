@@ -2,11 +2,13 @@
 //
 //   pricewren_demo_store --dir DIR [--https-port N] [--http-port N] [--offers N]
 //                        [--on-sale N] [--rate-site SITE=MODE ...] [--rating-delay MS]
-//                        [--http2]
+//                        [--slow-region CC=MS ...] [--rating-flood N] [--http2]
 //
 // SITE is 123cha, ip138, 91guzhi or 55cha; MODE is refused, nopattern, status:N, delay:MS or
 // fail:CODE (that one currency answers 500). Several --rate-site options add up. --http2 lets
-// the HTTPS port offer HTTP/2 to clients that ask for it.
+// the HTTPS port offer HTTP/2 to clients that ask for it. --slow-region delays the rating
+// answers of one country (TW, HK, ...) by MS instead; --rating-flood adds N results for offers
+// nobody asked for to every rating answer.
 //
 // Writes DIR/ca.pem (the authority to trust), DIR/endpoints.ini (an override file pointing every
 // service here) and finally DIR/ready, then serves until SIGINT or SIGTERM.
@@ -32,7 +34,8 @@ void onSignal(int) {
 int usage() {
     std::fprintf(stderr, "usage: pricewren_demo_store --dir DIR [--https-port N] [--http-port N]"
                          " [--offers N] [--on-sale N] [--rate-site SITE=MODE ...]"
-                         " [--rating-delay MS] [--http2]\n");
+                         " [--rating-delay MS] [--slow-region CC=MS ...] [--rating-flood N]"
+                         " [--http2]\n");
     return 2;
 }
 
@@ -104,6 +107,15 @@ int main(int argc, char** argv) {
             options.onSaleCount = std::max(0, std::atoi(value.c_str()));
         } else if (arg == "--rating-delay") {
             options.ratingDelayMs = std::max(0, std::atoi(value.c_str()));
+        } else if (arg == "--slow-region") {
+            const size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                return usage();
+            }
+            options.slowRegions[value.substr(0, equals)] =
+                std::max(0, std::atoi(value.c_str() + equals + 1));
+        } else if (arg == "--rating-flood") {
+            options.ratingFloodOffers = std::max(0, std::atoi(value.c_str()));
         } else if (arg == "--rate-site") {
             if (!addRateSiteMode(value, rateSwitches)) {
                 return usage();

@@ -6,6 +6,7 @@
 #include "tools/demo_store/test_ca.h"
 
 #include <algorithm>
+#include <chrono>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -273,6 +274,70 @@ TEST_F(Http2Test, FaultsHitOneStreamAndLeaveItsNeighboursAlone) {
         EXPECT_EQ(server_.connectionCount() - connectionsBefore, 1);
     }
     EXPECT_EQ(server_.http2ConnectionCount(), server_.connectionCount());
+}
+
+// Each answer is handed over as it completes; a request still silent long after the latest
+// answer is given up; a body past the request's own cap is dropped.
+TEST_F(Http2Test, AnswersOneByOneWithGiveUpAndCapPerRequest) {
+    server_.setHttp2(true);
+    ASSERT_TRUE(server_.start(&identity()));
+    ServerResponse silent;
+    silent.status = 200;
+    silent.body = "too late";
+    silent.delayMs = 5000;
+    setFault(silent);
+    BatchRequest capped = item(2);
+    capped.maxBodyBytes = 4; // "answer 2" is 8 bytes
+    const std::vector<BatchRequest> requests = {item(1), BatchRequest{base() + "/fault", {}},
+                                                capped, item(3)};
+    BatchOptions options;
+    options.giveUpAfterMs = 300;
+    std::vector<std::pair<std::size_t, BatchAnswer>> handed;
+    const auto start = std::chrono::steady_clock::now();
+    runRequestBatchEach(requests, options, [&](std::size_t i, BatchAnswer&& answer) {
+        handed.emplace_back(i, std::move(answer));
+    });
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    ASSERT_EQ(handed.size(), requests.size());
+    std::sort(handed.begin(), handed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    struct Want {
+        int status;
+        std::string body;
+        bool tooLarge;
+        bool givenUp;
+    };
+    const Want wants[] = {
+        {200, "answer 1", false, false},
+        {0, "", false, true},
+        {0, "", true, false},
+        {200, "answer 3", false, false},
+    };
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(handed[i].first, i);
+        EXPECT_EQ(handed[i].second.status, wants[i].status);
+        EXPECT_EQ(handed[i].second.body, wants[i].body);
+        EXPECT_EQ(handed[i].second.tooLarge, wants[i].tooLarge);
+        EXPECT_EQ(handed[i].second.givenUp, wants[i].givenUp);
+    }
+    // Given up well before the silent answer would have come.
+    EXPECT_LT(took, std::chrono::milliseconds(4000));
+
+    // While fewer than giveUpOnceFinished have finished, a slow answer is waited for.
+    silent.delayMs = 700;
+    setFault(silent);
+    options.giveUpAfterMs = 100;
+    options.giveUpOnceFinished = 2;
+    std::vector<BatchAnswer> waited(2);
+    runRequestBatchEach(
+        {item(1), BatchRequest{base() + "/fault", {}}}, options,
+        [&](std::size_t i, BatchAnswer&& answer) { waited[i] = std::move(answer); });
+    EXPECT_EQ(waited[0].body, "answer 1");
+    EXPECT_EQ(waited[1].status, 200);
+    EXPECT_EQ(waited[1].body, "too late");
+    EXPECT_FALSE(waited[1].givenUp);
 }
 
 // A request body (not something the batch sends) arrives whole over HTTP/2.
