@@ -8,6 +8,7 @@
 #include "support/http/http_request.h"
 #include "watch/desktop_notifier.h"
 #include "watch/watch_check.h"
+#include "watch/watch_settings.h"
 #include "watch/watch_store.h"
 
 #include <QDateTime>
@@ -216,7 +217,9 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
                     ")");
     }
     PriceHistory history(folder, [err](const std::string& note) { print(err, note + "\n"); });
-    const WatchCheckResult result = checkWatchList(store, &history, rates);
+    WatchCheckOptions options;
+    options.rules.dropAlertPercent = readWatchSettings(settingsPath()).dropPercent;
+    const WatchCheckResult result = checkWatchList(store, &history, rates, options);
     if (!result.reached) {
         return fail("无法连接商店,未能检查价格 (the store's rating service did not answer)");
     }

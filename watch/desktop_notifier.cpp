@@ -19,17 +19,18 @@ constexpr int callTimeoutMs = 3000;
 
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {}
+DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.connect(service, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
+                    SLOT(onActionInvoked(uint, QString)));
+    }
+}
 
 bool DesktopNotifier::notify(const QString& title, const QString& body, bool withOpenAction) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return false;
-    }
-    if (withOpenAction && !listening_) {
-        listening_ =
-            bus.connect(service, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
-                        SLOT(onActionInvoked(uint, QString)));
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interfaceName,
                                                        QStringLiteral("Notify"));
@@ -44,14 +45,20 @@ bool DesktopNotifier::notify(const QString& title, const QString& body, bool wit
         return false;
     }
     if (!reply.arguments().isEmpty()) {
+        QMutexLocker lock(&mutex_);
         ours_.insert(reply.arguments().constFirst().toUInt());
     }
     return true;
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
-    if (ours_.contains(id) &&
-        (actionKey == openActionKey || actionKey == QLatin1String("default"))) {
+    {
+        QMutexLocker lock(&mutex_);
+        if (!ours_.contains(id)) {
+            return;
+        }
+    }
+    if (actionKey == openActionKey || actionKey == QLatin1String("default")) {
         emit openRequested();
     }
 }

@@ -3,6 +3,7 @@
 // on the session bus). Without a session bus or without the service nothing is shown and the
 // caller learns so; nothing waits longer than a short call timeout.
 
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -14,11 +15,13 @@ inline constexpr const char* alertTitle = "降价提醒";
 class DesktopNotifier : public QObject {
     Q_OBJECT
 public:
-    // Talks to the session bus of the process environment.
+    // Talks to the session bus of the process environment; listens for the chosen actions on
+    // the thread it is made on.
     explicit DesktopNotifier(QObject* parent = nullptr);
 
     // Shows one notification; with an open action the notification offers "打开关注列表",
-    // which emits openRequested when chosen. False when no service took it.
+    // which emits openRequested when chosen. False when no service took it. Any thread: it
+    // waits for the service's answer (at most a few seconds).
     bool notify(const QString& title, const QString& body, bool withOpenAction);
 
 signals:
@@ -28,7 +31,7 @@ private slots:
     void onActionInvoked(uint id, const QString& actionKey);
 
 private:
-    bool listening_ = false;
+    QMutex mutex_;
     QSet<uint> ours_;
 };
 
