@@ -259,7 +259,8 @@ TEST_F(WatchWindowTest, EachBadgeShowsForItsGame) {
     EXPECT_EQ(shown->offerIdAt(0).toStdString(), ids[0]);
     EXPECT_EQ(shown->offerIdAt(2).toStdString(), ids[2]);
 
-    // Under Xvfb the window can be pictured for the guides: PRICEWREN_WATCH_SHOT names the file.
+    // Under Xvfb the window can be pictured for the guides: PRICEWREN_WATCH_SHOT names the file
+    // (docs/images/watch-window.png was taken so).
     if (const char* shot = std::getenv("PRICEWREN_WATCH_SHOT")) {
         wiring->watchWindow()->setNote(QStringLiteral("关注列表已检查,没有新的降价"));
         wiring->watchWindow()->table()->resizeColumnsToContents();
