@@ -245,7 +245,9 @@ bool WatchWiring::startCheck() {
     }
     // The session bus is first asked for when there is something to alert about.
     if (!notifier_) {
-        notifier_ = std::make_shared<DesktopNotifier>();
+        // Goes on the window thread, whichever thread lets go of it last.
+        notifier_ = std::shared_ptr<DesktopNotifier>(new DesktopNotifier,
+                                                     [](DesktopNotifier* n) { n->deleteLater(); });
         connect(notifier_.get(), &DesktopNotifier::openRequested, this,
                 [this] { openWatchWindow(); });
     }
