@@ -73,7 +73,10 @@ WatchWiring::WatchWiring(MainWindow& window) : QObject(&window), window_(window)
     addItem_ = menu->addAction(QStringLiteral("加入关注列表"));
     removeItem_ = menu->addAction(QStringLiteral("移出关注列表"));
     openItem_ = menu->addAction(QStringLiteral("关注列表"));
+    // The menu shows the key; the window's own shortcut below answers it (the item's only
+    // while the menu is open, so the two never compete).
     openItem_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    openItem_->setShortcutContext(Qt::WidgetShortcut);
     connect(addItem_, &QAction::triggered, this, [this] { addSelected(); });
     connect(removeItem_, &QAction::triggered, this, [this] { removeSelected(); });
     connect(openItem_, &QAction::triggered, this, [this] { openWatchWindow(); });
