@@ -208,6 +208,28 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
     EXPECT_TRUE(wiring->isWatched(ids[0]));
 }
 
+TEST_F(WatchWindowTest, WithoutANotificationServiceTheAlertIsNotedInTheStatusLine) {
+    // No session bus for this program: the alert has nowhere to go but the window.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("DISPLAY");
+    const std::vector<std::string> ids = addGames(1);
+    select({0});
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(WatchStore(dataFolder.string()).setTarget(ids[0], 99999.0));
+    window->setControlText("price", "");
+    ASSERT_TRUE(wiring->startCheck());
+    ASSERT_TRUE(pumpUntil([&] { return !wiring->checking(); }));
+    const std::string status = window->controlText("price");
+    EXPECT_EQ(status.rfind("降价提醒: 游戏 1: ", 0), 0u) << status;
+    EXPECT_NE(status.find("(达到目标)"), std::string::npos) << status;
+
+    // The same amount at the next check: nothing new to say.
+    window->setControlText("price", "");
+    ASSERT_TRUE(wiring->startCheck());
+    ASSERT_TRUE(pumpUntil([&] { return !wiring->checking(); }));
+    EXPECT_EQ(window->controlText("price"), "");
+}
+
 TEST_F(WatchWindowTest, EachBadgeShowsForItsGame) {
     constexpr std::int64_t day = 24LL * 3600 * 1000;
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
