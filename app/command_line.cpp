@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/watch_check_command.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -47,6 +49,13 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
         "Compares the prices of Origin store games across 23 regions, in Chinese yuan."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption checkWatchList(
+        QStringLiteral("check-watchlist"),
+        QString::fromUtf8("检查关注列表的价格后退出,不打开窗口 (check the watch list, no window)"));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QString::fromUtf8("与 --check-watchlist 一起: 每个游戏一行 JSON"));
+    parser.addOption(checkWatchList);
+    parser.addOption(json);
     for (const char* name : qtOptionsWithValue) {
         addHidden(parser, name, true);
     }
@@ -67,6 +76,11 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
                      "\n\n" + utf8(parser.helpText());
         return answer;
     }
+    if (parser.isSet(json) && !parser.isSet(checkWatchList)) {
+        answer.exitCode = 2;
+        answer.err = "--json needs --check-watchlist\n\n" + utf8(parser.helpText());
+        return answer;
+    }
     // Help wins over version when both are asked for, as most programs do.
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         answer.exitCode = 0;
@@ -76,6 +90,9 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
         answer.out = utf8(QCoreApplication::applicationName() + QLatin1Char(' ') +
                           QCoreApplication::applicationVersion()) +
                      "\n";
+    } else if (parser.isSet(checkWatchList)) {
+        answer.checkWatchList = true;
+        answer.json = parser.isSet(json);
     }
     return answer;
 }
@@ -89,6 +106,10 @@ std::optional<int> handleCommandLine(int argc, char** argv) {
         QCoreApplication core(count, argv);
         setUpNames();
         answer = readCommandLine(QCoreApplication::arguments());
+        if (answer.checkWatchList) {
+            // The headless check runs on this core application: no display is needed.
+            answer.exitCode = runWatchCheckCommand(answer.json);
+        }
     }
     if (!answer.out.empty()) {
         std::fwrite(answer.out.data(), 1, answer.out.size(), stdout);

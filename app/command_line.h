@@ -13,6 +13,8 @@ struct CommandLineAnswer {
     std::optional<int> exitCode; // empty: go on and start the program
     std::string out;             // for standard output
     std::string err;             // for standard error
+    bool checkWatchList = false; // --check-watchlist: the headless check, no window
+    bool json = false;           // with it, --json: one JSON object per game
 };
 
 // Reads the arguments (the first is the program's path). Needs a QCoreApplication with the

@@ -20,6 +20,10 @@ void wirePriceChart(MainWindow& window);
 // The CSV export (after the chart's item).
 void wireCsvExport(MainWindow& window);
 
+// The watch list: its context-menu items (after the export's), the ★ of watched rows, the watch
+// window and the checks. Needs the history's wiring.
+void wireWatchList(MainWindow& window);
+
 // What goes beyond the comparison: history, chart and export, in this order.
 inline void wireHistoryChartAndExport(MainWindow& window) {
     wirePriceHistory(window);
@@ -32,6 +36,7 @@ inline void wireWindowFeatures(MainWindow& window) {
     wireRates(window);
     wireListInteraction(window);
     wireHistoryChartAndExport(window);
+    wireWatchList(window);
 }
 
 } // namespace pricewren

@@ -1,7 +1,8 @@
 # Installing Pricewren and packing it as a Debian package with CPack:
 #   cmake --build <build> --target package    (or scripts/package)
 # gives pricewren_<version>_amd64.deb with the program in /usr/bin, its desktop entry, its icon in
-# the hicolor theme (SVG, 48 and 256 pixels) and its AppStream metainfo.
+# the hicolor theme (SVG, 48 and 256 pixels), its AppStream metainfo and the systemd user units
+# of the watch list's daily check.
 
 if(NOT TARGET pricewren)
     return()
@@ -32,6 +33,16 @@ install(FILES "${_generated}/${PRICEWREN_APP_ID}.metainfo.xml"
 install(FILES "${_packaging}/icons/pricewren.svg"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${PRICEWREN_APP_ID}.svg)
+
+# The watch list's daily check as systemd user units, installed but not enabled: a user turns
+# the timer on with "systemctl --user enable --now pricewren-watch.timer". The service names the
+# program where the package puts it; an install elsewhere sets PRICEWREN_UNIT_BINDIR.
+set(PRICEWREN_UNIT_BINDIR "/usr/${CMAKE_INSTALL_BINDIR}" CACHE STRING
+    "Folder of the pricewren program named by the systemd user service")
+configure_file("${_packaging}/pricewren-watch.service.in"
+               "${_generated}/pricewren-watch.service" @ONLY)
+install(FILES "${_generated}/pricewren-watch.service" "${_packaging}/pricewren-watch.timer"
+        DESTINATION lib/systemd/user)
 
 # The bitmap icons are drawn from the SVG at build time, so the two never disagree.
 find_program(PRICEWREN_RSVG_CONVERT rsvg-convert)

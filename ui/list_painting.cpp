@@ -1,5 +1,7 @@
 #include "ui/list_painting.h"
 
+#include "platform/game_list.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
@@ -7,6 +9,7 @@
 #include <QTextLayout>
 #include <QTreeView>
 #include <algorithm>
+#include <map>
 
 namespace pricewren {
 
@@ -17,6 +20,12 @@ namespace {
 std::vector<PaintedList>& table() {
     static std::vector<PaintedList> lists;
     return lists;
+}
+
+// Row markers per list: painting only, the cells keep their texts. GUI thread.
+std::map<const QAbstractItemView*, RowMarker>& markers() {
+    static std::map<const QAbstractItemView*, RowMarker> byList;
+    return byList;
 }
 
 void dropDestroyedLists() {
@@ -50,7 +59,10 @@ public:
                 textColour = entry->selectedText;
             }
         }
-        const QString text = index.data(Qt::DisplayRole).toString();
+        QString text = index.data(Qt::DisplayRole).toString();
+        if (index.column() == column::typeLabel) {
+            markRow(index, text);
+        }
         if (text.isEmpty()) {
             return;
         }
@@ -66,6 +78,16 @@ public:
     }
 
 private:
+    // "★ " before the type label of a row its list's marker picks.
+    void markRow(const QModelIndex& index, QString& text) const {
+        const auto found = markers().find(list_);
+        if (found != markers().end() && found->second &&
+            found->second(
+                index.siblingAtColumn(column::offerId).data(Qt::DisplayRole).toString())) {
+            text.prepend(QStringLiteral("★ "));
+        }
+    }
+
     static QPalette::ColorGroup textGroup(QStyle::State state) {
         if (!state.testFlag(QStyle::State_Enabled)) {
             return QPalette::Disabled;
@@ -147,6 +169,15 @@ const PaintedList* findPaintedList(const QAbstractItemView* list) {
         }
     }
     return nullptr;
+}
+
+void setRowMarker(QAbstractItemView& list, RowMarker marker) {
+    QAbstractItemView* key = &list;
+    if (markers().find(key) == markers().end()) {
+        QObject::connect(&list, &QObject::destroyed, [key] { markers().erase(key); });
+    }
+    markers()[key] = std::move(marker);
+    list.viewport()->update();
 }
 
 std::vector<PaintedList> paintedLists() {

@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QString>
+#include <functional>
 #include <vector>
 
 class QAbstractItemView;
@@ -25,6 +27,12 @@ void installListPainting(QAbstractItemView& list, const QColor& selectedText,
 
 // The record of a registered list; nullptr when the list is not registered.
 const PaintedList* findPaintedList(const QAbstractItemView* list);
+
+// Marks rows in painting only: a row whose offer id the marker picks shows "★ " before its type
+// label, while the cell's text (what search and sort read) stays as it is. An empty marker marks
+// nothing. GUI thread only.
+using RowMarker = std::function<bool(const QString& offerId)>;
+void setRowMarker(QAbstractItemView& list, RowMarker marker);
 
 // The registered lists that still exist.
 std::vector<PaintedList> paintedLists();

@@ -56,6 +56,9 @@ TEST_F(CommandLineTest, Answers) {
         {{"some-file.json"}, Usage},
         {{"--version", "extra"}, Usage},
         {{"-platform"}, Usage}, // its value is missing
+        // --json belongs to the headless check.
+        {{"--json"}, Usage},
+        {{"--check-watchlist", "extra"}, Usage},
     };
     const std::string version = PRICEWREN_VERSION;
     for (const Case& c : cases) {
@@ -92,6 +95,19 @@ TEST_F(CommandLineTest, Answers) {
             break;
         }
     }
+}
+
+TEST_F(CommandLineTest, TheWatchListCheckIsAskedForWithOrWithoutJson) {
+    const CommandLineAnswer table = read({"--check-watchlist"});
+    EXPECT_TRUE(table.checkWatchList);
+    EXPECT_FALSE(table.json);
+    const CommandLineAnswer json = read({"--check-watchlist", "--json"});
+    EXPECT_TRUE(json.checkWatchList);
+    EXPECT_TRUE(json.json);
+    // Reading the line runs nothing; the check is the caller's.
+    EXPECT_FALSE(json.exitCode.has_value());
+    EXPECT_TRUE(contains(read({"--help"}).out, "--check-watchlist"));
+    EXPECT_FALSE(read({}).checkWatchList);
 }
 
 } // namespace

@@ -62,6 +62,8 @@ expected=(
     "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
     "usr/share/icons/hicolor/48x48/apps/$app_id.png"
     "usr/share/icons/hicolor/256x256/apps/$app_id.png"
+    "usr/lib/systemd/user/pricewren-watch.service"
+    "usr/lib/systemd/user/pricewren-watch.timer"
 )
 for file in "${expected[@]}"; do
     [[ -f "$root/$file" ]] || fail "the package lacks /$file"
@@ -98,6 +100,30 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
     fail "the metainfo does not launch the desktop entry"
 grep -q '<screenshot type="default">' "$metainfo" || fail "the metainfo has no screenshot"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+
+# ---- the watch list's systemd user units -------------------------------------------------------
+units="$root/usr/lib/systemd/user"
+home_for_units="$work/unit-home"
+mkdir -p "$home_for_units"
+grep -qx 'ExecStart=/usr/bin/pricewren --check-watchlist' "$units/pricewren-watch.service" ||
+    fail "the service does not run /usr/bin/pricewren --check-watchlist"
+grep -qx 'OnCalendar=daily' "$units/pricewren-watch.timer" || fail "the timer is not daily"
+# Installed, never enabled: no unit is linked into a .wants folder.
+[[ -z "$(find "$root" -path '*.wants*')" ]] || fail "the package enables a unit"
+if command -v systemd-analyze >/dev/null; then
+    # Verified as the user's manager would load them. The program is not installed on this
+    # machine, so the checked copy of the service names the unpacked one instead.
+    verify="$work/units"
+    mkdir -p "$verify" "$work/runtime"
+    sed "s|^ExecStart=/usr/bin/pricewren|ExecStart=$root/usr/bin/pricewren|" \
+        "$units/pricewren-watch.service" >"$verify/pricewren-watch.service"
+    cp "$units/pricewren-watch.timer" "$verify/"
+    (cd "$verify" && XDG_RUNTIME_DIR="$work/runtime" HOME="$home_for_units" \
+        systemd-analyze --user verify --man=no pricewren-watch.service pricewren-watch.timer) ||
+        fail "systemd-analyze verify rejects the watch units"
+else
+    echo "note: systemd-analyze missing, the watch units were not verified"
+fi
 
 # ---- the unpacked program ----------------------------------------------------------------------
 program="$root/usr/bin/pricewren"

@@ -1,0 +1,247 @@
+#include "app/watch_check_command.h"
+
+#include "platform/platform.h"
+#include "prices/price_history.h"
+#include "prices/region_table.h"
+#include "rates/rate_store.h"
+#include "support/http/endpoints.h"
+#include "support/http/http_request.h"
+#include "watch/desktop_notifier.h"
+#include "watch/watch_check.h"
+#include "watch/watch_settings.h"
+#include "watch/watch_store.h"
+
+#include <QDateTime>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace pricewren {
+
+namespace {
+
+void print(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::string regionName(int k) {
+    const Region* region = regionAt(k);
+    return region != nullptr ? std::string(region->priceColumnName) : std::string();
+}
+
+std::string regionCode(int k) {
+    const Region* region = regionAt(k);
+    return region != nullptr ? std::string(region->countryCode) : std::string();
+}
+
+std::string localDate(std::int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+std::string percentText(double percent) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits,
+                                   std::round(percent * 10) / 10 + 0.0, std::chars_format::fixed, 1)
+                         .ptr;
+    return std::string(digits, end);
+}
+
+std::string alertWord(const CheckedGame& game) {
+    switch (game.verdict.alert) {
+    case AlertReason::TargetMet:
+        return std::string(badgeTargetMet);
+    case AlertReason::NewLow:
+        return std::string(badgeHistoricalLow);
+    case AlertReason::Drop:
+        return "降价";
+    case AlertReason::None:
+        break;
+    }
+    return {};
+}
+
+// ---- JSON ------------------------------------------------------------------------------------
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonLine(const CheckedGame& game) {
+    const WatchVerdict& v = game.verdict;
+    std::string out =
+        "{\"offerId\":" + jsonString(game.item.offerId) + ",\"name\":" + jsonString(game.item.name);
+    if (v.cheapestNow) {
+        out += ",\"cheapest\":{\"region\":" + jsonString(regionCode(v.cheapestNow->region)) +
+               ",\"regionName\":" + jsonString(regionName(v.cheapestNow->region)) +
+               ",\"yuan\":" + yuanText(v.cheapestNow->yuan) +
+               ",\"price\":" + jsonString(v.cheapestNow->priceText) +
+               ",\"currency\":" + jsonString(v.cheapestNow->currency) + "}";
+    } else {
+        out += ",\"cheapest\":null";
+    }
+    if (v.historicalLow) {
+        out += ",\"historicalLow\":{\"region\":" + jsonString(regionCode(v.historicalLow->region)) +
+               ",\"regionName\":" + jsonString(regionName(v.historicalLow->region)) +
+               ",\"yuan\":" + yuanText(v.historicalLow->yuan) +
+               ",\"date\":" + jsonString(localDate(v.historicalLow->timeMs)) + "}";
+    } else {
+        out += ",\"historicalLow\":null";
+    }
+    out += ",\"changePercent\":" + (v.changePercent ? percentText(*v.changePercent) : "null");
+    out += ",\"target\":" + (game.item.target ? yuanText(*game.item.target) : "null");
+    out += ",\"badges\":[";
+    const std::vector<std::string> badges = v.badges();
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        out += (i ? "," : "") + jsonString(badges[i]);
+    }
+    const std::string alert = alertWord(game);
+    out += "],\"alert\":" + (alert.empty() ? "null" : jsonString(alert)) + "}\n";
+    return out;
+}
+
+// ---- the table -------------------------------------------------------------------------------
+
+// Columns a text takes in a terminal: East Asian wide characters take two.
+std::size_t displayWidth(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        char32_t code = byte;
+        std::size_t length = 1;
+        if (byte >= 0xf0) {
+            length = 4;
+            code = byte & 0x07;
+        } else if (byte >= 0xe0) {
+            length = 3;
+            code = byte & 0x0f;
+        } else if (byte >= 0xc0) {
+            length = 2;
+            code = byte & 0x1f;
+        }
+        for (std::size_t j = 1; j < length && i + j < text.size(); ++j) {
+            code = (code << 6) | (static_cast<unsigned char>(text[i + j]) & 0x3f);
+        }
+        const bool wide =
+            (code >= 0x1100 && code <= 0x115f) || (code >= 0x2e80 && code <= 0xa4cf) ||
+            (code >= 0xac00 && code <= 0xd7a3) || (code >= 0xf900 && code <= 0xfaff) ||
+            (code >= 0xfe30 && code <= 0xfe4f) || (code >= 0xff00 && code <= 0xff60) ||
+            (code >= 0xffe0 && code <= 0xffe6) || (code >= 0x20000 && code <= 0x3fffd);
+        width += wide ? 2 : 1;
+        i += length;
+    }
+    return width;
+}
+
+std::string table(const std::vector<CheckedGame>& games) {
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"名称", "最低区域", "人民币", "原价", "史低", "提醒"});
+    for (const CheckedGame& game : games) {
+        const WatchVerdict& v = game.verdict;
+        std::vector<std::string> row;
+        row.push_back(game.item.name.empty() ? game.item.offerId : game.item.name);
+        row.push_back(v.cheapestNow ? regionName(v.cheapestNow->region) : "-");
+        row.push_back(v.cheapestNow ? "¥" + yuanText(v.cheapestNow->yuan) : "-");
+        row.push_back(v.cheapestNow ? v.cheapestNow->priceText + " " + v.cheapestNow->currency
+                                    : "-");
+        row.push_back(v.historicalLow ? "¥" + yuanText(v.historicalLow->yuan) + " " +
+                                            regionName(v.historicalLow->region) + " " +
+                                            localDate(v.historicalLow->timeMs)
+                                      : "-");
+        const std::string alert = alertWord(game);
+        row.push_back(alert.empty() ? "-" : alert);
+        rows.push_back(std::move(row));
+    }
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            widths[c] = std::max(widths[c], displayWidth(row[c]));
+        }
+    }
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) {
+                line += std::string(widths[c] - displayWidth(row[c]) + 2, ' ');
+            }
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
+    const auto fail = [err](const std::string& text) {
+        print(err, "pricewren: " + text + "\n");
+        return watchCheckImpossible;
+    };
+    if (!initHttp()) {
+        return fail("网络功能无法初始化 (the HTTP layer could not be set up)");
+    }
+    loadEndpointOverrides(platform::programFolder() + "/endpoints.ini");
+    const std::string folder = platform::dataFolder();
+
+    std::array<std::string, 23> rates;
+    for (const Region& region : regionTable()) {
+        std::string rate =
+            platform::readProfileString(settingsPath(), rateSection, region.currencyCode);
+        if (rate.empty()) {
+            return fail("没有汇率,请先在程序中更新汇率 (no rate for " +
+                        std::string(region.currencyCode) + " in " + settingsPath() + ")");
+        }
+        rates[static_cast<std::size_t>(region.index - 1)] = std::move(rate);
+    }
+
+    WatchStore store(folder, false);
+    if (store.items().empty()) {
+        return fail("关注列表为空,请先在程序中加入关注列表 (no watch list in " + store.path() +
+                    ")");
+    }
+    PriceHistory history(folder, [err](const std::string& note) { print(err, note + "\n"); });
+    WatchCheckOptions options;
+    options.rules.dropAlertPercent = readWatchSettings(settingsPath()).dropPercent;
+    const WatchCheckResult result = checkWatchList(store, &history, rates, options);
+    if (!result.reached) {
+        return fail("无法连接商店,未能检查价格 (the store's rating service did not answer)");
+    }
+
+    DesktopNotifier notifier;
+    for (const CheckedGame& game : result.games) {
+        if (game.verdict.alert != AlertReason::None) {
+            notifier.notify(QString::fromUtf8(alertTitle), QString::fromStdString(alertText(game)),
+                            false);
+        }
+    }
+    std::string text;
+    if (json) {
+        for (const CheckedGame& game : result.games) {
+            text += jsonLine(game);
+        }
+    } else {
+        text = table(result.games);
+    }
+    print(out, text);
+    std::fflush(out);
+    return result.anyAlert() ? watchCheckAlerted : watchCheckQuiet;
+}
+
+} // namespace pricewren

@@ -1,0 +1,325 @@
+#include "app/watch_wiring.h"
+
+#include "app/feature_wiring.h"
+#include "app/price_history_wiring.h"
+#include "platform/platform.h"
+#include "prices/region_table.h"
+#include "rates/rate_store.h"
+#include "support/globals/program_globals.h"
+#include "ui/list_painting.h"
+#include "ui/main_window.h"
+#include "ui/watch_window.h"
+#include "watch/desktop_notifier.h"
+#include "watch/watch_check.h"
+#include "watch/watch_settings.h"
+#include "watch/watch_store.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QShortcut>
+#include <QTimer>
+#include <QTreeView>
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+namespace pricewren {
+
+// The way back to the window thread from a check's worker, cut when the wiring goes.
+struct WatchLink {
+    std::mutex mutex;
+    QObject* target = nullptr;
+
+    void post(std::function<void()> fn) {
+        std::lock_guard lock(mutex);
+        if (target != nullptr) {
+            QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+        }
+    }
+    void cut() {
+        std::lock_guard lock(mutex);
+        target = nullptr;
+    }
+};
+
+namespace {
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+WatchWiring::WatchWiring(MainWindow& window) : QObject(&window), window_(window) {
+    setObjectName(QStringLiteral("watchList"));
+    link_ = std::make_shared<WatchLink>();
+    link_->target = this;
+    // The file is made only when the first game is added: a program that never watches
+    // anything leaves the data folder as it was.
+    store_ = std::make_shared<WatchStore>(platform::dataFolder(), false);
+    if (PriceHistoryWiring* history = priceHistoryWiringOf(window_)) {
+        history_ = history->history();
+    }
+
+    QMenu* menu = window_.queryMenu();
+    menu->addSeparator();
+    addItem_ = menu->addAction(QStringLiteral("加入关注列表"));
+    removeItem_ = menu->addAction(QStringLiteral("移出关注列表"));
+    openItem_ = menu->addAction(QStringLiteral("关注列表"));
+    // The menu shows the key; the window's own shortcut below answers it (the item's only
+    // while the menu is open, so the two never compete).
+    openItem_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    openItem_->setShortcutContext(Qt::WidgetShortcut);
+    connect(addItem_, &QAction::triggered, this, [this] { addSelected(); });
+    connect(removeItem_, &QAction::triggered, this, [this] { removeSelected(); });
+    connect(openItem_, &QAction::triggered, this, [this] { openWatchWindow(); });
+    auto* shortcut = new QShortcut(openItem_->shortcut(), &window_);
+    connect(shortcut, &QShortcut::activated, this, [this] { openWatchWindow(); });
+
+    reloadWatched();
+    setRowMarker(*window_.gameListView(),
+                 [this](const QString& offerId) { return isWatched(offerId.toStdString()); });
+
+    // Automatic checks: once the catalog is listed (the window is enabled again with rows in
+    // its list), and every few hours while the program runs.
+    window_.installEventFilter(this);
+    const WatchSettings settings = readWatchSettings(settingsPath());
+    if (settings.checkHours > 0) {
+        timer_ = new QTimer(this);
+        timer_->setInterval(std::chrono::milliseconds(
+            static_cast<std::int64_t>(settings.checkHours * 3600.0 * 1000.0)));
+        connect(timer_, &QTimer::timeout, this, [this] { startCheck(); });
+    }
+}
+
+WatchWiring::~WatchWiring() {
+    link_->cut();
+}
+
+bool WatchWiring::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::EnabledChange && window_.isEnabled() &&
+        !checkedAfterListing_ && window_.gameList().rowCount() > 0) {
+        checkedAfterListing_ = true;
+        if (timer_ != nullptr) {
+            timer_->start();
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { startCheck(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+std::shared_ptr<WatchStore> WatchWiring::storeForWriting() {
+    if (!store_->isOpen() && !checking_) {
+        store_ = std::make_shared<WatchStore>(platform::dataFolder(), true);
+    }
+    return store_->isOpen() ? store_ : nullptr;
+}
+
+void WatchWiring::addSelected() {
+    const std::shared_ptr<WatchStore> store = storeForWriting();
+    if (!store) {
+        note("关注列表无法保存(" + std::string(historyFileName) + " 无法打开或写入)");
+        return;
+    }
+    GameList& list = window_.gameList();
+    const std::string region = globalsReady() ? globals().dataRegionCode : std::string();
+    const std::string language = globalsReady() ? globals().nameLanguage : std::string();
+    for (int row : list.selectedRows()) {
+        WatchItem item;
+        item.offerId = list.cell(row, column::offerId);
+        item.name = list.cell(row, column::displayName);
+        if (item.name.empty()) {
+            item.name = list.cell(row, column::itemName);
+        }
+        item.dataRegion = region;
+        item.nameLanguage = language;
+        item.addedMs = nowMs();
+        if (!item.offerId.empty()) {
+            store->add(item);
+        }
+    }
+    reloadWatched();
+    refreshWindow();
+}
+
+void WatchWiring::removeSelected() {
+    GameList& list = window_.gameList();
+    std::vector<std::string> ids;
+    for (int row : list.selectedRows()) {
+        ids.push_back(list.cell(row, column::offerId));
+    }
+    remove(ids);
+}
+
+void WatchWiring::remove(const std::vector<std::string>& offerIds) {
+    for (const std::string& id : offerIds) {
+        store_->remove(id);
+    }
+    reloadWatched();
+    refreshWindow();
+}
+
+void WatchWiring::reloadWatched() {
+    watched_.clear();
+    for (const WatchItem& item : store_->items()) {
+        watched_.insert(item.offerId);
+    }
+    window_.gameListView()->viewport()->update();
+}
+
+void WatchWiring::refreshWindow() {
+    if (watchWindow_ == nullptr) {
+        return;
+    }
+    WatchRuleSettings rules;
+    rules.dropAlertPercent = readWatchSettings(settingsPath()).dropPercent;
+    watchWindow_->showGames(watchListState(*store_, history_.get(), rules));
+}
+
+void WatchWiring::openWatchWindow() {
+    if (watchWindow_ == nullptr) {
+        watchWindow_ = new WatchWindow(&window_);
+        connect(watchWindow_, &WatchWindow::checkRequested, this, [this] { startCheck(); });
+        connect(watchWindow_, &WatchWindow::removeRequested, this, [this](const QStringList& ids) {
+            std::vector<std::string> offers;
+            for (const QString& id : ids) {
+                offers.push_back(id.toStdString());
+            }
+            remove(offers);
+        });
+        connect(watchWindow_, &WatchWindow::targetEdited, this,
+                [this](const QString& id, std::optional<double> target) {
+                    store_->setTarget(id.toStdString(), target);
+                    refreshWindow();
+                });
+        connect(watchWindow_, &WatchWindow::gameActivated, this,
+                [this](const QString& id) { makeCurrent(id.toStdString()); });
+        watchWindow_->setChecking(checking_);
+    }
+    refreshWindow();
+    watchWindow_->show();
+    watchWindow_->raise();
+    watchWindow_->activateWindow();
+}
+
+void WatchWiring::makeCurrent(const std::string& offerId) {
+    GameList& list = window_.gameList();
+    const int row = list.findRow(offerId, column::offerId);
+    if (row < 0) {
+        note("主列表中没有这个游戏(" + offerId + ")");
+        return;
+    }
+    for (int selected : list.selectedRows()) {
+        list.deselectRow(selected);
+    }
+    list.setCurrentRow(row);
+    list.selectRow(row);
+    list.makeRowVisible(row);
+    window_.raise();
+    window_.activateWindow();
+}
+
+bool WatchWiring::startCheck() {
+    if (checking_ || !store_->isOpen() || watched_.empty()) {
+        return true;
+    }
+    std::array<std::string, 23> rates;
+    for (const Region& region : regionTable()) {
+        rates[static_cast<std::size_t>(region.index - 1)] =
+            window_.controlText(region.rateFieldName);
+        if (rates[static_cast<std::size_t>(region.index - 1)].empty()) {
+            if (watchWindow_ != nullptr) {
+                watchWindow_->setNote(QStringLiteral("请先更新/手动输入汇率! "));
+            }
+            return false;
+        }
+    }
+    checking_ = true;
+    if (watchWindow_ != nullptr) {
+        watchWindow_->setChecking(true);
+    }
+    // The session bus is first asked for when there is something to alert about.
+    if (!notifier_) {
+        // Goes on the window thread, whichever thread lets go of it last.
+        notifier_ = std::shared_ptr<DesktopNotifier>(new DesktopNotifier,
+                                                     [](DesktopNotifier* n) { n->deleteLater(); });
+        connect(notifier_.get(), &DesktopNotifier::openRequested, this,
+                [this] { openWatchWindow(); });
+    }
+    WatchCheckOptions options;
+    options.rules.dropAlertPercent = readWatchSettings(settingsPath()).dropPercent;
+    const std::shared_ptr<WatchStore> store = store_;
+    const std::shared_ptr<PriceHistory> history = history_;
+    const std::shared_ptr<DesktopNotifier> notifier = notifier_;
+    const std::shared_ptr<WatchLink> link = link_;
+    platform::startThread(
+        [store, history, notifier, link, rates, options, this] {
+            const WatchCheckResult result = checkWatchList(*store, history.get(), rates, options);
+            int notified = 0;
+            for (const CheckedGame& game : result.games) {
+                if (game.verdict.alert != AlertReason::None &&
+                    notifier->notify(QString::fromUtf8(alertTitle), q(alertText(game)), true)) {
+                    ++notified;
+                }
+            }
+            link->post([this, result, notified] { finishCheck(result, notified); });
+        },
+        [link, this](const std::string&) {
+            link->post([this] { finishCheck(WatchCheckResult{}, 0); });
+        });
+    return true;
+}
+
+void WatchWiring::finishCheck(const WatchCheckResult& result, int notified) {
+    checking_ = false;
+    std::vector<const CheckedGame*> alerts;
+    for (const CheckedGame& game : result.games) {
+        if (game.verdict.alert != AlertReason::None) {
+            alerts.push_back(&game);
+        }
+    }
+    QString summary;
+    if (!result.reached) {
+        summary = QStringLiteral("无法连接商店,关注列表未检查");
+    } else if (alerts.empty()) {
+        summary = QStringLiteral("关注列表已检查,没有新的降价");
+    } else {
+        summary = QStringLiteral("降价提醒: ") + q(alertText(*alerts.front()));
+        if (alerts.size() > 1) {
+            summary += QStringLiteral(" 等 %1 个游戏").arg(alerts.size());
+        }
+        // Without a notification service the status line is where the alert is seen.
+        if (notified == 0) {
+            note(summary.toStdString());
+        }
+    }
+    if (watchWindow_ != nullptr) {
+        watchWindow_->setChecking(false);
+        refreshWindow();
+        watchWindow_->setNote(summary);
+    }
+    emit checkFinished();
+}
+
+void WatchWiring::note(const std::string& text) {
+    const std::string shown = window_.controlText("price");
+    window_.setControlText("price", shown.empty() ? text : shown + "  " + text);
+}
+
+WatchWiring* watchWiringOf(const MainWindow& window) {
+    return window.findChild<WatchWiring*>(QStringLiteral("watchList"), Qt::FindDirectChildrenOnly);
+}
+
+void wireWatchList(MainWindow& window) {
+    new WatchWiring(window);
+}
+
+} // namespace pricewren

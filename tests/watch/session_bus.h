@@ -1,0 +1,148 @@
+#pragma once
+// A private D-Bus session bus for a test program, and a notification service on it that records
+// every Notify call. The bus is started once per test program (dbus-daemon --session --fork) and
+// stopped at exit; DBUS_SESSION_BUS_ADDRESS points at it from its start, so the program's own
+// session-bus connection and any child process find it.
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QProcess>
+#include <QSemaphore>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace pricewren::testing {
+
+class SessionBus {
+public:
+    static SessionBus& shared() {
+        static SessionBus bus;
+        return bus;
+    }
+    bool running() const { return pid_ > 0 && !address_.isEmpty(); }
+    const QString& address() const { return address_; }
+
+    ~SessionBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+        }
+    }
+
+private:
+    SessionBus() {
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--fork"),
+                      QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+        if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0) {
+            return;
+        }
+        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() < 2) {
+            return;
+        }
+        address_ = lines[0].trimmed();
+        pid_ = static_cast<pid_t>(lines[1].trimmed().toLongLong());
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
+    }
+
+    QString address_;
+    pid_t pid_ = 0;
+};
+
+struct NotifyCall {
+    QString appName;
+    QString summary;
+    QString body;
+    QStringList actions;
+};
+
+// The service object; its slots are the interface's methods.
+class NotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    std::vector<NotifyCall> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+public slots:
+    uint Notify(const QString& appName, uint, const QString&, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap&, int) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back({appName, summary, body, actions});
+        return static_cast<uint>(calls_.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<NotifyCall> calls_;
+};
+
+// Runs the service on a connection and thread of its own, so that a caller blocking on its
+// Notify call (in this process or another) is answered.
+class NotificationRecorder : public QThread {
+public:
+    explicit NotificationRecorder(QString address) : address_(std::move(address)) {
+        start();
+        ready_.acquire();
+    }
+    ~NotificationRecorder() override {
+        quit();
+        wait();
+    }
+    bool registered() const { return registered_; }
+    std::vector<NotifyCall> calls() const {
+        return service_ ? service_->calls() : std::vector<NotifyCall>{};
+    }
+
+    // The service's signal that the user chose an action of notification id.
+    void invokeAction(uint id, const QString& key) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+        signal << id << key;
+        QDBusConnection(connectionName()).send(signal);
+    }
+
+protected:
+    void run() override {
+        {
+            QDBusConnection connection = QDBusConnection::connectToBus(address_, connectionName());
+            NotificationService service;
+            registered_ =
+                connection.isConnected() &&
+                connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                          &service, QDBusConnection::ExportAllSlots) &&
+                connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+            service_ = &service;
+            ready_.release();
+            exec();
+            service_ = nullptr;
+            connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+            connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        }
+        QDBusConnection::disconnectFromBus(connectionName());
+    }
+
+private:
+    static QString connectionName() { return QStringLiteral("notification-recorder"); }
+
+    QString address_;
+    QSemaphore ready_;
+    bool registered_ = false;
+    NotificationService* service_ = nullptr;
+};
+
+} // namespace pricewren::testing

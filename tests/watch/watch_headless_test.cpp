@@ -1,0 +1,241 @@
+// `pricewren --check-watchlist [--json]` as a user or a timer runs it: a child process without a
+// display (QT_QPA_PLATFORM unset, DISPLAY empty) against the demo store on loopback, with its
+// rates and watch list in its own data folder (a portable install: the program's folder).
+
+#include "prices/price_history.h"
+#include "prices/price_history_amounts.h"
+#include "prices/region_table.h"
+#include "tests/fakes/demo_store_session.h"
+#include "tests/fakes/temp_folder.h"
+#include "tests/platform/test_app.h"
+#include "tests/watch/session_bus.h"
+#include "tools/demo_store/demo_pages.h"
+#include "watch/watch_rules.h"
+#include "watch/watch_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace pricewren {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string gameA = "Origin.OFR.50.1";
+const std::string gameB = "Origin.OFR.50.2";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class HeadlessCheckTest : public ::testing::Test, public test::UsesApp {
+protected:
+    void SetUp() override {
+        folder = testing::freshFolder("headless");
+        DemoStoreOptions options;
+        options.catalogOffers = 50;
+        store = testing::startDemoStore(folder, options);
+        ASSERT_TRUE(store != nullptr);
+        testing::writeBytes(folder / "endpoints.ini", store->endpointsFileText());
+        // A portable install: the data folder is the program's own.
+        fs::copy_file(PRICEWREN_EXE, folder / "pricewren");
+        fs::permissions(folder / "pricewren", fs::perms::owner_all, fs::perm_options::add);
+    }
+    void TearDown() override {
+        testing::stopDemoStore(store);
+        fs::remove_all(folder);
+    }
+
+    void writeRates() {
+        std::string ini = "[EX]\n";
+        for (const Region& region : regionTable()) {
+            const std::string code(region.currencyCode);
+            ini += code + "=" + demoRateText(RateSite::Cha123, code) + "\n";
+        }
+        ini += "Time=2026/12/1\n";
+        testing::writeBytes(folder / "Tarn.ini", ini);
+    }
+
+    double cheapest(const std::string& id) const {
+        std::optional<double> best;
+        for (const Region& region : regionTable()) {
+            const std::string country(region.countryCode);
+            const std::string currency(region.currencyCode);
+            if (demoRatingQuirk(id, country) != RatingQuirk::None) {
+                continue;
+            }
+            const auto yuan = knownYuanAmount(demoRatedPrice(id, country, currency),
+                                              demoRateText(RateSite::Cha123, currency));
+            if (yuan && (!best || *yuan < *best)) {
+                best = yuan;
+            }
+        }
+        return best.value_or(-1);
+    }
+
+    void watch(const std::string& id, std::optional<double> target) {
+        WatchStore list(folder.string());
+        WatchItem item;
+        item.offerId = id;
+        item.dataRegion = "TW";
+        item.nameLanguage = "zh_TW";
+        item.name = id == gameA ? "绝命异次元 3" : "Game \"B\"";
+        item.target = target;
+        item.addedMs = 1;
+        ASSERT_TRUE(list.add(item));
+    }
+
+    Outcome run(const QStringList& arguments, const QString& busAddress = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("DISPLAY"), QString());
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (!busAddress.isEmpty()) {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        }
+        environment.insert(QStringLiteral("PRICEWREN_ENDPOINTS"),
+                           QString::fromStdString((folder / "endpoints.ini").string()));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString((folder / "pricewren").string()), arguments);
+        Outcome outcome;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return outcome;
+        }
+        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        outcome.out = process.readAllStandardOutput().toStdString();
+        outcome.err = process.readAllStandardError().toStdString();
+        return outcome;
+    }
+
+    fs::path folder;
+    std::unique_ptr<DemoStore> store;
+};
+
+const QStringList check = {QStringLiteral("--check-watchlist")};
+const QStringList checkJson = {QStringLiteral("--check-watchlist"), QStringLiteral("--json")};
+
+TEST_F(HeadlessCheckTest, TablePrintsEachGameAndAlertsOnlyOnce) {
+    writeRates();
+    watch(gameA, cheapest(gameA)); // its target is met
+    watch(gameB, std::nullopt);
+
+    const Outcome first = run(check);
+    EXPECT_EQ(first.status, 1) << first.err;
+    EXPECT_NE(first.out.find("名称"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("绝命异次元 3"), std::string::npos);
+    EXPECT_NE(first.out.find("Game \"B\""), std::string::npos);
+    EXPECT_NE(first.out.find("达到目标"), std::string::npos);
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "¥%.2f", cheapest(gameA));
+    EXPECT_NE(first.out.find(amount), std::string::npos) << first.out;
+
+    // The history was written: the same prices again alert nothing.
+    EXPECT_FALSE(PriceHistory(folder.string(), {}).entriesFor(gameA).empty());
+    const Outcome second = run(check);
+    EXPECT_EQ(second.status, 0) << second.err << second.out;
+    EXPECT_EQ(second.out.find("达到目标  "), std::string::npos);
+}
+
+TEST_F(HeadlessCheckTest, JsonGivesOneObjectPerGame) {
+    writeRates();
+    watch(gameA, std::nullopt);
+    watch(gameB, 1.0);
+    const Outcome outcome = run(checkJson);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const QStringList lines =
+        QString::fromStdString(outcome.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << outcome.out;
+    for (int i = 0; i < 2; ++i) {
+        QJsonParseError error{};
+        const QJsonObject game = QJsonDocument::fromJson(lines[i].toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[i].toStdString();
+        const std::string id = i == 0 ? gameA : gameB;
+        EXPECT_EQ(game[QStringLiteral("offerId")].toString().toStdString(), id);
+        const QJsonObject now = game[QStringLiteral("cheapest")].toObject();
+        EXPECT_EQ(cents(now[QStringLiteral("yuan")].toDouble()), cents(cheapest(id)));
+        EXPECT_FALSE(now[QStringLiteral("currency")].toString().isEmpty());
+        EXPECT_FALSE(now[QStringLiteral("price")].toString().isEmpty());
+        EXPECT_TRUE(game[QStringLiteral("alert")].isNull());
+        EXPECT_TRUE(game[QStringLiteral("historicalLow")].isObject());
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0].toUtf8())
+                  .object()[QStringLiteral("name")]
+                  .toString()
+                  .toStdString(),
+              "绝命异次元 3");
+    EXPECT_EQ(
+        QJsonDocument::fromJson(lines[1].toUtf8()).object()[QStringLiteral("target")].toDouble(),
+        1.0);
+}
+
+TEST_F(HeadlessCheckTest, WhatCannotBeCheckedEndsWithStatus3) {
+    // No rates.
+    watch(gameA, std::nullopt);
+    Outcome outcome = run(check);
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_NE(outcome.err.find("汇率"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(outcome.out.empty());
+
+    // No watch list.
+    writeRates();
+    fs::remove(folder / "prices.sqlite");
+    outcome = run(check);
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_NE(outcome.err.find("关注列表"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(folder / "prices.sqlite"));
+
+    // The store does not answer.
+    watch(gameA, std::nullopt);
+    testing::stopDemoStore(store);
+    outcome = run(checkJson);
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_NE(outcome.err.find("商店"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(outcome.out.empty());
+}
+
+TEST_F(HeadlessCheckTest, UsageErrorsEndWithStatus2) {
+    EXPECT_EQ(run({QStringLiteral("--json")}).status, 2);
+    EXPECT_EQ(run({QStringLiteral("--check-watchlist"), QStringLiteral("--bogus")}).status, 2);
+}
+
+TEST_F(HeadlessCheckTest, AlertsGoToTheNotificationServiceOnTheSessionBus) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates();
+    watch(gameA, cheapest(gameA));
+    watch(gameB, std::nullopt);
+    {
+        // A bus without a notification service: the check completes all the same.
+        const Outcome outcome = run(check, bus.address());
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+    }
+    // A new amount to alert at: the target and the last alerted amount are cleared.
+    {
+        WatchStore list(folder.string());
+        ASSERT_TRUE(list.remove(gameA));
+    }
+    watch(gameA, cheapest(gameA));
+    testing::NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.registered());
+    const Outcome outcome = run(check, bus.address());
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    const auto calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].summary.toStdString(), "降价提醒");
+    const std::string text = calls[0].body.toStdString();
+    EXPECT_EQ(text.rfind("绝命异次元 3: ", 0), 0u) << text;
+    EXPECT_NE(text.find("(达到目标)"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace pricewren

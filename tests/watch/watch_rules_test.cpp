@@ -1,0 +1,201 @@
+// The watch rules over prepared histories: what counts as the historical low, a good price, a
+// met target, and which checks alert.
+
+#include "watch/watch_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace pricewren {
+namespace {
+
+constexpr std::int64_t day = 24LL * 3600 * 1000;
+constexpr std::int64_t start = 1'700'000'000'000LL;
+
+// A recorded row: region k at day d with its yuan amount (the price text is kept readable).
+HistoryEntry row(int d, int region, double yuan) {
+    HistoryEntry entry;
+    entry.run = d + 1;
+    entry.timeMs = start + d * day;
+    entry.offerId = "Origin.OFR.50.1";
+    entry.region = region;
+    entry.currency = region == 7 ? "THB" : "HKD";
+    entry.priceText = std::to_string(yuan);
+    entry.rateText = "1";
+    entry.yuanAmount = yuan;
+    return entry;
+}
+
+struct RuleCase {
+    const char* name;
+    std::vector<HistoryEntry> history; // the last day's rows are the check
+    std::optional<double> target;
+    std::optional<double> lastAlerted;
+    double cheapestNow;
+    std::vector<std::string> badges;
+    AlertReason alert;
+};
+
+class WatchRulesTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(WatchRulesTest, JudgesTheCheck) {
+    const RuleCase& c = GetParam();
+    std::int64_t checkTime = 0;
+    for (const HistoryEntry& entry : c.history) {
+        checkTime = std::max(checkTime, entry.timeMs);
+    }
+    const WatchVerdict verdict =
+        judgeWatchedGame(splitAtCheck(c.history, checkTime), c.target, c.lastAlerted);
+    ASSERT_TRUE(verdict.cheapestNow);
+    EXPECT_EQ(cents(verdict.cheapestNow->yuan), cents(c.cheapestNow));
+    EXPECT_EQ(verdict.badges(), c.badges);
+    EXPECT_EQ(verdict.alert, c.alert);
+}
+
+const RuleCase ruleCases[] = {
+    // Day 0: 100 in region 2, 120 in region 7. Later checks as listed.
+    {"NewLowAlerts",
+     {row(0, 2, 100), row(0, 7, 120), row(1, 2, 100), row(1, 7, 95)},
+     {},
+     {},
+     95,
+     {"史低"},
+     AlertReason::NewLow},
+    {"EqualLowIsTheLowButQuiet",
+     {row(0, 2, 100), row(0, 7, 120), row(1, 2, 110), row(1, 7, 100)},
+     {},
+     {},
+     100,
+     {"史低"},
+     AlertReason::None},
+    {"DropOf9Point9PercentIsQuiet",
+     {row(0, 2, 80), row(1, 2, 100), row(2, 2, 90.10)},
+     {},
+     {},
+     90.10,
+     {},
+     AlertReason::None},
+    {"DropOf10PercentAlerts",
+     {row(0, 2, 80), row(1, 2, 100), row(2, 2, 90)},
+     {},
+     {},
+     90,
+     {},
+     AlertReason::Drop},
+    {"TargetMetAlerts",
+     {row(0, 2, 80), row(1, 2, 100), row(2, 2, 99), row(2, 7, 87.40)},
+     88,
+     {},
+     87.40,
+     {"达到目标"},
+     AlertReason::TargetMet},
+    {"TargetAboveThePriceIsNotMet",
+     {row(0, 2, 80), row(1, 2, 100), row(2, 2, 99)},
+     98.99,
+     {},
+     99,
+     {},
+     AlertReason::None},
+    {"SameAmountAtTheNextCheckIsQuiet",
+     {row(0, 2, 100), row(1, 7, 87.40), row(2, 7, 87.40), row(2, 2, 100)},
+     88,
+     87.40,
+     87.40,
+     {"达到目标", "史低"},
+     AlertReason::None},
+    {"SameLowAgainAfterItAlertedIsQuiet",
+     {row(0, 2, 100), row(1, 2, 60), row(2, 2, 100), row(3, 2, 60)},
+     {},
+     60,
+     60,
+     {"史低"},
+     AlertReason::None},
+    {"AnotherAmountAlertsAgain",
+     {row(0, 2, 100), row(1, 7, 87.40), row(2, 7, 80)},
+     88,
+     87.40,
+     80,
+     {"达到目标", "史低"},
+     AlertReason::TargetMet},
+    {"FiveWeeksWithin5PercentIsAGoodPrice",
+     {row(0, 2, 100), row(10, 2, 110), row(35, 2, 105)},
+     {},
+     {},
+     105,
+     {"好价"},
+     AlertReason::None},
+    {"FourWeeksIsNoGoodPriceYet",
+     {row(0, 2, 100), row(10, 2, 110), row(28, 2, 105)},
+     {},
+     {},
+     105,
+     {},
+     AlertReason::None},
+    {"MoreThan5PercentAboveTheLowIsNoGoodPrice",
+     {row(0, 2, 100), row(10, 2, 110), row(35, 2, 105.01)},
+     {},
+     {},
+     105.01,
+     {},
+     AlertReason::None},
+    {"FirstCheckHasNothingToCompareWith",
+     {row(0, 2, 100), row(0, 7, 87.40)},
+     {},
+     {},
+     87.40,
+     {},
+     AlertReason::None},
+    // A region the check received nothing for keeps its earlier price (step semantics): the
+    // cheapest now is the earlier 70 of region 7, not a drop to 90 in region 2.
+    {"UnansweredRegionKeepsItsPrice",
+     {row(0, 2, 100), row(0, 7, 70), row(1, 2, 90)},
+     {},
+     {},
+     70,
+     {"史低"},
+     AlertReason::None},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, WatchRulesTest, ::testing::ValuesIn(ruleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WatchRules, HistoricalLowNamesItsRegionAndFirstDate) {
+    const std::vector<HistoryEntry> history = {row(0, 2, 100), row(3, 7, 60), row(5, 7, 60),
+                                               row(6, 2, 90), row(6, 7, 75)};
+    const WatchVerdict verdict =
+        judgeWatchedGame(splitAtCheck(history, start + 6 * day), std::nullopt, std::nullopt);
+    ASSERT_TRUE(verdict.historicalLow);
+    EXPECT_EQ(verdict.historicalLow->region, 7);
+    EXPECT_EQ(verdict.historicalLow->timeMs, start + 3 * day);
+    ASSERT_TRUE(verdict.changePercent);
+    EXPECT_DOUBLE_EQ(*verdict.changePercent, 25.0); // 60 at the previous check, 75 now
+}
+
+TEST(WatchRules, StepHistoryGivesTheSameVerdictAsEveryRunStored) {
+    // The same prices stored at every check, or only when they change.
+    const std::vector<HistoryEntry> everyRun = {row(0, 2, 100), row(0, 7, 90), row(1, 2, 100),
+                                                row(1, 7, 90),  row(2, 2, 80), row(2, 7, 90)};
+    const std::vector<HistoryEntry> changesOnly = {row(0, 2, 100), row(0, 7, 90), row(2, 2, 80)};
+    const auto judge = [](const std::vector<HistoryEntry>& rows) {
+        return judgeWatchedGame(splitAtCheck(rows, start + 2 * day), 85.0, std::nullopt);
+    };
+    const WatchVerdict a = judge(everyRun);
+    const WatchVerdict b = judge(changesOnly);
+    EXPECT_EQ(a.badges(), b.badges());
+    EXPECT_EQ(a.alert, b.alert);
+    EXPECT_EQ(a.alert, AlertReason::TargetMet);
+    ASSERT_TRUE(a.changePercent && b.changePercent);
+    EXPECT_DOUBLE_EQ(*a.changePercent, *b.changePercent);
+}
+
+TEST(WatchRules, RowsWithoutARateHaveNoAmount) {
+    HistoryEntry noRate = row(1, 7, 10);
+    noRate.yuanAmount.reset();
+    const WatchVerdict verdict = judgeWatchedGame(
+        splitAtCheck({row(0, 2, 100), noRate, row(1, 2, 100)}, start + day), 50.0, std::nullopt);
+    ASSERT_TRUE(verdict.cheapestNow);
+    EXPECT_EQ(verdict.cheapestNow->region, 2);
+    EXPECT_FALSE(verdict.targetMet);
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,295 @@
+// The watch table beside the price history, and the check against the demo store on loopback.
+
+#include "prices/price_history.h"
+#include "prices/price_history_amounts.h"
+#include "prices/region_table.h"
+#include "support/core/numbers.h"
+#include "tests/fakes/demo_store_session.h"
+#include "tests/fakes/temp_folder.h"
+#include "tools/demo_store/demo_pages.h"
+#include "watch/watch_check.h"
+#include "watch/watch_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace pricewren {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+WatchItem watched(const std::string& id, std::optional<double> target = {}) {
+    WatchItem item;
+    item.offerId = id;
+    item.dataRegion = "TW";
+    item.nameLanguage = "zh_TW";
+    item.name = "游戏 " + id;
+    item.target = target;
+    item.addedMs = 1000;
+    return item;
+}
+
+PriceRunReport report(std::int64_t ms, std::vector<ReceivedPrice> received) {
+    PriceRunReport made;
+    made.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+    made.received = std::move(received);
+    made.rateTexts.fill("1");
+    return made;
+}
+
+class WatchStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { folder = testing::freshFolder("watch"); }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+TEST_F(WatchStoreTest, KeepsTheListAcrossReopening) {
+    {
+        WatchStore store(folder.string());
+        ASSERT_TRUE(store.isOpen());
+        EXPECT_TRUE(store.add(watched("A", 88.5)));
+        EXPECT_TRUE(store.add(watched("B")));
+        EXPECT_TRUE(store.add(watched("A"))); // already watched: the first entry stays
+        EXPECT_TRUE(store.setTarget("B", 12.0));
+        EXPECT_TRUE(store.setTarget("A", std::nullopt));
+        EXPECT_TRUE(store.recordCheck("B", 5000, 11.5));
+        EXPECT_TRUE(store.recordCheck("B", 6000, std::nullopt)); // no alert keeps the last one
+    }
+    WatchStore store(folder.string());
+    const std::vector<WatchItem> items = store.items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].offerId, "A");
+    EXPECT_EQ(items[0].name, "游戏 A");
+    EXPECT_FALSE(items[0].target);
+    EXPECT_EQ(items[1].target, 12.0);
+    EXPECT_EQ(items[1].lastAlerted, 11.5);
+    EXPECT_EQ(items[1].lastCheckedMs, 6000);
+    EXPECT_TRUE(store.remove("A"));
+    EXPECT_FALSE(store.contains("A"));
+    EXPECT_TRUE(store.contains("B"));
+}
+
+TEST_F(WatchStoreTest, AnOfferIdIsDataNotSql) {
+    WatchStore store(folder.string());
+    const std::string hostile = "x'); DROP TABLE watch; --";
+    ASSERT_TRUE(store.add(watched(hostile)));
+    ASSERT_TRUE(store.add(watched("B")));
+    EXPECT_TRUE(store.contains(hostile));
+    EXPECT_EQ(store.items().size(), 2u);
+}
+
+TEST_F(WatchStoreTest, AnExistingHistoryKeepsEveryRun) {
+    // A history written before the watch list existed.
+    {
+        PriceHistory history(folder.string(), {});
+        history.record(report(1000, {{"A", 1, "100"}, {"A", 2, "90"}}));
+        history.record(report(2000, {{"A", 1, "95"}}));
+        history.record(report(3000, {{"B", 3, "7"}}));
+        history.flush();
+    }
+    const auto before = PriceHistory(folder.string(), {}).entriesFor("A");
+    ASSERT_EQ(before.size(), 3u);
+    {
+        WatchStore store(folder.string());
+        ASSERT_TRUE(store.isOpen());
+        ASSERT_TRUE(store.add(watched("A")));
+        // The history goes on being written while the watch table's connection is open.
+        PriceHistory history(folder.string(), {});
+        history.record(report(4000, {{"A", 1, "80"}}));
+        history.flush();
+        EXPECT_TRUE(history.isOpen());
+    }
+    PriceHistory reopened(folder.string(), {});
+    std::vector<HistoryEntry> after = reopened.entriesFor("A");
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(std::vector<HistoryEntry>(after.begin(), after.begin() + 3), before);
+    EXPECT_EQ(reopened.entriesFor("B").size(), 1u);
+    EXPECT_EQ(WatchStore(folder.string()).items().size(), 1u);
+}
+
+TEST_F(WatchStoreTest, AWatchListMadeFirstLeavesTheHistoryUsable) {
+    {
+        WatchStore store(folder.string());
+        ASSERT_TRUE(store.add(watched("A")));
+        PriceHistory history(folder.string(), {});
+        history.record(report(1000, {{"A", 1, "100"}}));
+        history.flush();
+        EXPECT_TRUE(history.isOpen());
+        EXPECT_EQ(history.entriesFor("A").size(), 1u);
+    }
+    EXPECT_EQ(WatchStore(folder.string()).items().size(), 1u);
+}
+
+TEST_F(WatchStoreTest, WithoutCreatingAMissingFileStaysMissing) {
+    WatchStore store(folder.string(), false);
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_TRUE(store.items().empty());
+    EXPECT_FALSE(fs::exists(folder / "prices.sqlite"));
+}
+
+// ---- the check against the demo store --------------------------------------------------------
+
+class WatchCheckTest : public WatchStoreTest {
+protected:
+    void SetUp() override {
+        WatchStoreTest::SetUp();
+        DemoStoreOptions options;
+        options.catalogOffers = 50;
+        store = testing::startDemoStore(folder, options);
+        ASSERT_TRUE(store != nullptr);
+        for (const Region& region : regionTable()) {
+            rates[static_cast<std::size_t>(region.index - 1)] =
+                demoRateText(RateSite::Cha123, std::string(region.currencyCode));
+        }
+    }
+    void TearDown() override {
+        testing::stopDemoStore(store);
+        WatchStoreTest::TearDown();
+    }
+
+    // The cheapest yuan amount the demo store's prices give an offer at these rates.
+    double expectedCheapest(const std::string& id) const {
+        std::optional<double> best;
+        for (const Region& region : regionTable()) {
+            const std::string country(region.countryCode);
+            if (demoRatingQuirk(id, country) != RatingQuirk::None) {
+                continue;
+            }
+            const std::string price = demoRatedPrice(id, country, std::string(region.currencyCode));
+            const auto yuan =
+                knownYuanAmount(price, rates[static_cast<std::size_t>(region.index - 1)]);
+            if (yuan && (!best || *yuan < *best)) {
+                best = yuan;
+            }
+        }
+        return best.value_or(-1);
+    }
+
+    std::vector<std::string> ratingTargets() const {
+        std::vector<std::string> targets;
+        for (const RecordedRequest& request : store->requests()) {
+            if (request.path() == "/supercarp/rating/offers/anonymous") {
+                targets.push_back(request.target);
+            }
+        }
+        return targets;
+    }
+
+    static std::chrono::system_clock::time_point at(std::int64_t ms) {
+        return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+    }
+
+    std::unique_ptr<DemoStore> store;
+    std::array<std::string, 23> rates;
+};
+
+TEST_F(WatchCheckTest, PricesEveryWatchedGameWritesHistoryAndAlertsOnce) {
+    WatchStore watch(folder.string());
+    PriceHistory history(folder.string(), {});
+    const std::string a = "Origin.OFR.50.1";
+    const std::string b = "Origin.OFR.50.2";
+    ASSERT_TRUE(watch.add(watched(a, expectedCheapest(a) + 0.01))); // its target is met
+    ASSERT_TRUE(watch.add(watched(b)));
+
+    const WatchCheckResult first = checkWatchList(watch, &history, rates, {}, at(1'000'000));
+    ASSERT_TRUE(first.reached);
+    ASSERT_EQ(first.games.size(), 2u);
+    for (const CheckedGame& game : first.games) {
+        ASSERT_TRUE(game.verdict.cheapestNow) << game.item.offerId;
+        EXPECT_EQ(cents(game.verdict.cheapestNow->yuan), cents(expectedCheapest(game.item.offerId)))
+            << game.item.offerId;
+    }
+    EXPECT_EQ(first.games[0].verdict.alert, AlertReason::TargetMet);
+    EXPECT_EQ(first.games[1].verdict.alert, AlertReason::None); // nothing earlier to compare
+    EXPECT_TRUE(first.anyAlert());
+    // One request per region for both offers together.
+    EXPECT_EQ(ratingTargets().size(), 23u);
+
+    // Written as a run writes it: every region that priced the game, at the check's time.
+    const std::vector<HistoryEntry> rows = history.entriesFor(a);
+    ASSERT_FALSE(rows.empty());
+    for (const HistoryEntry& row : rows) {
+        EXPECT_EQ(row.timeMs, 1'000'000);
+    }
+    EXPECT_GE(rows.size(), 20u);
+
+    // The same prices at the next check: the met target has alerted at this amount already.
+    const WatchCheckResult second = checkWatchList(watch, &history, rates, {}, at(2'000'000));
+    ASSERT_EQ(second.games.size(), 2u);
+    EXPECT_EQ(second.games[0].verdict.alert, AlertReason::None);
+    EXPECT_TRUE(second.games[0].verdict.targetMet);
+    EXPECT_TRUE(second.games[0].verdict.atHistoricalLow);
+    EXPECT_FALSE(second.anyAlert());
+    ASSERT_TRUE(second.games[1].verdict.changePercent);
+    EXPECT_EQ(*second.games[1].verdict.changePercent, 0.0);
+
+    const std::vector<WatchItem> items = watch.items();
+    EXPECT_EQ(items[0].lastCheckedMs, 2'000'000);
+    ASSERT_TRUE(items[0].lastAlerted);
+    EXPECT_EQ(cents(*items[0].lastAlerted), cents(expectedCheapest(a)));
+
+    // Between checks the window shows the state of the last one, without alerts.
+    const std::vector<CheckedGame> state = watchListState(watch, &history);
+    ASSERT_EQ(state.size(), 2u);
+    EXPECT_EQ(state[0].verdict.badges(), (std::vector<std::string>{"达到目标", "史低"}));
+    EXPECT_EQ(state[0].verdict.alert, AlertReason::None);
+}
+
+TEST_F(WatchCheckTest, ManyGamesGoInBatchesOneAfterAnother) {
+    WatchStore watch(folder.string());
+    for (int n = 1; n <= 5; ++n) {
+        ASSERT_TRUE(watch.add(watched("Origin.OFR.50." + formatInteger(n))));
+    }
+    WatchCheckOptions options;
+    options.offersPerRequest = 2;
+    const WatchCheckResult result = checkWatchList(watch, nullptr, rates, options, at(5000));
+    ASSERT_TRUE(result.reached);
+    ASSERT_EQ(result.games.size(), 5u);
+    for (const CheckedGame& game : result.games) {
+        EXPECT_TRUE(game.verdict.cheapestNow) << game.item.offerId;
+    }
+    const std::vector<std::string> targets = ratingTargets();
+    ASSERT_EQ(targets.size(), 3u * 23u);
+    // Batches in watch-list order: each batch's 23 requests before the next batch's.
+    const std::string batches[] = {"offerIds=Origin.OFR.50.1,Origin.OFR.50.2",
+                                   "offerIds=Origin.OFR.50.3,Origin.OFR.50.4",
+                                   "offerIds=Origin.OFR.50.5"};
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const std::string& target = targets[i];
+        const std::string& expected = batches[i / 23];
+        EXPECT_EQ(target.substr(target.size() - expected.size()), expected) << target;
+    }
+}
+
+TEST_F(WatchCheckTest, AnUnreachableStoreChecksNothing) {
+    WatchStore watch(folder.string());
+    ASSERT_TRUE(watch.add(watched("Origin.OFR.50.1", 1000.0)));
+    testing::stopDemoStore(store);
+    // The endpoints still name the stopped store's port: nobody answers there now.
+    DemoStore stopped;
+    ASSERT_TRUE(stopped.start((folder / "ca2.pem").string()));
+    stopped.pointEndpointsHere();
+    stopped.stop();
+    WatchCheckOptions options;
+    options.batch.connectTimeoutMs = 2000;
+    const WatchCheckResult result = checkWatchList(watch, nullptr, rates, options, at(7000));
+    EXPECT_FALSE(result.reached);
+    EXPECT_TRUE(result.games.empty());
+    EXPECT_FALSE(watch.items()[0].lastCheckedMs);
+}
+
+TEST(WatchAlertText, NamesTheGameRegionAmountAndReason) {
+    CheckedGame game;
+    game.item.name = "绝命异次元 3";
+    game.verdict.cheapestNow = WatchPrice{7, "THB", "399.00", 87.4, 0};
+    game.verdict.alert = AlertReason::NewLow;
+    EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 ¥87.40 (史低)");
+    game.verdict.alert = AlertReason::Drop;
+    game.verdict.cheapestNow->yuan = 1234.5;
+    EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 ¥1234.50 (降价)");
+}
+
+} // namespace
+} // namespace pricewren

@@ -1,0 +1,161 @@
+#include "watch/watch_check.h"
+
+#include "prices/rating_answer.h"
+#include "prices/rating_request.h"
+#include "prices/region_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+namespace pricewren {
+
+namespace {
+
+std::int64_t millisecondsOf(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+std::vector<HistoryEntry> recordedRows(const PriceHistory* history, const std::string& offerId) {
+    return history != nullptr ? history->entriesFor(offerId) : std::vector<HistoryEntry>{};
+}
+
+std::string_view reasonWord(const WatchVerdict& verdict) {
+    switch (verdict.alert) {
+    case AlertReason::TargetMet:
+        return badgeTargetMet;
+    case AlertReason::NewLow:
+        return badgeHistoricalLow;
+    case AlertReason::Drop:
+        return "降价";
+    case AlertReason::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+bool WatchCheckResult::anyAlert() const {
+    return std::any_of(games.begin(), games.end(), [](const CheckedGame& game) {
+        return game.verdict.alert != AlertReason::None;
+    });
+}
+
+std::string yuanText(double yuan) {
+    const std::int64_t whole = cents(yuan);
+    const std::int64_t magnitude = whole < 0 ? -whole : whole;
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude / 100).ptr;
+    std::string text = (whole < 0 ? "-" : "") + std::string(digits, end) + ".";
+    const std::int64_t fraction = magnitude % 100;
+    text += static_cast<char>('0' + fraction / 10);
+    text += static_cast<char>('0' + fraction % 10);
+    return text;
+}
+
+std::string alertText(const CheckedGame& game) {
+    std::string text = game.item.name.empty() ? game.item.offerId : game.item.name;
+    if (const auto& now = game.verdict.cheapestNow) {
+        const Region* region = regionAt(now->region);
+        text += ": ";
+        text += region != nullptr ? std::string(region->priceColumnName) : now->currency;
+        text += " ¥" + yuanText(now->yuan);
+    }
+    if (const std::string_view word = reasonWord(game.verdict); !word.empty()) {
+        text += " (" + std::string(word) + ")";
+    }
+    return text;
+}
+
+WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
+                                const std::array<std::string, 23>& rateTexts,
+                                const WatchCheckOptions& options,
+                                std::chrono::system_clock::time_point time) {
+    WatchCheckResult result;
+    result.timeMs = millisecondsOf(time);
+    const std::vector<WatchItem> items = store.items();
+    const std::size_t perRequest = std::max<std::size_t>(1, options.offersPerRequest);
+
+    // The check's own rows per offer, as the history keeps them.
+    std::unordered_map<std::string, std::vector<HistoryEntry>> received;
+    for (std::size_t first = 0; first < items.size(); first += perRequest) {
+        const std::size_t last = std::min(items.size(), first + perRequest);
+        std::vector<std::string> ids;
+        for (std::size_t i = first; i < last; ++i) {
+            ids.push_back(items[i].offerId);
+        }
+        const std::string offers = offerIdList(ids);
+        std::vector<BatchRequest> requests;
+        for (int k = 1; k <= kRegionCount; ++k) {
+            requests.push_back(ratingRequest(k, offers));
+        }
+        const std::vector<BatchAnswer> answers = runRequestBatch(requests, options.batch);
+
+        PriceRunReport report;
+        report.time = time;
+        report.rateTexts = rateTexts;
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            if (answers[i].status == 200) {
+                result.reached = true;
+            }
+            for (const RatingResult& rating : readRatingAnswer(answers[i].body)) {
+                report.received.push_back({rating.offerId, static_cast<int>(i) + 1, rating.amount});
+            }
+        }
+        if (history != nullptr && !report.received.empty()) {
+            history->record(report);
+        }
+        for (HistoryEntry& row : historyRows(report)) {
+            std::string id = row.offerId;
+            received[id].push_back(std::move(row));
+        }
+    }
+    if (history != nullptr) {
+        history->flush();
+    }
+    if (!result.reached) {
+        return result;
+    }
+
+    for (const WatchItem& item : items) {
+        WatchCheckPrices prices = splitAtCheck(recordedRows(history, item.offerId), result.timeMs);
+        // What this check received decides the current prices, whether or not the history
+        // kept the rows (a history that stores only changes has none for an unchanged price).
+        prices.current = received[item.offerId];
+        CheckedGame game{item,
+                         judgeWatchedGame(prices, item.target, item.lastAlerted, options.rules)};
+        std::optional<double> alerted;
+        if (game.verdict.alert != AlertReason::None && game.verdict.cheapestNow) {
+            alerted = game.verdict.cheapestNow->yuan;
+            game.item.lastAlerted = alerted;
+        }
+        if (!prices.current.empty()) {
+            store.recordCheck(item.offerId, result.timeMs, alerted);
+            game.item.lastCheckedMs = result.timeMs;
+        }
+        result.games.push_back(std::move(game));
+    }
+    return result;
+}
+
+std::vector<CheckedGame> watchListState(const WatchStore& store, const PriceHistory* history,
+                                        const WatchRuleSettings& rules) {
+    std::vector<CheckedGame> games;
+    for (const WatchItem& item : store.items()) {
+        const std::vector<HistoryEntry> rows = recordedRows(history, item.offerId);
+        std::int64_t at = item.lastCheckedMs.value_or(0);
+        for (const HistoryEntry& row : rows) {
+            at = std::max(at, row.timeMs);
+        }
+        // The rows of that time are the check's own; judged without an alert to send.
+        WatchVerdict verdict =
+            judgeWatchedGame(splitAtCheck(rows, at), item.target, std::nullopt, rules);
+        verdict.alert = AlertReason::None;
+        games.push_back({item, std::move(verdict)});
+    }
+    return games;
+}
+
+} // namespace pricewren

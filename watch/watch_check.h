@@ -1,0 +1,58 @@
+#pragma once
+// A check of the watch list: every watched game priced in all 23 regions with the price run's
+// requests (at most 300 offers per request, the batches one after another), the answers written
+// to the price history as any run's are, and each game judged by the watch rules.
+
+#include "prices/price_history.h"
+#include "support/http/request_batch.h"
+#include "watch/watch_rules.h"
+#include "watch/watch_store.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace pricewren {
+
+inline constexpr std::size_t kMaxOffersPerRequest = 300;
+
+struct WatchCheckOptions {
+    BatchOptions batch;
+    WatchRuleSettings rules;
+    std::size_t offersPerRequest = kMaxOffersPerRequest;
+};
+
+struct CheckedGame {
+    WatchItem item;
+    WatchVerdict verdict;
+};
+
+struct WatchCheckResult {
+    bool reached = false; // at least one region's rating service answered
+    std::int64_t timeMs = 0;
+    std::vector<CheckedGame> games; // in watch-list order
+    bool anyAlert() const;
+};
+
+// Checks every game of the store. rateTexts are the 23 rate texts in region order (the rate
+// fields, or Tarn.ini). The history may be null (then nothing is written and the rules see
+// only this check). Any thread but the GUI thread: it waits for the network.
+WatchCheckResult
+checkWatchList(WatchStore& store, PriceHistory* history,
+               const std::array<std::string, 23>& rateTexts, const WatchCheckOptions& options = {},
+               std::chrono::system_clock::time_point time = std::chrono::system_clock::now());
+
+// The watch list as the window shows it between checks: each game judged at its last check (or
+// its latest recorded price when it was never checked), without alerting anything.
+std::vector<CheckedGame> watchListState(const WatchStore& store, const PriceHistory* history,
+                                        const WatchRuleSettings& rules = {});
+
+// The text of an amount in yuan with two decimals ("87.40").
+std::string yuanText(double yuan);
+
+// The alert's words for a game: "绝命异次元 3: 泰国 ¥87.40 (史低)".
+std::string alertText(const CheckedGame& game);
+
+} // namespace pricewren

@@ -1,0 +1,58 @@
+#pragma once
+// The watch list: the games the user asked to be told about, kept in a `watch` table of the
+// price history's database (prices.sqlite in the data folder) through a connection of its own.
+// The table lives beside the history's tables and never touches them or the history's schema
+// version, so a history file of any version keeps every run.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace pricewren {
+
+struct WatchItem {
+    std::string offerId;
+    std::string dataRegion;       // the catalog's data region code when the game was added
+    std::string nameLanguage;     // the catalog's name language then
+    std::string name;             // the game's name as the list showed it then
+    std::optional<double> target; // yuan; none: no target
+    std::int64_t addedMs = 0;
+    std::optional<double> lastAlerted;         // the amount the game last alerted at
+    std::optional<std::int64_t> lastCheckedMs; // the time of the last check that priced it
+
+    bool operator==(const WatchItem&) const = default;
+};
+
+class WatchStore {
+public:
+    // Opens (creating when asked) folder/prices.sqlite and the watch table.
+    explicit WatchStore(const std::string& folder, bool create = true);
+    ~WatchStore();
+    WatchStore(const WatchStore&) = delete;
+    WatchStore& operator=(const WatchStore&) = delete;
+
+    bool isOpen() const { return db_ != nullptr; }
+    const std::string& path() const { return path_; }
+
+    // In the order they were added.
+    std::vector<WatchItem> items() const;
+    bool contains(std::string_view offerId) const;
+    // Adds a game; a game already watched keeps its entry. False when it could not be written.
+    bool add(const WatchItem& item);
+    bool remove(std::string_view offerId);
+    bool setTarget(std::string_view offerId, std::optional<double> target);
+    // A check priced the game at checkMs; alerted, when given, is the amount it alerted at.
+    bool recordCheck(std::string_view offerId, std::int64_t checkMs, std::optional<double> alerted);
+
+private:
+    const std::string path_;
+    mutable std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace pricewren
