@@ -27,6 +27,8 @@ int workerThreadsRunning();
 // Waits ms milliseconds; on the GUI thread window events go on being processed meanwhile,
 // elsewhere it is a plain sleep.
 void waitMs(int ms);
+// Milliseconds spent so far in the start-up's waits for the window (benchmarks read it).
+double startupWaitTotalMs();
 // Runs work on a worker thread while the GUI thread waits in a local event loop with the main
 // window's input disabled, so the window keeps painting. Off the GUI thread it is a direct call.
 void runBlockingOffGui(const std::function<void()>& work);
