@@ -145,31 +145,10 @@ int workerThreadsRunning() {
     return runningWorkers.load();
 }
 
-namespace {
-std::atomic<long long> startupWaitMicros{0};
-
-// Adds the time from its making to its end to the start-up's wait total.
-class WaitClock {
-public:
-    ~WaitClock() {
-        const auto spent = std::chrono::steady_clock::now() - start_;
-        startupWaitMicros += std::chrono::duration_cast<std::chrono::microseconds>(spent).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-} // namespace
-
-double startupWaitTotalMs() {
-    return static_cast<double>(startupWaitMicros.load()) / 1000.0;
-}
-
 void waitMs(int ms) {
     if (ms <= 0) {
         return;
     }
-    const WaitClock clock;
     if (!isGuiThread() || QCoreApplication::instance() == nullptr) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return;

@@ -11,9 +11,11 @@ namespace {
 
 struct Sink {
     bool inflating = false;
+    bool keepText = false;
     z_stream stream{};
     bool failed = false;
     std::string body;
+    std::string text;
     std::size_t inflated = 0;
 };
 
@@ -31,7 +33,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         sink->stream.next_out = out.data();
         sink->stream.avail_out = static_cast<uInt>(out.size());
         const int rc = inflate(&sink->stream, Z_NO_FLUSH);
-        sink->inflated += out.size() - sink->stream.avail_out;
+        const std::size_t produced = out.size() - sink->stream.avail_out;
+        if (sink->keepText)
+            sink->text.append(reinterpret_cast<const char*>(out.data()), produced);
+        sink->inflated += produced;
         if (rc == Z_STREAM_END) {
             break;
         }
@@ -45,10 +50,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 } // namespace
 
-CurlFetch curlFetch(const std::string& url, const std::string& caFile, bool inflateOnTheFly) {
+CurlFetch curlFetch(const std::string& url, const std::string& caFile, Inflate inflate) {
+    const bool inflateOnTheFly = inflate != Inflate::No;
     CurlFetch result;
     Sink sink;
     sink.inflating = inflateOnTheFly;
+    sink.keepText = inflate == Inflate::KeepText;
     if (inflateOnTheFly && inflateInit2(&sink.stream, 16 + MAX_WBITS) != Z_OK) {
         return result;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The baseline of the start-up benchmark: the catalog fetched with plain libcurl (one easy
-// handle, a fresh connection, the store's CA trusted), optionally inflated by zlib as it arrives.
+// handle, a fresh connection, the store's CA trusted), optionally inflated by zlib as it arrives
+// into a text kept in memory, as any reader of the catalog needs it.
 
 #include <string>
 
@@ -13,7 +14,10 @@ struct CurlFetch {
     double seconds = 0;
 };
 
-// GET url; with inflateOnTheFly the body is inflated as it arrives and not kept.
-CurlFetch curlFetch(const std::string& url, const std::string& caFile, bool inflateOnTheFly);
+// GET url. Inflate::No keeps the gzip bytes; otherwise the body is inflated as it arrives and
+// the gzip bytes are not kept; KeepText appends the text to one string (as a reader of the
+// catalog needs it), DropText inflates into a small window only (the least work there is).
+enum class Inflate { No, KeepText, DropText };
+CurlFetch curlFetch(const std::string& url, const std::string& caFile, Inflate inflate);
 
 } // namespace pricewren::bench

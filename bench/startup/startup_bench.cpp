@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -102,14 +103,26 @@ StartupRun runStartup() {
     const std::string summaryHead = globals().titleText + "  -  游戏本体:";
     window.showAndActivate();
 
+    // The window thread waits in its event loop (a busy loop would take a core from the
+    // catalog thread); a short timer looks for the end.
     const auto bound = Clock::now() + std::chrono::minutes(5);
-    while (!(window.caption().rfind(summaryHead, 0) == 0 && window.isEnabled())) {
-        if (Clock::now() > bound) {
-            std::fprintf(stderr, "start-up did not end within the bound\n");
-            platform::setMainWindow(nullptr);
-            return run;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bool ended = false;
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            ended = window.caption().rfind(summaryHead, 0) == 0 && window.isEnabled();
+            if (ended || Clock::now() > bound) {
+                loop.quit();
+            }
+        });
+        poll.start(2);
+        loop.exec();
+    }
+    if (!ended) {
+        std::fprintf(stderr, "start-up did not end within the bound\n");
+        platform::setMainWindow(nullptr);
+        return run;
     }
     run.waitsMs = platform::startupWaitTotalMs() - waitsBefore;
     for (const auto& [caption, at] : captions) {
@@ -127,6 +140,7 @@ StartupRun runStartup() {
     // The catalog thread ends after the free-games message; the next run starts without it.
     while (platform::workerThreadsRunning() > 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     platform::setMainWindow(nullptr);
     tearDownGlobals();
@@ -179,22 +193,29 @@ int main(int argc, char** argv) {
     }
 
     // The baselines: the store compresses its catalog at the first request, so a warm-up first.
-    if (!bench::curlFetch(url, store->caFile(), false).ok) {
+    if (!bench::curlFetch(url, store->caFile(), bench::Inflate::No).ok) {
         std::fprintf(stderr, "the baseline fetch failed\n");
         return 1;
     }
     double fetchInflateSeconds = 1e9;
+    double fetchDropSeconds = 1e9;
     double baselineSeconds = 1e9;
     std::size_t gzipBytes = 0;
     std::size_t baselineRows = 0;
     auto sampleBaselines = [&] {
         for (int s = 0; s < kBaselineSamples; ++s) {
-            const bench::CurlFetch streamed = bench::curlFetch(url, store->caFile(), true);
+            const bench::CurlFetch streamed =
+                bench::curlFetch(url, store->caFile(), bench::Inflate::KeepText);
             if (streamed.ok) {
                 fetchInflateSeconds = std::min(fetchInflateSeconds, streamed.seconds);
             }
+            const bench::CurlFetch dropped =
+                bench::curlFetch(url, store->caFile(), bench::Inflate::DropText);
+            if (dropped.ok) {
+                fetchDropSeconds = std::min(fetchDropSeconds, dropped.seconds);
+            }
             const auto start = Clock::now();
-            bench::CurlFetch fetched = bench::curlFetch(url, store->caFile(), false);
+            bench::CurlFetch fetched = bench::curlFetch(url, store->caFile(), bench::Inflate::No);
             const auto rows = bench::baselineRows(fetched.body, onSale);
             if (fetched.ok && !rows.empty()) {
                 baselineSeconds = std::min(baselineSeconds, secondsBetween(start, Clock::now()));
@@ -228,8 +249,12 @@ int main(int argc, char** argv) {
                 phase(best, std::string(loadingCaption), std::string(parsingCaption)),
                 phase(best, std::string(parsingCaption), "items"), phase(best, "items", "summary"));
     const double downloadSeconds = phase(best, "download", std::string(loadingCaption));
-    std::printf("# download_seconds=%.4f curl_zlib_seconds=%.4f download_ratio=%.2f\n",
+    std::printf("# download_seconds=%.4f curl_zlib_seconds=%.4f download_ratio=%.2f "
+                "(the text kept in memory)\n",
                 downloadSeconds, fetchInflateSeconds, downloadSeconds / fetchInflateSeconds);
+    std::printf("# curl_zlib_window_only_seconds=%.4f download_ratio_to_it=%.2f (the text "
+                "inflated into a small window and dropped)\n",
+                fetchDropSeconds, downloadSeconds / fetchDropSeconds);
     std::printf("# baseline_seconds=%.4f (curl + zlib + RapidJSON to rows)\n", baselineSeconds);
     std::printf("RESULT name=startup seconds=%.4f ratio=%.2f waits_ms=%.0f\n", best.seconds,
                 best.seconds / baselineSeconds, best.waitsMs);
