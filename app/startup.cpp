@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "platform/platform.h"
+#include "platform/qt_binding.h"
 #include "support/core/texts.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
@@ -17,6 +18,7 @@ void call(const std::function<void()>& hook) {
 
 constexpr const char* versionText = "1.4.1";
 constexpr const char* defaultRegionCode = "TW";
+// The most the first activation waits for the window to be on screen before the on-sale list.
 constexpr int firstActivationPauseMs = 1000;
 
 } // namespace
@@ -39,8 +41,10 @@ void onWindowCreated(MainWindow& window, const StartupHooks& hooks) {
 }
 
 void onFirstActivated(MainWindow& window, const StartupHooks& hooks) {
-    (void)window;
-    platform::waitMs(firstActivationPauseMs);
+    // The pause is there so that the window appears and paints before the work begins; it has
+    // done its job once the window has painted (exposed, on screen), which is usually long
+    // before the bound. The window thread keeps processing window messages meanwhile.
+    platform::waitUntilWindowPainted(&window, firstActivationPauseMs);
     if (hooks.fetchOnSaleList) {
         platform::runBlockingOffGui(hooks.fetchOnSaleList);
     }

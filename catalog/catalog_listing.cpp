@@ -22,6 +22,10 @@ namespace {
 constexpr int batchesPerListing = 4;
 constexpr std::size_t smallestBatch = 256;
 
+// The most the listing waits for the window to show its state, before the parse and before the
+// sale order.
+constexpr int pauseMs = 500;
+
 struct TypeInfo {
     std::string_view offerType;
     std::string_view label;
@@ -222,10 +226,13 @@ void orderBySale(GameList& list, const std::vector<std::string>& labels) {
 }
 
 void listCatalog(WindowOps& window) {
-    platform::waitMs(500);
+    // Each pause lets the window show its state before this thread goes on: the disabled
+    // window with its rates before the parse, the new rows before the sale order. Either has
+    // done its job when the window has painted that state, bounded by the pause's length.
+    platform::waitUntilWindowPainted(pauseMs);
     window.setCaption(parsingCaption);
     const std::vector<std::string> labels = fillGameList(window);
-    platform::waitMs(500);
+    platform::waitUntilWindowPainted(pauseMs);
 
     GameList& list = window.gameList();
     orderBySale(list, labels);

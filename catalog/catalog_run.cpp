@@ -11,6 +11,10 @@
 #include "support/http/http_request.h"
 #include "support/module/gzip_codec.h"
 
+#include <memory>
+#include <system_error>
+#include <thread>
+
 namespace pricewren {
 
 namespace {
@@ -28,9 +32,41 @@ Bytes readCatalogFile() {
 
 constexpr std::chrono::milliseconds progressInterval{250};
 
-// The downloaded catalog, decompressed; empty when the download failed or its body does not
-// decompress (a 200 answer that is no gzip is as useless as no answer).
-Bytes downloadCatalog(WindowOps& window) {
+// Writes the kept catalog beside the listing, which does not need it: the file (with its
+// flush to disk) costs tens of milliseconds that would otherwise hold the window disabled.
+// The write has ended when the catalog run ends, whichever way it ends.
+class KeptCatalogWrite {
+public:
+    KeptCatalogWrite() = default;
+    KeptCatalogWrite(const KeptCatalogWrite&) = delete;
+    KeptCatalogWrite& operator=(const KeptCatalogWrite&) = delete;
+    ~KeptCatalogWrite() {
+        if (writer_.joinable()) {
+            writer_.join();
+        }
+    }
+
+    void start(Bytes gzipBytes, std::size_t decodedSize, std::string regionCode,
+               std::string nameLanguage) {
+        auto write = [gzip = std::make_shared<const Bytes>(std::move(gzipBytes)), decodedSize,
+                      region = std::move(regionCode), language = std::move(nameLanguage)] {
+            keepCatalog(*gzip, decodedSize, region, language);
+        };
+        try {
+            writer_ = std::thread(write);
+        } catch (const std::system_error&) {
+            // No thread to be had: the listing waits for the file instead.
+            write();
+        }
+    }
+
+private:
+    std::thread writer_;
+};
+
+// The downloaded catalog, decompressed as it arrives; empty when the download failed or its
+// body does not decompress (a 200 answer that is no gzip is as useless as no answer).
+Bytes downloadCatalog(WindowOps& window, KeptCatalogWrite& keeping) {
     ProgramGlobals& g = globals();
     HttpRequest request;
     window.setCaption(downloadCaption);
@@ -41,29 +77,38 @@ Bytes downloadCatalog(WindowOps& window) {
             window.setCaption(downloadProgressCaption(received, announced));
         }
     });
+    // The body is inflated on this thread while the next pieces are on their way, so the
+    // text is ready when the last piece has come. Only the 200 answer's body is the catalog
+    // (a redirect's page comes before it).
+    GzipStream stream;
+    request.setBodyPieceCallback([&stream](int status, std::string_view piece) {
+        if (status == 200) {
+            stream.feed(piece);
+        }
+        return true;
+    });
     openStoreRequest(request, catalogPath(g.dataRegionCode, g.nameLanguage), true);
     request.send();
     if (request.status() != 200 || !g.gzipCodec) {
         return {};
     }
     // A body cut short decodes to a prefix of the catalog, which would list as if it were all
-    // of it: such a download counts as failed.
-    bool whole = false;
-    Bytes text =
-        g.gzipCodec->decompress(request.responseBody(), GzipCodec::kMaxOutputBytes, &whole);
-    if (!whole) {
+    // of it: such a download counts as failed, and so does one past the output bound.
+    if (!stream.ended() || stream.failed()) {
         return {};
     }
+    Bytes text = stream.take();
     // A download that decompresses is kept for this region's next start without the store.
     if (!text.empty()) {
-        keepCatalog(request.responseBody(), text, g.dataRegionCode, g.nameLanguage);
+        keeping.start(request.responseBody(), text.size(), g.dataRegionCode, g.nameLanguage);
     }
     return text;
 }
 
 void runCatalog(WindowOps& window, const CatalogRunHooks& hooks) {
     ProgramGlobals& g = globals();
-    g.catalogText = downloadCatalog(window);
+    KeptCatalogWrite keeping;
+    g.catalogText = downloadCatalog(window, keeping);
     if (g.catalogText.empty()) {
         // This region's kept catalog comes before the local file; a damaged one counts as none.
         if (std::optional<Bytes> kept = keptCatalogText(g.dataRegionCode, g.nameLanguage)) {

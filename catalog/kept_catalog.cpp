@@ -52,10 +52,10 @@ std::string keptCatalogName(std::string_view regionCode, std::string_view nameLa
     return concatTexts({"catalog-", regionCode, "-", locale, ".json.gz"});
 }
 
-bool keepCatalog(std::string_view gzipBytes, std::string_view decoded, std::string_view regionCode,
+bool keepCatalog(std::string_view gzipBytes, std::size_t decodedSize, std::string_view regionCode,
                  std::string_view nameLanguage) {
     const std::string path = keptCatalogPath(regionCode, nameLanguage);
-    return !path.empty() && !decoded.empty() && decodedWhole(gzipBytes, decoded.size()) &&
+    return !path.empty() && decodedSize > 0 && decodedWhole(gzipBytes, decodedSize) &&
            platform::writeWholeFile(path, gzipBytes);
 }
 

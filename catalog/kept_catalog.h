@@ -5,6 +5,7 @@
 
 #include "support/core/texts.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,9 @@ namespace pricewren {
 std::string keptCatalogName(std::string_view regionCode, std::string_view nameLanguage);
 
 // Replaces the kept catalog of the region and language with a download's gzip bytes (a new
-// file renamed over the old one), when they decoded whole into `decoded`: a stream cut short
-// decodes to a prefix and is not kept. Returns whether it was written.
-bool keepCatalog(std::string_view gzipBytes, std::string_view decoded, std::string_view regionCode,
+// file renamed over the old one), when they decoded whole into decodedSize bytes (more than
+// none): a stream cut short decodes to a prefix and is not kept. Returns whether it was written.
+bool keepCatalog(std::string_view gzipBytes, std::size_t decodedSize, std::string_view regionCode,
                  std::string_view nameLanguage);
 
 // The kept catalog's text: decompressed with the program's gzip codec and parsed once as a

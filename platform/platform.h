@@ -27,6 +27,14 @@ int workerThreadsRunning();
 // Waits ms milliseconds; on the GUI thread window events go on being processed meanwhile,
 // elsewhere it is a plain sleep.
 void waitMs(int ms);
+// Waits until the main window has shown its present state: asks it to repaint and returns once
+// that paint has been done (so the window is on screen, exposed, and painted as it is now), or
+// after maxMs, whichever comes first. On the GUI thread window events go on being processed
+// meanwhile. Without a main window there is nothing to show and it returns at once. Returns
+// whether the paint came within maxMs.
+bool waitUntilWindowPainted(int maxMs);
+// Milliseconds spent so far in waitUntilWindowPainted (benchmarks read it).
+double startupWaitTotalMs();
 // Runs work on a worker thread while the GUI thread waits in a local event loop with the main
 // window's input disabled, so the window keeps painting. Off the GUI thread it is a direct call.
 void runBlockingOffGui(const std::function<void()>& work);

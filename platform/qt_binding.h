@@ -10,4 +10,7 @@ namespace pricewren::platform {
 void setMainWindow(QWidget* window);
 QWidget* mainWindow();
 
+// waitUntilWindowPainted for a given window (one not registered as the main window, too).
+bool waitUntilWindowPainted(QWidget* window, int maxMs);
+
 } // namespace pricewren::platform

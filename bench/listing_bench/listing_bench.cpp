@@ -3,6 +3,7 @@
 // The baseline does the same with zlib and RapidJSON into rows of strings, in the same run.
 //
 // Prints: RESULT name=listing ratio=<listing/baseline> seconds=<listing> peak_rss_mb=<peak>
+//         bytes_per_offer=<peak resident bytes / offers in the catalog>
 
 #include "bench/listing_bench/baseline_listing.h"
 #include "bench/listing_bench/memory_peak.h"
@@ -95,7 +96,11 @@ int main(int argc, char** argv) {
     std::printf("listing_seconds=%.4f baseline_seconds=%.4f listing_extra_rss_mb=%.1f "
                 "(%.2fx the catalog)\n",
                 listingSeconds, baselineSeconds, extraMb, extraMb / plainMb);
-    std::printf("RESULT name=listing ratio=%.2f seconds=%.4f peak_rss_mb=%.1f\n",
-                listingSeconds / baselineSeconds, listingSeconds, peakMb);
+    // Per offer, so that growth of the listing's memory shows whatever the catalog's size.
+    const double mb = 1024.0 * 1024.0;
+    std::printf("listing_extra_bytes_per_offer=%.0f\n", extraMb * mb / offerCount);
+    std::printf("RESULT name=listing ratio=%.2f seconds=%.4f peak_rss_mb=%.1f "
+                "bytes_per_offer=%.0f\n",
+                listingSeconds / baselineSeconds, listingSeconds, peakMb, peakMb * mb / offerCount);
     return 0;
 }

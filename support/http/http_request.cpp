@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <curl/curl.h>
 #include <mutex>
 #include <openssl/err.h>
@@ -74,6 +75,7 @@ struct HttpRequest::Transfer {
     int receiveMs = 30000;
     int totalMs = -1; // -1: the process-wide default for ordinary requests
     ProgressFn progress;
+    BodyPieceFn bodyPiece;
 
     // The answer of the last send.
     long status = 0;
@@ -81,6 +83,7 @@ struct HttpRequest::Transfer {
     std::vector<std::string> headerLines;
     Bytes body;
     bool bodyTooLarge = false;
+    int answerStatus = 0; // of the answer whose body is arriving
     int lastError = 0;
     long connects = 0;
 
@@ -102,6 +105,7 @@ struct HttpRequest::Transfer {
         headerLines.clear();
         body.clear();
         bodyTooLarge = false;
+        answerStatus = 0;
         connects = 0;
     }
 
@@ -129,6 +133,9 @@ struct HttpRequest::Transfer {
             return 0;
         }
         t->body.append(data, bytes);
+        if (t->bodyPiece && !t->bodyPiece(t->answerStatus, std::string_view(data, bytes))) {
+            return 0;
+        }
         return bytes;
     }
 
@@ -148,6 +155,11 @@ struct HttpRequest::Transfer {
             t->statusText = second == std::string_view::npos
                                 ? std::string()
                                 : std::string(trimSpaces(line.substr(second + 1)));
+            t->answerStatus = 0;
+            if (space != std::string_view::npos) {
+                const std::string_view code = line.substr(space + 1, 3);
+                std::from_chars(code.data(), code.data() + code.size(), t->answerStatus);
+            }
         } else if (!line.empty()) {
             if ((line.front() == ' ' || line.front() == '\t') && !t->headerLines.empty()) {
                 t->headerLines.back() += ' ';
@@ -186,6 +198,7 @@ HttpRequest::HttpRequest(const HttpRequest& other)
     transfer_->receiveMs = from.receiveMs;
     transfer_->totalMs = from.totalMs;
     transfer_->progress = from.progress;
+    transfer_->bodyPiece = from.bodyPiece;
 }
 
 void HttpRequest::setCookieJar(IniText* jar) {
@@ -303,6 +316,10 @@ void HttpRequest::setTotalDeadline(int ms) {
 
 void HttpRequest::setProgressCallback(ProgressFn callback) {
     transfer_->progress = std::move(callback);
+}
+
+void HttpRequest::setBodyPieceCallback(BodyPieceFn callback) {
+    transfer_->bodyPiece = std::move(callback);
 }
 
 std::string HttpRequest::responseCookie(std::string_view name) const {

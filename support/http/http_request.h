@@ -61,6 +61,12 @@ public:
     // the answer announced (0 when it announced none).
     using ProgressFn = std::function<void(std::int64_t received, std::int64_t announced)>;
     void setProgressCallback(ProgressFn callback);
+    // Called on the sending thread with each piece of a body as it arrives (the body is kept
+    // all the same), with the status of the answer it belongs to: a redirect's body comes with
+    // its 3xx status before the final answer's. Returning false ends the exchange as a
+    // transport failure (status 0).
+    using BodyPieceFn = std::function<bool(int status, std::string_view piece)>;
+    void setBodyPieceCallback(BodyPieceFn callback);
 
     std::string responseCookie(std::string_view name) const;
     std::string setCookieLines() const;

@@ -22,6 +22,9 @@ constexpr int kCompressionLevel = 6;
 // zlib counts in uInt; larger inputs are handed over in slices of this size.
 constexpr size_t kMaxSlice = 1u << 30;
 
+// decompress feeds its input to the stream decoder in slices of this size.
+constexpr size_t kFeedSlice = 64 * 1024;
+
 Bytef* inputBytes(std::string_view data, size_t offset) {
     // zlib never writes through next_in; its type simply predates const.
     return reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + offset));
@@ -36,46 +39,103 @@ bool GzipCodec::load() {
 }
 
 Bytes GzipCodec::decompress(std::string_view data, size_t maxOutput, bool* streamEnded) const {
+    GzipStream stream(maxOutput);
+    // Handed over as a download would bring it: in slices (which measured faster than one
+    // call over the whole body).
+    for (size_t at = 0; at < data.size() && !stream.failed() && !stream.ended(); at += kFeedSlice) {
+        stream.feed(data.substr(at, kFeedSlice));
+    }
+    if (data.empty()) {
+        stream.feed({});
+    }
     if (streamEnded != nullptr) {
-        *streamEnded = false;
+        *streamEnded = stream.ended() && !stream.failed();
     }
+    return stream.take();
+}
+
+struct GzipStream::Inflater {
     z_stream stream{};
-    if (inflateInit2(&stream, kGzipWindowBits) != Z_OK)
-        return {};
-
-    Bytes result;
-    std::array<char, kPieceSize> window{};
-    size_t readPosition = 0;
-    for (;;) {
-        const size_t pieceSize = std::min(kPieceSize, data.size() - readPosition);
-        stream.next_in = inputBytes(data, readPosition);
-        stream.avail_in = static_cast<uInt>(pieceSize);
-        stream.next_out = reinterpret_cast<Bytef*>(window.data());
-        stream.avail_out = static_cast<uInt>(window.size());
-
-        const int rc = inflate(&stream, Z_NO_FLUSH);
-        const size_t taken = pieceSize - stream.avail_in;
-        const size_t produced = window.size() - stream.avail_out;
-        if (produced > maxOutput - result.size()) {
-            // Past the bound the result is worth nothing: the caller sees a failed decode.
+    bool ready = false;
+    Inflater() { ready = inflateInit2(&stream, kGzipWindowBits) == Z_OK; }
+    ~Inflater() {
+        if (ready) {
             inflateEnd(&stream);
-            return {};
         }
-        result.append(window.data(), produced);
-        readPosition += taken;
-
-        // Z_STREAM_END ends the stream (anything after it stays undecoded), an error ends a
-        // bad stream, and Z_BUF_ERROR means the decoder wants input that the data does not
-        // have: a truncated or empty stream ends here with what was decoded.
-        if (rc == Z_STREAM_END && streamEnded != nullptr)
-            *streamEnded = true;
-        if (rc != Z_OK)
-            break;
-        if (taken == 0 && produced == 0)
-            break;
     }
-    inflateEnd(&stream);
-    return result;
+};
+
+GzipStream::GzipStream(size_t maxOutput)
+    : inflater_(std::make_unique<Inflater>()), maxOutput_(maxOutput) {
+    failed_ = !inflater_->ready;
+}
+
+GzipStream::~GzipStream() = default;
+
+void GzipStream::reset() {
+    inflater_ = std::make_unique<Inflater>();
+    text_.clear();
+    size_ = 0;
+    ended_ = false;
+    stopped_ = false;
+    failed_ = !inflater_->ready;
+}
+
+bool GzipStream::feed(std::string_view piece) {
+    if (failed_) {
+        return false;
+    }
+    if (stopped_) {
+        return true;
+    }
+    z_stream& stream = inflater_->stream;
+    stream.next_in = inputBytes(piece, 0);
+    stream.avail_in = static_cast<uInt>(std::min(piece.size(), kMaxSlice));
+    for (;;) {
+        if (size_ == text_.size()) {
+            // Room for at least one more byte than the bound allows, so that a stream going
+            // past it is seen; otherwise the text doubles, starting from a few pieces' worth.
+            const size_t wanted = std::max(text_.size() * 2, 4 * kPieceSize);
+            text_.resize(std::min(wanted, maxOutput_ + 1));
+        }
+        const size_t room = std::min(text_.size() - size_, kMaxSlice);
+        stream.next_out = reinterpret_cast<Bytef*>(text_.data() + size_);
+        stream.avail_out = static_cast<uInt>(room);
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        size_ += room - stream.avail_out;
+        if (size_ > maxOutput_) {
+            // Past the bound the result is worth nothing: the caller sees a failed decode.
+            failed_ = true;
+            Bytes().swap(text_);
+            size_ = 0;
+            return false;
+        }
+        // Z_STREAM_END ends the stream (anything after it stays undecoded) and an error ends a
+        // bad stream with what was decoded; Z_BUF_ERROR only says that no progress was
+        // possible: this piece is used up, or (with room left) the output is full.
+        if (rc == Z_STREAM_END) {
+            ended_ = true;
+            stopped_ = true;
+            return true;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            stopped_ = true;
+            return true;
+        }
+        if (stream.avail_in == 0 && stream.avail_out > 0) {
+            return true;
+        }
+    }
+}
+
+Bytes GzipStream::take() {
+    // The room left by the doubling stays: giving it back would copy the whole text into
+    // fresh memory, and every new page costs a fault.
+    text_.resize(size_);
+    Bytes out = std::move(text_);
+    text_.clear();
+    size_ = 0;
+    return out;
 }
 
 Bytes GzipCodec::compress(std::string_view data) const {

@@ -1,8 +1,10 @@
 #pragma once
-// GzipCodec: gzip (RFC 1952) decoding fed in pieces of at most 8192 bytes with an 8192-byte
-// output window, as the catalog download needs it; zlib does the inflating.
+// GzipCodec: gzip (RFC 1952) decoding of a whole body, and GzipStream, the same decoding fed
+// piece by piece as a body arrives; zlib does the inflating.
 
 #include "support/core/texts.h"
+
+#include <memory>
 
 namespace pricewren {
 
@@ -26,6 +28,40 @@ public:
 
 private:
     bool loaded_ = false;
+};
+
+// Decodes one gzip stream from pieces handed over as they arrive (a download's body), straight
+// into one growing text, so that the decoding is done when the last piece has come. The results
+// are GzipCodec::decompress's: input that is no gzip decodes to nothing, a bad or cut-off stream
+// to what was decoded up to there, bytes after the end of the stream are not decoded, and a
+// stream that would decode to more than maxOutput bytes fails.
+class GzipStream {
+public:
+    explicit GzipStream(size_t maxOutput = GzipCodec::kMaxOutputBytes);
+    ~GzipStream();
+    GzipStream(const GzipStream&) = delete;
+    GzipStream& operator=(const GzipStream&) = delete;
+
+    // Decodes the next piece. Returns false once the stream has gone past maxOutput or zlib
+    // could not be started: its result is then worth nothing and further pieces are ignored.
+    bool feed(std::string_view piece);
+    // The stream reached its proper end (a cut-off stream decodes to a prefix of its data).
+    bool ended() const { return ended_; }
+    bool failed() const { return failed_; }
+    // The decoded text; empty after a failure. Leaves the stream empty.
+    Bytes take();
+    // Starts a new stream (the answer after a redirect brings a body of its own).
+    void reset();
+
+private:
+    struct Inflater;
+    std::unique_ptr<Inflater> inflater_;
+    size_t maxOutput_;
+    Bytes text_;
+    size_t size_ = 0; // bytes of text_ decoded so far; the rest is room
+    bool ended_ = false;
+    bool stopped_ = false; // a bad stream or its end: further input is not decoded
+    bool failed_ = false;
 };
 
 } // namespace pricewren

@@ -5,13 +5,16 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace pricewren {
 namespace {
@@ -132,6 +135,58 @@ TEST_F(StartupTest, FirstActivationFetchesOffTheGuiThreadThenStartsTheCatalogThr
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
     QApplication::sendEvent(search, &key);
     EXPECT_EQ(search->text(), QStringLiteral("y"));
+}
+
+// Notes the first paint of the window it watches.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget& window, std::function<void()> onPaint)
+        : onPaint_(std::move(onPaint)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && onPaint_) {
+            std::exchange(onPaint_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
+
+TEST_F(StartupTest, TheFirstActivationWaitsForThePaintNotForTheWholePause) {
+    MainWindow window;
+    StartupHooks hooks;
+    QElapsedTimer sinceActivation;
+    qint64 onSaleAfterMs = -1;
+    QEventLoop catalogStarted;
+    std::optional<FirstPaint> firstPaint;
+    hooks.fetchOnSaleList = [&] {
+        record("on-sale");
+        onSaleAfterMs = sinceActivation.elapsed();
+    };
+    hooks.catalogRun = [&] {
+        record("catalog");
+        QMetaObject::invokeMethod(&catalogStarted, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    // Connected first, so it runs before the start-up's handler: only a paint from the
+    // activation on counts.
+    QObject::connect(&window, &MainWindow::firstActivated, [&] {
+        sinceActivation.start();
+        firstPaint.emplace(window, [&] { record("painted"); });
+    });
+    installStartup(window, hooks);
+    window.showAndActivate();
+    QTimer::singleShot(30000, &catalogStarted, &QEventLoop::quit); // a stall fails, not hangs
+    catalogStarted.exec();
+    // The window has been on screen before the work began, and the work did not wait for the
+    // whole pause (1000 ms) to pass.
+    EXPECT_EQ(steps, (std::vector<std::string>{"painted", "on-sale", "catalog"}));
+    EXPECT_GE(onSaleAfterMs, 0);
+    EXPECT_LT(onSaleAfterMs, 1000);
 }
 
 } // namespace

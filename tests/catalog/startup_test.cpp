@@ -3,6 +3,7 @@
 // listing with its window states, captions and messages.
 
 #include "app/startup.h"
+#include "platform/platform.h"
 #include "platform/qt_binding.h"
 #include "support/core/texts.h"
 #include "tests/catalog/demo_store_fixture.h"
@@ -13,8 +14,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -59,6 +62,39 @@ bool runUntil(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+constexpr const char* paintNote = "<paint>";
+
+// Notes each paint of the window.
+class PaintNotes : public QObject {
+public:
+    PaintNotes(QWidget& window, std::function<void()> note) : note_(std::move(note)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            note_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> note_;
+};
+
+// Whether a paint was noted after the (first) caption `from` and before the caption `to` that
+// follows it.
+bool paintedBetween(const std::vector<std::string>& shown, const std::string& from,
+                    const std::string& to) {
+    auto at = std::find(shown.begin(), shown.end(), from);
+    if (at == shown.end()) {
+        return false;
+    }
+    const auto end = std::find(at, shown.end(), to);
+    return end != shown.end() && std::find(at, end, paintNote) != end;
 }
 
 class StartupTest : public testing::DemoStoreTest {
@@ -116,6 +152,12 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
         std::vector<std::string> captions;
         QObject::connect(&window, &QWidget::windowTitleChanged,
                          [&](const QString& title) { captions.push_back(title.toStdString()); });
+        // Captions and paints in the order the window thread saw them.
+        std::vector<std::string> seenOnWindow;
+        QObject::connect(&window, &QWidget::windowTitleChanged, [&](const QString& title) {
+            seenOnWindow.push_back(title.toStdString());
+        });
+        PaintNotes paints(window, [&] { seenOnWindow.push_back(paintNote); });
         std::vector<bool> enabledWhileRowsArrive;
         QObject::connect(&window.gameListModel(), &QAbstractItemModel::rowsInserted,
                          [&] { enabledWhileRowsArrive.push_back(window.isEnabled()); });
@@ -128,6 +170,7 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
         EXPECT_TRUE(window.gameList().rowCount() == 0);
 
         const std::string summaryHead = globals().titleText + "  -  游戏本体:";
+        const double waitedBefore = platform::startupWaitTotalMs();
         window.showAndActivate();
         ASSERT_TRUE(runUntil(
             [&] { return window.caption().rfind(summaryHead, 0) == 0 && window.isEnabled(); }));
@@ -197,6 +240,14 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
         EXPECT_EQ(at[1].rfind(progress, 0), 0u) << at[1];
         EXPECT_EQ(captions.end()[-2].rfind(progress, 0), 0u) << captions.end()[-2];
         EXPECT_EQ(captions.back(), window.caption());
+
+        // The listing's pauses let the window paint its state: the disabled window before the
+        // parse, the rows before the sale order. They end with that paint, not after the
+        // 500 ms each (with the activation's 1000 ms, 2000 ms in all).
+        EXPECT_TRUE(paintedBetween(seenOnWindow, "当前正在加载数据...请稍候!",
+                                   "当前解析大量数据...请稍候!"));
+        EXPECT_TRUE(paintedBetween(seenOnWindow, captions.end()[-2], captions.back()));
+        EXPECT_LT(platform::startupWaitTotalMs() - waitedBefore, 1000.0);
 
         // The free-games message names listed rows: "display name (item name)".
         ASSERT_TRUE(runUntil([&] { return !seenMessages().empty(); }));

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <vector>
 
 namespace pricewren {
 namespace {
@@ -429,6 +430,53 @@ TEST_F(ServerTest, ProgressReportsReceivedAndAnnouncedBytes) {
     EXPECT_EQ(request.status(), 200);
     EXPECT_EQ(lastReceived, 300000);
     EXPECT_EQ(lastAnnounced, 300000);
+}
+
+TEST_F(ServerTest, BodyPiecesArriveWithTheirAnswersStatus) {
+    LoopbackServer server([](const RecordedRequest& r) {
+        ServerResponse response;
+        if (r.path() == "/old") {
+            response.status = 302;
+            response.reason = "Found";
+            response.headers = {{"Location", "/new"}};
+            response.body = "moved";
+        } else {
+            response.body = std::string(500000, 'z') + "end";
+        }
+        return response;
+    });
+    ASSERT_TRUE(server.start());
+    struct Case {
+        const char* name;
+        bool refuse; // the callback answers false at the first piece of the final answer
+    };
+    for (const Case c : {Case{"all pieces taken", false}, Case{"a piece refused", true}}) {
+        SCOPED_TRACE(c.name);
+        std::string final;
+        std::vector<int> otherStatuses;
+        HttpRequest request;
+        request.setBodyPieceCallback([&](int status, std::string_view piece) {
+            if (status != 200) {
+                otherStatuses.push_back(status);
+                return true;
+            }
+            final.append(piece);
+            return !c.refuse;
+        });
+        request.open("GET", base(server) + "/old");
+        request.send();
+        // A redirect's own page, where it is handed over at all, comes with its 3xx status.
+        for (const int status : otherStatuses) {
+            EXPECT_EQ(status, 302);
+        }
+        if (c.refuse) {
+            expectEmptyAnswer(request);
+        } else {
+            EXPECT_EQ(request.status(), 200);
+            EXPECT_EQ(final, request.responseBody());
+            EXPECT_EQ(final.size(), 500003u);
+        }
+    }
 }
 
 TEST_F(ServerTest, OneObjectKeepsOneConnectionForARunOfRequests) {

@@ -1,5 +1,6 @@
 #include "support/module/gzip_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -204,6 +205,106 @@ TEST(GzipCodecTest, OutputPastTheBoundGivesEmptyBytes) {
         }
     }
     EXPECT_EQ(GzipCodec::kMaxOutputBytes, size_t{1} << 30);
+}
+
+} // namespace
+} // namespace pricewren
+
+namespace pricewren {
+namespace {
+
+// Feeds the bytes to a stream in pieces of the given size (0: all at once).
+struct StreamResult {
+    Bytes text;
+    bool ended = false;
+    bool failed = false;
+};
+StreamResult feedInPieces(std::string_view bytes, size_t pieceSize,
+                          size_t maxOutput = GzipCodec::kMaxOutputBytes) {
+    GzipStream stream(maxOutput);
+    const size_t step = pieceSize == 0 ? std::max<size_t>(bytes.size(), 1) : pieceSize;
+    for (size_t at = 0; at < bytes.size(); at += step) {
+        stream.feed(bytes.substr(at, step));
+    }
+    StreamResult result;
+    result.ended = stream.ended();
+    result.failed = stream.failed();
+    result.text = stream.take();
+    return result;
+}
+
+TEST(GzipStreamTest, PiecesOfAnySizeDecodeAsTheWholeBodyDoes) {
+    const GzipCodec codec = loadedCodec();
+    const Bytes data = numberedLines(3 << 20) + noise(200000, 9);
+    const Bytes gzip = codec.compress(data);
+    ASSERT_FALSE(gzip.empty());
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{8192}, size_t{16384}, size_t{0}}) {
+        SCOPED_TRACE(piece);
+        // Single bytes over megabytes are slow; the first kilobytes show the seams as well.
+        const std::string_view input = piece == 1 ? std::string_view(gzip).substr(0, 4096) : gzip;
+        const StreamResult result = feedInPieces(input, piece);
+        EXPECT_FALSE(result.failed);
+        if (piece == 1) {
+            EXPECT_FALSE(result.ended);
+            EXPECT_EQ(result.text, data.substr(0, result.text.size()));
+            EXPECT_GT(result.text.size(), 4096u);
+        } else {
+            EXPECT_TRUE(result.ended);
+            EXPECT_TRUE(result.text == data) << "decoded " << result.text.size() << " bytes";
+        }
+    }
+}
+
+TEST(GzipStreamTest, ResultsMatchTheWholeBodyDecoder) {
+    const GzipCodec codec = loadedCodec();
+    const Bytes data = numberedLines(1 << 20);
+    const Bytes gzip = codec.compress(data);
+    struct Case {
+        const char* name;
+        Bytes input;
+        size_t maxOutput;
+        bool ended;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"whole", gzip, GzipCodec::kMaxOutputBytes, true, false},
+        {"cut short: a prefix, not ended", gzip.substr(0, gzip.size() / 2),
+         GzipCodec::kMaxOutputBytes, false, false},
+        {"bytes after the end are not decoded", gzip + Bytes(5000, 'x'), GzipCodec::kMaxOutputBytes,
+         true, false},
+        {"no gzip at all", noise(10000, 4), GzipCodec::kMaxOutputBytes, false, false},
+        {"empty", Bytes(), GzipCodec::kMaxOutputBytes, false, false},
+        {"exactly at the output bound", gzip, data.size(), true, false},
+        {"one byte past the output bound", gzip, data.size() - 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StreamResult streamed = feedInPieces(c.input, 16384, c.maxOutput);
+        bool whole = false;
+        const Bytes decoded = codec.decompress(c.input, c.maxOutput, &whole);
+        EXPECT_EQ(streamed.ended, c.ended);
+        EXPECT_EQ(streamed.failed, c.failed);
+        EXPECT_EQ(whole, c.ended && !c.failed);
+        EXPECT_TRUE(streamed.text == decoded);
+        if (c.failed) {
+            EXPECT_TRUE(streamed.text.empty());
+        } else {
+            EXPECT_EQ(streamed.text, data.substr(0, streamed.text.size()));
+        }
+    }
+}
+
+TEST(GzipStreamTest, ResetStartsANewStream) {
+    const GzipCodec codec = loadedCodec();
+    const Bytes first = numberedLines(300000);
+    const Bytes second = "second answer";
+    GzipStream stream(first.size() - 1);
+    stream.feed(codec.compress(first));
+    EXPECT_TRUE(stream.failed());
+    stream.reset();
+    stream.feed(codec.compress(second));
+    EXPECT_TRUE(stream.ended());
+    EXPECT_EQ(stream.take(), second);
 }
 
 } // namespace
