@@ -61,6 +61,12 @@ public:
     // the answer announced (0 when it announced none).
     using ProgressFn = std::function<void(std::int64_t received, std::int64_t announced)>;
     void setProgressCallback(ProgressFn callback);
+    // Keeps at most `bytes` of the answer's body: the transfer ends once they are in and the
+    // answer counts as received, status and headers as sent, with its body cut (bodyWasCut).
+    // 0, the default, keeps the whole body up to the process-wide limit.
+    void setBodyCut(std::size_t bytes);
+    // Whether the last send's body was cut at the setBodyCut size.
+    bool bodyWasCut() const;
 
     std::string responseCookie(std::string_view name) const;
     std::string setCookieLines() const;
