@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/feature_wiring.h"
+#include "app/program_icon.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
@@ -20,6 +21,7 @@ void setUpApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PRICEWREN_VERSION));
     QApplication::setFont(programFont());
+    setUpProgramIcon();
 }
 
 void installExitRoutine(std::function<void(int workers)> observer) {

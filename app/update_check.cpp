@@ -34,33 +34,74 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+// The bytes at the end of a text that begin a UTF-8 sequence the text cuts short: 0 to 3.
+std::size_t cutSequenceLength(std::string_view bytes) {
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) != 0x80) { // a lead byte (or ASCII): does its sequence reach the end?
+            const std::size_t needs = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return needs > back ? back : 0;
+        }
+    }
+    return 0;
+}
+
+// The file as read: its text, and whether it is only the start of a longer file.
+struct ReadBytes {
+    std::string bytes;
+    bool cut = false;
+};
+
 // One read: the worker writes the result, the waiting side takes it if it is still waiting.
 struct PendingRead {
     std::mutex mutex;
-    std::string bytes;
+    ReadBytes read;
     std::atomic<bool> done{false};
 };
 
-std::string fetchBytes(const std::string& url, int boundMs) {
+ReadBytes fetchBytes(const std::string& url, int boundMs) {
     HttpRequest request;
     request.setTimeouts(boundMs, boundMs, boundMs, boundMs);
     request.setTotalDeadline(boundMs);
+    request.setBodyCut(announcementMaxBytes);
     request.open("GET", url);
     request.send();
     if (request.status() != 200) {
         return {};
     }
-    return request.responseBody();
+    return {request.responseBody(), request.bodyWasCut()};
+}
+
+std::string textOf(const ReadBytes& read) {
+    return announcementText(read.bytes, read.cut);
 }
 
 } // namespace
 
-std::string announcementText(std::string_view bytes) {
+std::string announcementText(std::string_view bytes, bool cut) {
+    if (cut) {
+        const std::string_view whole = bytes.substr(0, bytes.size() - cutSequenceLength(bytes));
+        if (isValidUtf8(whole)) {
+            return decodeToUtf8(whole, "utf-8");
+        }
+    }
     return decodeToUtf8(bytes, isValidUtf8(bytes) ? "utf-8" : "gb18030");
 }
 
+std::string shownAnnouncement(std::string_view text) {
+    std::size_t at = 0;
+    for (std::size_t chars = 0; at < text.size(); ++chars) {
+        if (chars == announcementMaxChars) {
+            return concatTexts({text.substr(0, at), "…"});
+        }
+        const int length = utf8SequenceAt(text, at);
+        at += static_cast<std::size_t>(length > 0 ? length : -length);
+    }
+    return std::string(text);
+}
+
 std::string announcementMessage(std::string_view version, std::string_view text) {
-    return concatTexts({"当前版本: ", version, "\r\n\r\n", text});
+    return concatTexts({"当前版本: ", version, "\r\n\r\n", shownAnnouncement(text)});
 }
 
 std::string readAnnouncement(std::chrono::milliseconds bound) {
@@ -71,16 +112,16 @@ std::string readAnnouncement(std::chrono::milliseconds bound) {
     const std::string url = concatTexts({"https://", maker.host, announcementPath});
     const int boundMs = static_cast<int>(std::max<long long>(1, bound.count()));
     if (!platform::isGuiThread() || QCoreApplication::instance() == nullptr) {
-        return announcementText(fetchBytes(url, boundMs));
+        return textOf(fetchBytes(url, boundMs));
     }
 
     // The worker may outlive the wait (a server that never answers): it owns its share of the
     // result and touches nothing of the GUI's.
     auto pending = std::make_shared<PendingRead>();
     platform::startThread([pending, url, boundMs] {
-        std::string bytes = fetchBytes(url, boundMs);
+        ReadBytes read = fetchBytes(url, boundMs);
         std::lock_guard lock(pending->mutex);
-        pending->bytes = std::move(bytes);
+        pending->read = std::move(read);
         pending->done = true;
     });
     QElapsedTimer clock;
@@ -97,7 +138,7 @@ std::string readAnnouncement(std::chrono::milliseconds bound) {
         loop.exec();
     }
     std::lock_guard lock(pending->mutex);
-    return pending->done ? announcementText(pending->bytes) : std::string();
+    return pending->done ? textOf(pending->read) : std::string();
 }
 
 void checkForUpdate(std::chrono::milliseconds bound) {

@@ -3,6 +3,7 @@
 // server when the endpoints name one, and shown when it speaks of versions.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,16 +15,30 @@ inline constexpr std::string_view announcementTitle = "Announcement";
 inline constexpr std::string_view announcementKeyword = "版本";
 // The most the start-up waits for the maker's server, everything included.
 inline constexpr std::chrono::milliseconds announcementBound{10000};
+// The most of the file that is read: the rest of a larger file is not fetched. An announcement
+// is a few lines; this is room for many times that, and a cap on what a broken or hostile
+// server can make the start-up take in.
+inline constexpr std::size_t announcementMaxBytes = 64 * 1024;
+// The most characters of the file the box shows; a longer text is cut there and ends in "…".
+// Laying out a box grows with its text, and the box holds the start-up until it is closed.
+inline constexpr std::size_t announcementMaxChars = 4000;
 
 // The file's bytes as text: taken as UTF-8 when they are valid UTF-8, otherwise as GB18030.
-std::string announcementText(std::string_view bytes);
+// `cut` says the bytes are the start of a longer file: a character cut short at their end then
+// does not count against UTF-8, and is dropped.
+std::string announcementText(std::string_view bytes, bool cut = false);
 
-// "当前版本: " + version + "\r\n\r\n" + text.
+// The text as the box shows it: its first announcementMaxChars characters (code points, never
+// part of one), with "…" appended when there were more.
+std::string shownAnnouncement(std::string_view text);
+
+// "当前版本: " + version + "\r\n\r\n" + the text as shown (shownAnnouncement).
 std::string announcementMessage(std::string_view version, std::string_view text);
 
-// The announcement file's text; empty when no maker host is set (no request is made then), on
-// any failure, or when the answer has not come within `bound`. On the GUI thread the request
-// runs on a worker while window events go on being processed.
+// The announcement file's text, of its first announcementMaxBytes bytes at most; empty when no
+// maker host is set (no request is made then), on any failure, or when the answer has not come
+// within `bound`. On the GUI thread the request runs on a worker while window events go on being
+// processed.
 std::string readAnnouncement(std::chrono::milliseconds bound = announcementBound);
 
 // Reads the announcement and, when it holds "版本", shows it in a plain-text box titled

@@ -1,8 +1,9 @@
 # Installing Pricewren and packing it as a Debian package with CPack:
 #   cmake --build <build> --target package    (or scripts/package)
-# gives pricewren_<version>_amd64.deb with the program in /usr/bin, its desktop entry, its icon in
-# the hicolor theme (SVG, 48 and 256 pixels), its AppStream metainfo and the systemd user units
-# of the watch list's daily check.
+# gives pricewren_<version>-1_amd64.deb with the program in /usr/bin, its desktop entry, its icon in
+# the hicolor theme (SVG, 48 and 256 pixels), its AppStream metainfo, its manual page, its
+# copyright file and changelog in /usr/share/doc/pricewren, and the systemd user units of the
+# watch list's daily check.
 
 if(NOT TARGET pricewren)
     return()
@@ -44,6 +45,31 @@ configure_file("${_packaging}/pricewren-watch.service.in"
 install(FILES "${_generated}/pricewren-watch.service" "${_packaging}/pricewren-watch.timer"
         DESTINATION lib/systemd/user)
 
+# The manual page, the copyright file and the Debian changelog, where Debian users look for them;
+# the page and the changelog compressed as Debian wants them (best compression, no name or time
+# in the gzip header, so that the same input always gives the same bytes).
+# The package is the program's Debian packaging, revision 1: its version carries that revision.
+set(PRICEWREN_DEB_RELEASE 1)
+set(PRICEWREN_DEB_VERSION "${PROJECT_VERSION}-${PRICEWREN_DEB_RELEASE}")
+configure_file("${_packaging}/pricewren.1" "${_generated}/pricewren.1" @ONLY)
+configure_file("${_packaging}/changelog.Debian" "${_generated}/changelog.Debian" @ONLY)
+find_program(PRICEWREN_GZIP gzip REQUIRED)
+set(_gzipped)
+foreach(_file pricewren.1 changelog.Debian)
+    add_custom_command(
+        OUTPUT "${_generated}/${_file}.gz"
+        COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" "${PRICEWREN_GZIP}"
+                "${_generated}/${_file}" "${_generated}/${_file}.gz"
+        DEPENDS "${_generated}/${_file}"
+        COMMENT "Compressing ${_file}"
+        VERBATIM)
+    list(APPEND _gzipped "${_generated}/${_file}.gz")
+endforeach()
+add_custom_target(pricewren_docs ALL DEPENDS ${_gzipped})
+install(FILES "${_generated}/pricewren.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES "${_packaging}/copyright" "${_generated}/changelog.Debian.gz"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pricewren)
+
 # The bitmap icons are drawn from the SVG at build time, so the two never disagree.
 find_program(PRICEWREN_RSVG_CONVERT rsvg-convert)
 if(PRICEWREN_RSVG_CONVERT)
@@ -70,17 +96,20 @@ endif()
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "pricewren")
 set(CPACK_PACKAGE_VENDOR "Pricewren developers")
-set(CPACK_PACKAGE_CONTACT "Pricewren developers")
+set(CPACK_PACKAGE_CONTACT "Pricewren developers <pricewren@pricewren.invalid>")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compare game prices across 23 regional Origin stores")
 # One string: separate arguments would become a list joined by semicolons.
-set(CPACK_PACKAGE_DESCRIPTION "Pricewren lists the Origin PC game store's catalog and \
-compares a game's prices in 23 regional shops, converted to Chinese yuan with exchange rates \
-read from public rate sites. Its window speaks Chinese.")
+# Lines of at most 80 columns, as Debian's tools show them in a terminal.
+set(CPACK_PACKAGE_DESCRIPTION "Pricewren lists the Origin PC game store's catalog and compares\n\
+a game's prices in 23 regional shops, converted to Chinese yuan with exchange\n\
+rates read from public rate sites. Its window speaks Chinese.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+# A tool about games, not a game: Debian's games section is for games (in /usr/games).
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${PRICEWREN_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # Library dependencies come from the libraries the program links (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

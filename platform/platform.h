@@ -91,7 +91,11 @@ bool fileExists(std::string_view path);
 std::optional<std::string> readWholeFile(std::string_view path);
 // The file's lines without their LF or CR LF ends; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> readLines(std::string_view path);
-bool writeWholeFile(std::string_view path, std::string_view bytes); // atomic replace
+// Replaces the file atomically: the bytes go to a new file in the same folder, which is then
+// renamed over the name. A name that is a symbolic link is replaced by the new file; the file
+// it pointed to is never written. An existing file keeps its permissions; one that may not be
+// written is left as it is (false).
+bool writeWholeFile(std::string_view path, std::string_view bytes);
 
 // Private-profile INI read and write with the Windows rules: section and key names match
 // without regard to case, values are trimmed and cut to the 10240-byte buffer, other sections

@@ -64,6 +64,9 @@ void queryByStoreAddress(WindowOps& window) {
         list.deselectRow(selected);
     }
     list.selectRow(row);
+    // The found game also becomes the current row, so that the details, the ranking and an open
+    // chart describe the game being priced rather than the row that was current before.
+    list.setCurrentRow(row);
     list.makeRowVisible(row);
     // Let the list show its new selection before the query disables it.
     platform::waitMs(50);

@@ -76,6 +76,7 @@ struct HttpRequest::Transfer {
     int totalMs = -1; // -1: the process-wide default for ordinary requests
     ProgressFn progress;
     BodyPieceFn bodyPiece;
+    std::size_t bodyCut = 0; // 0: no cut
 
     // The answer of the last send.
     long status = 0;
@@ -84,6 +85,7 @@ struct HttpRequest::Transfer {
     Bytes body;
     bool bodyTooLarge = false;
     int answerStatus = 0; // of the answer whose body is arriving
+    bool bodyWasCut = false;
     int lastError = 0;
     long connects = 0;
 
@@ -106,6 +108,7 @@ struct HttpRequest::Transfer {
         body.clear();
         bodyTooLarge = false;
         answerStatus = 0;
+        bodyWasCut = false;
         connects = 0;
     }
 
@@ -128,6 +131,12 @@ struct HttpRequest::Transfer {
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         size_t bytes = size * count;
+        if (t->bodyCut > 0 && t->body.size() + bytes > t->bodyCut) {
+            // Enough: keep the part up to the cut and end the transfer here.
+            t->body.append(data, t->bodyCut - t->body.size());
+            t->bodyWasCut = true;
+            return 0;
+        }
         if (t->body.size() + bytes > bodyLimit.load()) {
             t->bodyTooLarge = true;
             return 0;
@@ -150,6 +159,7 @@ struct HttpRequest::Transfer {
             // A new answer begins (after a redirect or an interim answer): only the last counts.
             t->headerLines.clear();
             t->body.clear();
+            t->bodyWasCut = false;
             size_t space = line.find(' ');
             size_t second = space == std::string_view::npos ? space : line.find(' ', space + 1);
             t->statusText = second == std::string_view::npos
@@ -199,6 +209,7 @@ HttpRequest::HttpRequest(const HttpRequest& other)
     transfer_->totalMs = from.totalMs;
     transfer_->progress = from.progress;
     transfer_->bodyPiece = from.bodyPiece;
+    transfer_->bodyCut = from.bodyCut;
 }
 
 void HttpRequest::setCookieJar(IniText* jar) {
@@ -320,6 +331,14 @@ void HttpRequest::setProgressCallback(ProgressFn callback) {
 
 void HttpRequest::setBodyPieceCallback(BodyPieceFn callback) {
     transfer_->bodyPiece = std::move(callback);
+}
+
+void HttpRequest::setBodyCut(std::size_t bytes) {
+    transfer_->bodyCut = bytes;
+}
+
+bool HttpRequest::bodyWasCut() const {
+    return transfer_->bodyWasCut;
 }
 
 std::string HttpRequest::responseCookie(std::string_view name) const {
@@ -450,7 +469,8 @@ void HttpRequest::perform(const std::string* body) {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(list);
 
-    if (result != CURLE_OK) {
+    // A body cut on purpose ends the transfer with a write error; the answer stands.
+    if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && t.bodyWasCut)) {
         t.clearAnswer();
         t.lastError = result;
         t.connects = connects;

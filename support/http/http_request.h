@@ -67,6 +67,12 @@ public:
     // transport failure (status 0).
     using BodyPieceFn = std::function<bool(int status, std::string_view piece)>;
     void setBodyPieceCallback(BodyPieceFn callback);
+    // Keeps at most `bytes` of the answer's body: the transfer ends once they are in and the
+    // answer counts as received, status and headers as sent, with its body cut (bodyWasCut).
+    // 0, the default, keeps the whole body up to the process-wide limit.
+    void setBodyCut(std::size_t bytes);
+    // Whether the last send's body was cut at the setBodyCut size.
+    bool bodyWasCut() const;
 
     std::string responseCookie(std::string_view name) const;
     std::string setCookieLines() const;

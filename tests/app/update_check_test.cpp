@@ -90,6 +90,62 @@ TEST(AnnouncementText, ValidUtf8StaysOtherBytesAreGb18030) {
     EXPECT_EQ(announcementMessage("1.4.1", "版本 2"), "当前版本: 1.4.1\r\n\r\n版本 2");
 }
 
+TEST(AnnouncementText, TheStartOfALongerFileDropsOnlyACharacterItCutsShort) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    const std::string ban = "版"; // three bytes in UTF-8
+    const std::vector<Case> cases = {
+        {"whole characters", "版本 2" + ban, "版本 2" + ban},
+        {"one of three bytes", "版本 2" + ban.substr(0, 1), "版本 2"},
+        {"two of three bytes", "版本 2" + ban.substr(0, 2), "版本 2"},
+        {"three of four bytes", "版本 \xF0\x9F\x98", "版本 "},
+        {"GB18030 whole", "\xB0\xE6\xB1\xBE 2.0", "版本 2.0"},
+        {"GB18030 cut after a lead byte", "\xB0\xE6\xB1\xBE\xB0", "版本\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(announcementText(c.bytes, true), c.text);
+    }
+    // A whole file that ends in half a character is no UTF-8.
+    EXPECT_EQ(announcementText("\xB0\xE6\xB1\xBE" + ban.substr(0, 1)), "版本\xEF\xBF\xBD");
+}
+
+TEST(AnnouncementText, TheBoxShowsAtMostItsFirstCharacters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const auto repeat = [](std::string_view piece, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) {
+            out += piece;
+        }
+        return out;
+    };
+    const std::size_t max = announcementMaxChars;
+    const std::vector<Case> cases = {
+        {"nothing", "", ""},
+        {"exactly the most, one byte each", repeat("a", max), repeat("a", max)},
+        {"one more", repeat("a", max + 1), repeat("a", max) + "…"},
+        {"exactly the most, three bytes each", repeat("版", max), repeat("版", max)},
+        {"a cut between characters of different lengths", repeat("a版", max),
+         repeat("a版", max / 2) + "…"},
+        {"four-byte characters", repeat("\xF0\x9F\x98\x80", max + 7),
+         repeat("\xF0\x9F\x98\x80", max) + "…"},
+        {"line ends count", repeat("\r\n", max), repeat("\r\n", max / 2) + "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shownAnnouncement(c.text), c.shown);
+    }
+    EXPECT_EQ(announcementMessage("1.4.1", repeat("版", max + 1)),
+              "当前版本: 1.4.1\r\n\r\n" + repeat("版", max) + "…");
+}
+
 TEST_F(UpdateCheckTest, TheDemoStoresAnnouncementIsShownAtEveryStart) {
     startDemoStore();
     for (int start = 0; start < 2; ++start) {
@@ -167,6 +223,49 @@ TEST_F(UpdateCheckTest, OnlyAFileThatSpeaksOfVersionsIsShown) {
         }
         server.stop();
     }
+}
+
+TEST_F(UpdateCheckTest, ALargeAnnouncementIsReadInPartAndShownCut) {
+    // About a megabyte in lines of mixed one- and three-byte characters, so that neither cut
+    // falls on a line or character boundary by luck.
+    std::string body = "Pricewren 最新版本 2.0\r\n";
+    for (int line = 0; body.size() < 1024 * 1024; ++line) {
+        body += "第" + std::to_string(line) + "行:价格比较 price comparison\r\n";
+    }
+    const TlsIdentity identity = makeLoopbackIdentity("Pricewren update test CA");
+    ASSERT_FALSE(identity.empty());
+    const std::string caFile = (folder / "maker-ca.pem").string();
+    ASSERT_TRUE(writeTextFile(caFile, identity.caPem));
+    LoopbackServer server([&body](const RecordedRequest&) {
+        ServerResponse response;
+        response.headers = {{"Content-Type", "text/plain"}};
+        response.body = body;
+        return response;
+    });
+    ASSERT_TRUE(server.start(&identity));
+    overrideEndpoint(Service::Maker,
+                     Endpoint{"https", "127.0.0.1:" + std::to_string(server.port())});
+    setExtraCaFile(caFile);
+
+    // What is read: the whole characters of the first 64 KiB.
+    const std::string read = readAnnouncement();
+    ASSERT_LE(read.size(), announcementMaxBytes);
+    EXPECT_GT(read.size(), announcementMaxBytes - 3);
+    EXPECT_EQ(read, body.substr(0, read.size()));
+
+    // What is shown: the first 4,000 characters and "…".
+    checkForUpdate();
+    const auto boxes = shown();
+    ASSERT_EQ(boxes.size(), 1U);
+    const std::string head = "当前版本: 1.4.1\r\n\r\n";
+    ASSERT_TRUE(boxes[0].text.starts_with(head));
+    const std::string text = boxes[0].text.substr(head.size());
+    ASSERT_TRUE(text.ends_with("…"));
+    const std::string kept = text.substr(0, text.size() - std::string("…").size());
+    EXPECT_EQ(kept, body.substr(0, kept.size()));
+    EXPECT_EQ(QString::fromUtf8(kept).toUcs4().size(),
+              static_cast<qsizetype>(announcementMaxChars));
+    server.stop();
 }
 
 TEST_F(UpdateCheckTest, AServerThatNeverAnswersLetsTheWindowShowWithinTheBound) {

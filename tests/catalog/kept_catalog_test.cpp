@@ -103,6 +103,38 @@ TEST_F(KeptCatalogTest, ASuccessfulDownloadIsKeptPerRegionAndLanguage) {
     EXPECT_EQ(files, 2);
 }
 
+TEST_F(KeptCatalogTest, AKeptCatalogThatIsALinkIsReplacedAndItsTargetLeftAlone) {
+    // The kept catalog's name links to another file, in the folder or outside it: the download
+    // takes the link's place, the file it pointed to keeps its bytes.
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    struct Case {
+        const char* pointsTo;
+        fs::path target;
+    };
+    const Case cases[] = {
+        {"elsewhere/notes.txt", elsewhere / "notes.txt"},
+        {"origin_data.json", folder / "origin_data.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pointsTo);
+        const fs::path name = kept("catalog-TW-zh_TW.json.gz");
+        fs::remove(name);
+        testing::writeBytes(c.target, localCatalog);
+        fs::create_symlink(c.pointsTo, name);
+
+        start("TW", "繁中");
+        fakes::FakeWindow window;
+        catalogRun(window);
+        ASSERT_GT(window.list().rowCount(), 0);
+
+        EXPECT_FALSE(fs::is_symlink(name));
+        EXPECT_EQ(globals().gzipCodec->decompress(testing::readBytes(name)),
+                  store->catalog(true).json);
+        EXPECT_EQ(testing::readBytes(c.target), localCatalog);
+    }
+}
+
 TEST_F(KeptCatalogTest, TheNextStartWithoutTheStoreListsTheKeptCatalog) {
     start("TW", "繁中");
     fakes::FakeWindow first;

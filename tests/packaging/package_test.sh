@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from an already built tree, unpacks it into a temporary root and
 # checks what a user's system would get: the file layout, the desktop entry, the metainfo, the
-# icons, and that the unpacked program answers --version and starts as far as its first dialog.
+# icons, the manual page, the copyright file and changelog, what lintian says, and that the
+# unpacked program answers --version and starts as far as its first dialog, with its icon.
 #
 #   package_test.sh <build folder> <cpack> <version>
 set -euo pipefail
@@ -19,7 +20,7 @@ skip() {
     exit 77
 }
 
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli; do
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli lintian man; do
     command -v "$tool" >/dev/null ||
         skip "$tool is missing (scripts/install-deps installs it from scripts/packages.txt)"
 done
@@ -39,12 +40,15 @@ trap cleanup EXIT
 # ---- the package -----------------------------------------------------------------------------
 "$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-deb="$work/out/pricewren_${version}_amd64.deb"
-[[ -f "$deb" ]] || { ls -l "$work/out" >&2; fail "no pricewren_${version}_amd64.deb"; }
+# The program's version with the packaging's Debian revision.
+deb_version="$version-1"
+deb="$work/out/pricewren_${deb_version}_amd64.deb"
+[[ -f "$deb" ]] || { ls -l "$work/out" >&2; fail "no pricewren_${deb_version}_amd64.deb"; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == pricewren ]] || fail "package name is '$(field Package)'"
-[[ "$(field Version)" == "$version" ]] || fail "package version is '$(field Version)'"
+[[ "$(field Version)" == "$deb_version" ]] || fail "package version is '$(field Version)'"
+[[ "$(field Section)" == utils ]] || fail "section is '$(field Section)'"
 [[ "$(field Architecture)" == amd64 ]] || fail "architecture is '$(field Architecture)'"
 depends=$(field Depends)
 # dpkg-shlibdeps found the libraries the program links.
@@ -64,6 +68,9 @@ expected=(
     "usr/share/icons/hicolor/256x256/apps/$app_id.png"
     "usr/lib/systemd/user/pricewren-watch.service"
     "usr/lib/systemd/user/pricewren-watch.timer"
+    "usr/share/man/man1/pricewren.1.gz"
+    "usr/share/doc/pricewren/copyright"
+    "usr/share/doc/pricewren/changelog.Debian.gz"
 )
 for file in "${expected[@]}"; do
     [[ -f "$root/$file" ]] || fail "the package lacks /$file"
@@ -83,13 +90,16 @@ done
 
 # ---- desktop entry and metainfo ----------------------------------------------------------------
 desktop="$root/usr/share/applications/$app_id.desktop"
-desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+# Not a warning, not a hint: desktop-file-validate prints nothing.
+validation=$(desktop-file-validate "$desktop" 2>&1) ||
+    fail "desktop-file-validate rejects the desktop entry: $validation"
+[[ -z "$validation" ]] || fail "desktop-file-validate says: $validation"
 entry() { grep -m1 "^$1=" "$desktop" | cut -d= -f2-; }
 [[ "$(entry Name)" == Pricewren ]] || fail "Name is '$(entry Name)'"
 for key in 'Name[zh_CN]' 'Name[zh_TW]' 'Comment' 'Comment[zh_CN]' 'Comment[zh_TW]'; do
     [[ -n "$(grep -F -m1 "$key=" "$desktop" | cut -d= -f2-)" ]] || fail "the entry has no $key"
 done
-[[ "$(entry Categories)" == "Game;Utility;" ]] || fail "Categories is '$(entry Categories)'"
+[[ "$(entry Categories)" == "Utility;" ]] || fail "Categories is '$(entry Categories)'"
 [[ "$(entry Icon)" == "$app_id" ]] || fail "Icon is '$(entry Icon)'"
 exec_line=$(entry Exec)
 [[ -x "$root/usr/bin/${exec_line%% *}" ]] || fail "Exec '$exec_line' is not a program in /usr/bin"
@@ -124,6 +134,43 @@ if command -v systemd-analyze >/dev/null; then
 else
     echo "note: systemd-analyze missing, the watch units were not verified"
 fi
+
+# ---- manual page, copyright, changelog, lintian --------------------------------------------------
+manual="$root/usr/share/man/man1/pricewren.1.gz"
+# gzip -9n: no name and no time in the header (bytes 4 to 7 are the time).
+[[ "$(od -An -tu1 -j3 -N6 "$manual" | tr -s ' ')" == " 0 0 0 0 0 2" ]] ||
+    fail "the manual page is not compressed with gzip -9n"
+page=$(LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings -E UTF-8 -l "$manual" 2>"$work/man.err") ||
+    fail "man -l cannot render the page: $(cat "$work/man.err")"
+[[ ! -s "$work/man.err" ]] || fail "man -l warns: $(cat "$work/man.err")"
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT; do
+    grep -qx "$heading" <<<"$page" || fail "the manual page has no $heading section"
+done
+for name in Tarn.ini prices.sqlite 'catalog-<region>-<language>.json.gz' origin_data.json \
+    endpoints.ini PRICEWREN_ENDPOINTS "Pricewren $version"; do
+    grep -qF -- "$name" <<<"$page" || fail "the manual page does not mention $name"
+done
+# Every option that --help lists is in the page.
+options=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work" \
+    "$root/usr/bin/pricewren" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,' | sort -u)
+[[ -n "$options" ]] || fail "--help lists no options"
+for option in $options; do
+    grep -qF -- "$option" <<<"$page" || fail "the manual page does not describe $option"
+done
+
+copyright="$root/usr/share/doc/pricewren/copyright"
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+changelog=$(gzip -dc "$root/usr/share/doc/pricewren/changelog.Debian.gz") ||
+    fail "changelog.Debian.gz does not decompress"
+head -1 <<<"$changelog" | grep -q "^pricewren ($deb_version) " ||
+    fail "the changelog's latest entry is not $deb_version: $(head -1 <<<"$changelog")"
+
+# Lintian-clean but for one tag: the package was never uploaded to Debian, so its first
+# changelog entry closes no bug that asked for it.
+lintian_out=$(lintian --suppress-tags initial-upload-closes-no-bugs "$deb" 2>&1 |
+    grep -v 'running with root privileges' || true)
+[[ -z "$lintian_out" ]] || fail "lintian: $lintian_out"
 
 # ---- the unpacked program ----------------------------------------------------------------------
 program="$root/usr/bin/pricewren"
@@ -167,23 +214,29 @@ kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
 
-# On a real X server (Xvfb), the dialog is a window of its own with that title.
-if command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null; then
-    HOME="$home" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb \
+# On a real X server (Xvfb), the dialog is a window of its own with that title, and it carries
+# an icon (from the unpacked package's hicolor theme, which XDG_DATA_DIRS points at).
+if command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null && command -v xprop >/dev/null
+then
+    HOME="$home" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb XDG_DATA_DIRS="$root/usr/share" \
         xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
             "$1" >"$2/xcb.log" 2>&1 &
             pid=$!
             for _ in $(seq 1 300); do
-                if xwininfo -root -tree 2>/dev/null | grep -qF "\"$3\""; then
-                    kill $pid; wait $pid 2>/dev/null; exit 0
+                window=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$3\"" | awk "{print \$1}" | head -1)
+                if [[ -n "$window" ]]; then
+                    icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 | head -c 200)
+                    kill $pid; wait $pid 2>/dev/null
+                    [[ "$icon" == "_NET_WM_ICON(CARDINAL) = "* ]] && exit 0
+                    echo "the window has no icon: $icon" >&2; exit 1
                 fi
                 kill -0 $pid 2>/dev/null || break
                 sleep 0.1
             done
             kill $pid 2>/dev/null; cat "$2/xcb.log" >&2; exit 1' _ "$program" "$work" \
-        "$dialog_caption" || fail "under Xvfb, no window titled $dialog_caption showed"
+        "$dialog_caption" || fail "under Xvfb, no window titled $dialog_caption showed with an icon"
 else
-    echo "note: xvfb-run or xwininfo missing, the X11 start was not tried"
+    echo "note: xvfb-run, xwininfo or xprop missing, the X11 start was not tried"
 fi
 
 echo "package $(basename "$deb"): $(dpkg-deb -f "$deb" Installed-Size) KiB installed, Depends: $depends"

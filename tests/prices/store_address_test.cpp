@@ -45,7 +45,7 @@ protected:
 TEST_F(StoreAddressTest, AddressesFindTheirRowOrLeaveTheSelection) {
     struct Case {
         const char* address;
-        int row;             // the one selected row after a hit; -1: selection unchanged
+        int row;             // the one selected and current row after a hit; -1: unchanged
         const char* message; // the message box shown, if any
     };
     const char* const noRate = "请先更新/手动输入汇率! ";
@@ -70,6 +70,7 @@ TEST_F(StoreAddressTest, AddressesFindTheirRowOrLeaveTheSelection) {
         window.list().deselectRow(4);
         window.list().selectRow(0);
         window.list().selectRow(2);
+        window.list().setCurrentRow(2);
         messages.clear();
         prompts.clear();
         answer = c.address;
@@ -80,6 +81,7 @@ TEST_F(StoreAddressTest, AddressesFindTheirRowOrLeaveTheSelection) {
                                "请输入需要查询的游戏的购买地址|输入Origin游戏购买地址"});
         const std::vector<int> want = c.row < 0 ? std::vector<int>{0, 2} : std::vector<int>{c.row};
         EXPECT_EQ(window.list().selectedRows(), want);
+        EXPECT_EQ(window.list().currentRow(), c.row < 0 ? 2 : c.row);
         if (c.message == nullptr) {
             EXPECT_TRUE(messages.empty());
         } else {

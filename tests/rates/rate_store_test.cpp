@@ -147,6 +147,28 @@ TEST_F(RateStoreTest, DatesHaveNoLeadingZeros) {
     }
 }
 
+TEST_F(RateStoreTest, ASettingsFileThatIsALinkIsReplacedAndItsTargetLeftAlone) {
+    // Tarn.ini links to a file elsewhere: the save reads through the link, then puts a file of
+    // its own in the link's place.
+    const std::filesystem::path elsewhere = folder / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    const std::string shared = "[EX]\nUSD=0.13\nTime=2019/1/2\n[Other]\nkey=value\n";
+    testing::writeBytes(elsewhere / "shared.ini", shared);
+    std::filesystem::create_symlink("elsewhere/shared.ini", ini());
+
+    fakes::FakeWindow window;
+    for (const Region& region : regionTable()) {
+        window.setControlText(region.rateFieldName, "0");
+    }
+    window.setControlText("美元_edit", "0.14");
+    saveRates(window, {2020, 8, 5});
+
+    EXPECT_FALSE(std::filesystem::is_symlink(ini()));
+    EXPECT_EQ(fileText(), "[EX]\nUSD=0.14\nTime=2020/8/5\n[Other]\nkey=value\n");
+    EXPECT_EQ(testing::readBytes(elsewhere / "shared.ini"), shared);
+    EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "2020/8/5");
+}
+
 TEST_F(RateStoreTest, AnUnwritableFolderIsIgnoredWithoutAMessage) {
     writeFile("[EX]\nUSD=0.13\nTime=2019/1/2\n");
     if (!makeFolderUnwritable()) {

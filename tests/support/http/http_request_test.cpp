@@ -412,6 +412,34 @@ TEST_F(ServerTest, ABodyPastTheCapIsATransportFailure) {
     EXPECT_EQ(maxBodyBytes(), kDefaultMaxBodyBytes);
 }
 
+TEST_F(ServerTest, ABodyCutKeepsItsStartAndTheAnswer) {
+    ASSERT_TRUE(plain_.start());
+    struct Case {
+        size_t bytes;
+        size_t kept;
+        bool cut;
+    };
+    for (const Case& c : {Case{1000, 1000, false}, Case{1001, 1000, true},
+                          Case{3 << 20, 1000, true}, Case{10, 10, false}}) {
+        SCOPED_TRACE(c.bytes);
+        ServerResponse response;
+        response.headers = {{"X-Kind", "big"}};
+        for (size_t i = 0; i < c.bytes; ++i) {
+            response.body += static_cast<char>('a' + i % 26);
+        }
+        answer(response);
+        HttpRequest request;
+        request.setBodyCut(1000);
+        request.open("GET", base(plain_) + "/big");
+        request.send();
+        EXPECT_EQ(request.status(), 200);
+        EXPECT_EQ(request.getResponseHeader("X-Kind"), "big");
+        EXPECT_EQ(request.responseBody(), response.body.substr(0, c.kept));
+        EXPECT_EQ(request.bodyWasCut(), c.cut);
+        EXPECT_EQ(request.lastError(), 0);
+    }
+}
+
 TEST_F(ServerTest, ProgressReportsReceivedAndAnnouncedBytes) {
     ASSERT_TRUE(plain_.start());
     ServerResponse response;
