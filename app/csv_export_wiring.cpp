@@ -81,8 +81,9 @@ void exportPrices(MainWindow& window) {
         platform::messageBox(std::string(exportFailedText) + path, "错误");
         return;
     }
-    window.setControlText("price", "已导出 " + formatInteger(static_cast<long long>(games.size())) +
-                                       " 个游戏的价格:" + path);
+    window.setControlText("status", "已导出 " +
+                                        formatInteger(static_cast<long long>(games.size())) +
+                                        " 个游戏的价格:" + path);
 }
 
 } // namespace

@@ -94,14 +94,12 @@ void PriceHistoryWiring::noteHistoryProblem(const std::string& note) {
     }
 }
 
-// The note joins what the status line shows (after a run, the price ranking) rather than
-// replacing it.
+// The note goes to the status bar; the ranking line keeps the ranking.
 void PriceHistoryWiring::deliverNote() {
     if (pendingNote_.empty()) {
         return;
     }
-    const std::string shown = window_.controlText("price");
-    window_.setControlText("price", shown.empty() ? pendingNote_ : shown + "  " + pendingNote_);
+    window_.setControlText("status", pendingNote_);
     pendingNote_.clear();
 }
 

@@ -1,7 +1,9 @@
 #include "app/program_start.h"
 
+#include "app/choices_wiring.h"
 #include "app/command_line.h"
 #include "app/feature_wiring.h"
+#include "app/qt_translations.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
@@ -12,6 +14,7 @@
 #include "ui/program_font.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <optional>
 
 namespace pricewren {
@@ -20,6 +23,10 @@ void setUpApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PRICEWREN_VERSION));
     QApplication::setFont(programFont());
+    installQtTranslations();
+    // The installed theme's icon; the drawing it is made from where the program is not installed.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.pricewren.Pricewren"),
+                                                 QIcon(QStringLiteral(":/icons/pricewren.png"))));
 }
 
 void installExitRoutine(std::function<void(int workers)> observer) {
@@ -52,7 +59,10 @@ int programStart(int argc, char** argv) {
     MainWindow window;
     platform::setMainWindow(&window);
     wireWindowFeatures(window);
-    installStartup(window, makeStartupHooks(window));
+    const UserChoices choices = loadUserChoices();
+    restoreWindowChoices(window, choices);
+    keepWindowChoices(window);
+    installStartup(window, makeStartupHooks(window, &choices));
     window.setClosingEndsProgram(true);
     window.showAndActivate();
     QApplication::exec();

@@ -133,7 +133,7 @@ void priceQueryRun(WindowOps& window) {
     }
     std::vector<bool> answered(requests.size(), false);
     std::size_t firstAwaited = 0;
-    window.setControlText("price", progressText(1));
+    window.setControlText("status", progressText(1));
     BatchStats stats;
     std::vector<BatchAnswer> answers = runRequestBatch(
         requests, currentBatchOptions(),
@@ -146,7 +146,7 @@ void priceQueryRun(WindowOps& window) {
             if (next != firstAwaited) {
                 firstAwaited = next;
                 if (next < answered.size()) {
-                    window.setControlText("price", progressText(static_cast<int>(next) + 1));
+                    window.setControlText("status", progressText(static_cast<int>(next) + 1));
                 }
             }
         },

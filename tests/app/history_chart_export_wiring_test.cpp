@@ -140,22 +140,25 @@ TEST_F(HistoryChartExportWiringTest, MenuItemsComeAfterTheQueryMenusOwnAndASepar
                                   "价格图表", "导出价格 (CSV)..."}));
 }
 
-TEST_F(HistoryChartExportWiringTest, AHistoryProblemJoinsTheStatusLineOnceAfterTheRun) {
+TEST_F(HistoryChartExportWiringTest, AHistoryProblemGoesToTheStatusBarOnceAfterTheRun) {
     ASSERT_TRUE(testing::makeFolderReadOnly(dataFolder));
     makeWindow();
     addDemoGames(3, 3);
 
     runQuery();
-    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("price"), "价格历史"); }));
-    const std::string withNote = window->controlText("price");
+    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("status"), "价格历史"); }));
+    EXPECT_EQ(window->controlText("status"), "价格历史未保存(prices.sqlite 无法打开或写入)");
+    const std::string shownRanking = window->controlText("price");
     showSelectionDetails(*window);
     const std::string ranking = window->controlText("price");
     EXPECT_FALSE(contains(ranking, "价格历史"));
-    EXPECT_EQ(withNote, ranking + "  价格历史未保存(prices.sqlite 无法打开或写入)");
+    EXPECT_EQ(shownRanking, ranking) << "the note leaves the ranking line alone";
     EXPECT_FALSE(fs::exists(dataFolder / "prices.sqlite"));
 
+    window->setControlText("status", "");
     runQuery();
     pumpFor(500); // room for a second note, which must not come
+    EXPECT_FALSE(contains(window->controlText("status"), "价格历史"));
     EXPECT_EQ(window->controlText("price"), ranking);
 }
 
@@ -278,7 +281,7 @@ TEST_F(HistoryChartExportWiringTest, ExportWritesThePricedRowsInListOrder) {
             EXPECT_EQ(record[4 + 2 * k], priced->prices[k]) << record[0] << " region " << k + 1;
         }
     }
-    EXPECT_EQ(window->controlText("price"), "已导出 3 个游戏的价格:" + written.string());
+    EXPECT_EQ(window->controlText("status"), "已导出 3 个游戏的价格:" + written.string());
     EXPECT_TRUE(messages.empty());
 
     // Cancelled: nothing is written.
