@@ -156,7 +156,9 @@ QGroupBox* buildLanguageBox(QWidget& window) {
     languages->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(languages, 1);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    // Its title is long; the box may be narrower than the title and shows the title's start.
+    // Its title is long; the box may be narrower than the title and shows the title's start,
+    // the whole of it in the tool tip.
+    box->setToolTip(box->title());
     box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(12, QChar(0x4E00))));
     return box;
 }

@@ -75,6 +75,8 @@ TEST_F(WindowOnScreenTest, TheScreenIsTheOneAskedFor) {
     const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
     EXPECT_EQ(QStringLiteral("%1x%2").arg(pixels.width()).arg(pixels.height()),
               QString::fromLatin1(expected));
+    // The windows carry the program's icon.
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
 
 TEST_F(WindowOnScreenTest, TheMainWindowFitsCanBeResizedAndGivesTheListWhatItGrowsBy) {

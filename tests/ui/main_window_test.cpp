@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "tests/platform/test_app.h"
+#include "ui/about_box.h"
 #include "ui/game_list_columns.h"
 #include "ui/game_list_model.h"
 #include "ui/header_pictures.h"
@@ -415,6 +416,24 @@ TEST_F(MainWindowTest, TheCheapestPriceIsBoldAndTheDataRegionSaysSo) {
     EXPECT_GE(window.gameListView()->header()->sectionSize(8),
               window.gameListView()->header()->sectionSizeHint(8))
         << "the longer title fits";
+}
+
+TEST(AboutBox, NamesTheVersionTheDataFolderAndTheLibrariesWithTheirLicences) {
+    const QString text =
+        aboutText(QStringLiteral("1.4.1"), QStringLiteral("/home/user/.config/Pricewren <&>"));
+    EXPECT_TRUE(text.contains(QStringLiteral("1.4.1")));
+    // The folder is a link that opens it, and its name is shown as text, never as markup.
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("href=\"file:///home/user/.config/Pricewren%20%3C&amp;%3E\"")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/home/user/.config/Pricewren &lt;&amp;&gt;</a>")));
+    for (const char* library : {"Qt 6", "libcurl", "zlib", "PCRE2", "OpenCC", "ICU", "SQLite"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(library))) << library;
+    }
+    for (const char* licence : {"LGPL 3", "curl 许可证", "zlib 许可证", "BSD", "Apache 许可证 2.0",
+                                "Unicode 许可证", "公有领域"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(licence))) << licence;
+    }
 }
 
 TEST_F(MainWindowTest, HeaderPicturesByNumber) {
