@@ -11,9 +11,10 @@ GameListView::GameListView(QWidget* parent) : QTreeView(parent) {
 }
 
 void GameListView::setCornerBox(QWidget* box) {
+    // The box stays a child of the window (screen readers find it there, not inside the
+    // list's cells) and is laid over the list's corner.
     cornerBox_ = box;
     if (box != nullptr) {
-        box->setParent(viewport()->parentWidget());
         box->raise();
     }
     updateGeometries();
@@ -31,6 +32,11 @@ void GameListView::updateGeometries() {
 
 void GameListView::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
+    placeCornerBox();
+}
+
+void GameListView::moveEvent(QMoveEvent* event) {
+    QTreeView::moveEvent(event);
     placeCornerBox();
 }
 
@@ -68,7 +74,11 @@ void GameListView::placeCornerBox() {
     if (cornerBox_ == nullptr) {
         return;
     }
-    const QRect rows = viewport()->geometry();
+    QWidget* parent = cornerBox_->parentWidget();
+    if (parent == nullptr || !parent->isAncestorOf(viewport())) {
+        return;
+    }
+    const QRect rows(viewport()->mapTo(parent, QPoint(0, 0)), viewport()->size());
     const int wanted = std::max(cornerBox_->sizeHint().width(), cornerBox_->minimumWidth());
     const QSize size(std::min(wanted, rows.width()), cornerBox_->sizeHint().height());
     cornerBox_->setGeometry(

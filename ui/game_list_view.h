@@ -15,7 +15,8 @@ class GameListView : public QTreeView {
 public:
     explicit GameListView(QWidget* parent = nullptr);
 
-    // Lays `box` over the lower right corner of the rows and keeps it there.
+    // Lays `box` (a child of one of the view's ancestors) over the lower right corner of the
+    // rows and keeps it there.
     void setCornerBox(QWidget* box);
     QWidget* cornerBox() const { return cornerBox_; }
     // Pixels the rows scroll on past the last one (the corner box's height).
@@ -24,6 +25,7 @@ public:
 protected:
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void extendScrollRange();

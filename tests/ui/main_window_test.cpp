@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, DesignedControls) {
     };
     const Designed controls[] = {
         {"超级列表框1", List, nullptr, nullptr},
-        {"编辑框1", Edit, "超级列表框1", "输入游戏的部分名称并按下回车进行搜索"},
+        {"编辑框1", Edit, nullptr, "输入游戏的部分名称并按下回车进行搜索"},
         {"分组框1", Group, nullptr, ""},
         {"分组框4", Group, nullptr, "当前选中游戏的价格排序"},
         {"分组框2", Group, nullptr, "汇率设置 - 1人民币"},
