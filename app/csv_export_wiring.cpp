@@ -169,7 +169,6 @@ private:
         }
         const std::string done = exportedText(games, path);
         window_.setControlText("status", done);
-        window_.setControlText("price", done);
     }
 
     MainWindow& window_;

@@ -13,6 +13,8 @@ void wirePriceQuery(MainWindow& window);
 void wireRates(MainWindow& window);
 // Name search, the sort selector.
 void wireListInteraction(MainWindow& window);
+// After a search: how many games matched, in the status bar; the first match is made current.
+void reportSearch(MainWindow& window);
 // The price history kept for every run (before the chart, which reads it).
 void wirePriceHistory(MainWindow& window);
 // The price chart (after a separator in the game list's context menu).

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <string>
 
 namespace pricewren {
 
@@ -153,6 +154,22 @@ SelectTopRows selectTopRowsOf(MainWindow& window) {
 
 } // namespace
 
+void reportSearch(MainWindow& window) {
+    const std::string typed = window.controlText(searchBoxName);
+    if (typed.empty() || typed == searchHint) {
+        return;
+    }
+    // The matches are the selected rows, moved to the top by the search.
+    const int matches =
+        static_cast<int>(window.gameListView()->selectionModel()->selectedRows().size());
+    if (matches == 0) {
+        window.setControlText(statusBarLabel, "未找到匹配的游戏");
+        return;
+    }
+    window.setControlText(statusBarLabel, "找到 " + std::to_string(matches) + " 个匹配的游戏");
+    window.gameList().setCurrentRow(0);
+}
+
 void wireListInteraction(MainWindow& window) {
     // OpenCC and ICU take a while to load: on a worker now, not at the first search.
     platform::startThread([] { prepareChineseConverters(); });
@@ -164,6 +181,7 @@ void wireListInteraction(MainWindow& window) {
             // The box repaints what was typed before the search holds the thread.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             searchGames(window, rowKeyStore(), selectTopRowsOf(window));
+            reportSearch(window);
         });
     }
     if (auto* selector = qobject_cast<QComboBox*>(window.control(sortSelectorName))) {

@@ -99,14 +99,12 @@ void PriceHistoryWiring::noteHistoryProblem(const std::string& note) {
     }
 }
 
-// The note joins what the status line shows (after a run, the price ranking) rather than
-// replacing it.
+// The note goes to the status bar; the ranking line keeps the ranking.
 void PriceHistoryWiring::deliverNote() {
     if (pendingNote_.empty()) {
         return;
     }
-    const std::string shown = window_.controlText("price");
-    window_.setControlText("price", shown.empty() ? pendingNote_ : shown + "  " + pendingNote_);
+    window_.setControlText("status", pendingNote_);
     pendingNote_.clear();
 }
 
@@ -114,10 +112,10 @@ void PriceHistoryWiring::deliverNote() {
 // so the status line tells how far it is, and the text goes when it is done unless another
 // text has replaced it meanwhile.
 void PriceHistoryWiring::showRewriteProgress(std::int64_t done, std::int64_t total) {
-    const std::string shown = window_.controlText("price");
+    const std::string shown = window_.controlText("status");
     if (done >= total) {
         if (!progressText_.empty() && shown == progressText_) {
-            window_.setControlText("price", "");
+            window_.setControlText("status", "");
         }
         progressText_.clear();
         return;
@@ -127,7 +125,7 @@ void PriceHistoryWiring::showRewriteProgress(std::int64_t done, std::int64_t tot
     }
     const long long percent = total > 0 ? done * 100 / total : 0;
     progressText_ = "正在整理价格历史 " + std::to_string(percent) + "%";
-    window_.setControlText("price", progressText_);
+    window_.setControlText("status", progressText_);
 }
 
 PriceHistoryWiring* priceHistoryWiringOf(const MainWindow& window) {

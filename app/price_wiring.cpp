@@ -12,8 +12,11 @@
 namespace pricewren {
 
 void wirePriceQuery(MainWindow& window) {
-    // The end of a run shows the current game's new ranking.
-    setPriceRunEndHook([](WindowOps& ops) { showSelectionDetails(ops); });
+    // The end of a run shows the current game's new ranking; its progress leaves the status bar.
+    setPriceRunEndHook([](WindowOps& ops) {
+        ops.setControlText(statusBarLabel, "");
+        showSelectionDetails(ops);
+    });
 
     // The query menu pops up over the game list (the window does that); its items act here.
     QObject::connect(window.queryPricesAction(), &QAction::triggered, &window,

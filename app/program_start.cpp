@@ -1,8 +1,10 @@
 #include "app/program_start.h"
 
+#include "app/choices_wiring.h"
 #include "app/command_line.h"
 #include "app/feature_wiring.h"
 #include "app/program_icon.h"
+#include "app/qt_translations.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
@@ -13,6 +15,7 @@
 #include "ui/program_font.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <optional>
 
 namespace pricewren {
@@ -22,6 +25,7 @@ void setUpApplication() {
     QCoreApplication::setApplicationVersion(QStringLiteral(PRICEWREN_VERSION));
     QApplication::setFont(programFont());
     setUpProgramIcon();
+    installQtTranslations();
 }
 
 void installExitRoutine(std::function<void(int workers)> observer) {
@@ -54,7 +58,10 @@ int programStart(int argc, char** argv) {
     MainWindow window;
     platform::setMainWindow(&window);
     wireWindowFeatures(window);
-    installStartup(window, makeStartupHooks(window));
+    const UserChoices choices = loadUserChoices();
+    restoreWindowChoices(window, choices);
+    keepWindowChoices(window);
+    installStartup(window, makeStartupHooks(window, &choices));
     window.setClosingEndsProgram(true);
     window.showAndActivate();
     QApplication::exec();

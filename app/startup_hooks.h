@@ -23,7 +23,11 @@ struct StartupHooks {
     std::function<void()> catalogRun;
 };
 
-// The hooks of the real program, bound to its main window.
-StartupHooks makeStartupHooks(MainWindow& window);
+struct UserChoices;
+
+// The hooks of the real program, bound to its main window. With the choices remembered from
+// the last run, the dialog starts from them and the new answer is remembered, and the list is
+// put in the remembered order once it is listed.
+StartupHooks makeStartupHooks(MainWindow& window, const UserChoices* remembered = nullptr);
 
 } // namespace pricewren

@@ -310,8 +310,7 @@ void WatchWiring::finishCheck(const WatchCheckResult& result, int notified) {
 }
 
 void WatchWiring::note(const std::string& text) {
-    const std::string shown = window_.controlText("price");
-    window_.setControlText("price", shown.empty() ? text : shown + "  " + text);
+    window_.setControlText("status", text);
 }
 
 WatchWiring* watchWiringOf(const MainWindow& window) {

@@ -2,7 +2,9 @@
 #include "platform/qt_binding.h"
 
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <algorithm>
 #include <mutex>
 
 namespace pricewren::platform {
@@ -67,6 +69,17 @@ std::string inputBox(std::string_view prompt, std::string_view title, std::strin
         dialog.setWindowTitle(toQString(title));
         dialog.setLabelText(toQString(prompt));
         dialog.setTextValue(toQString(initial));
+        // Wide enough for its title and a store page address. The dialog's layout sets its own
+        // minimum from its children: the edit field is what is widened.
+        const QFontMetrics metrics(dialog.font());
+        const int wide =
+            std::max(metrics.horizontalAdvance(dialog.windowTitle()) + 120,
+                     metrics.horizontalAdvance(QStringLiteral(
+                         "https://www.origin.com/usa/zh-tw/store/battlefield/battlefield-1")) +
+                         40);
+        if (auto* edit = dialog.findChild<QLineEdit*>()) {
+            edit->setMinimumWidth(wide);
+        }
         if (dialog.exec() == QDialog::Accepted) {
             answer = dialog.textValue().toStdString();
         }

@@ -45,7 +45,7 @@ BatchOptions currentBatchOptions() {
 
 // Every progress text of the run goes through here: one place decides where it is shown.
 void showRunProgress(WindowOps& window, const std::string& text) {
-    window.setControlText("price", text);
+    window.setControlText("status", text);
 }
 
 // The country codes of the regions (1..23), in the order given, joined with "、".

@@ -25,7 +25,7 @@ inline constexpr std::array<RateSource, kRateSourceCount> kRateSources{
 // The designer names of the controls the rate code reads and writes.
 inline constexpr std::string_view rateSourceSelector = "ex_";
 inline constexpr std::string_view rateUpdateButton = "按钮2";
-inline constexpr std::string_view statusLine = "price";
+inline constexpr std::string_view statusLine = "status";
 
 inline constexpr std::string_view noRate = "0";
 

@@ -2,8 +2,12 @@
 
 #include "prices/region_table.h"
 
+#include <QFont>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace pricewren {
 
@@ -101,8 +105,73 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::FontRole:
+        if (index.column() >= column::firstPrice && index.column() <= column::lastPrice &&
+            cheapestPriceColumn(index.row()) == index.column()) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
     default:
         return {};
+    }
+}
+
+namespace {
+
+// The amount a price cell ranks by: the yuan amount in parentheses when there is one, else the
+// cell's leading number; none for a cell without a price or without a number.
+std::optional<double> rankedAmount(std::string_view cell) {
+    if (cell.empty() || cell == "0" || cell == " (0)") {
+        return std::nullopt;
+    }
+    const std::size_t open = cell.find('(');
+    if (open != std::string_view::npos) {
+        cell.remove_prefix(open + 1);
+    }
+    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '+')) {
+        cell.remove_prefix(1);
+    }
+    double amount = 0;
+    const auto result = std::from_chars(cell.data(), cell.data() + cell.size(), amount);
+    if (result.ec != std::errc() || !std::isfinite(amount)) {
+        return std::nullopt;
+    }
+    return amount;
+}
+
+} // namespace
+
+int GameListModel::cheapestPriceColumn(int row) const {
+    if (row < 0 || row >= rows()) {
+        return -1;
+    }
+    const Entry& entry = rows_[static_cast<std::size_t>(row)];
+    // A row whose first price is empty has not been priced.
+    if (textOf(entry, column::firstPrice).empty()) {
+        return -1;
+    }
+    int cheapest = -1;
+    double least = 0;
+    for (int c = column::firstPrice; c <= column::lastPrice; ++c) {
+        const std::optional<double> amount = rankedAmount(textOf(entry, c));
+        // The first of equal amounts wins, as in the ranking line.
+        if (amount && (cheapest < 0 || *amount < least)) {
+            cheapest = c;
+            least = *amount;
+        }
+    }
+    return cheapest;
+}
+
+void GameListModel::setDataRegionColumn(int column) {
+    const int before = dataRegionColumn_;
+    dataRegionColumn_ = column;
+    for (int c : {before, column}) {
+        if (c >= 0 && c < column::count) {
+            emit headerDataChanged(Qt::Horizontal, c, c);
+        }
     }
 }
 
@@ -112,8 +181,16 @@ QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int
     }
     const GameListColumn& col = gameListColumns()[static_cast<std::size_t>(section)];
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromUtf8(col.title.data(), static_cast<qsizetype>(col.title.size()));
+    case Qt::DisplayRole: {
+        const QString title =
+            QString::fromUtf8(col.title.data(), static_cast<qsizetype>(col.title.size()));
+        return section == dataRegionColumn_ ? title + QString::fromUtf8(" (数据区域)") : title;
+    }
+    case Qt::ToolTipRole:
+        if (section == dataRegionColumn_) {
+            return QString::fromUtf8("数据区域:游戏列表取自这个区域的商店");
+        }
+        return {};
     case Qt::DecorationRole:
         if (col.picture >= 0 && col.picture < static_cast<int>(pictures_.size())) {
             return pictures_[col.picture];

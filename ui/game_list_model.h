@@ -35,6 +35,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // The price column of the cheapest region of a priced row (bold in the list), ranked as the
+    // ranking line ranks; -1 for a row without prices.
+    int cheapestPriceColumn(int row) const;
+    // The price column of the data region: its title says so. -1 for none.
+    void setDataRegionColumn(int column);
+    int dataRegionColumn() const { return dataRegionColumn_; }
+
     // Pictures shown beside the column titles (see gameListColumns[].picture).
     void setHeaderPictures(std::vector<QPixmap> pictures);
 
@@ -90,6 +97,7 @@ private:
     std::vector<std::vector<GameRow>> batches_;
     std::vector<Entry> rows_;
     std::vector<QPixmap> pictures_;
+    int dataRegionColumn_ = -1;
 };
 
 } // namespace pricewren

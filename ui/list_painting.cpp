@@ -74,6 +74,13 @@ public:
         if (textRect.width() <= 0) {
             return;
         }
+        // A cell the model marks with a font of its own (the cheapest price) is drawn in it.
+        if (const QVariant font = index.data(Qt::FontRole); font.isValid()) {
+            QStyleOptionViewItem marked(option);
+            marked.font = font.value<QFont>().resolve(option.font);
+            drawOneLine(painter, textRect, text, marked, textColour);
+            return;
+        }
         drawOneLine(painter, textRect, text, option, textColour);
     }
 

@@ -2,8 +2,11 @@
 
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
+#include "ui/about_box.h"
+#include "ui/game_list_columns.h"
 #include "ui/game_list_control.h"
 #include "ui/game_list_model.h"
+#include "ui/game_list_view.h"
 #include "ui/header_pictures.h"
 #include "ui/main_window_layout.h"
 #include "ui/program_font.h"
@@ -13,13 +16,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTreeView>
+#include <algorithm>
 
 namespace pricewren {
 
@@ -37,18 +44,16 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(toQString(designedCaption));
     setFont(programFont());
-    move(50, 50);
-    setFixedSize(clientWidth, clientHeight);
     buildGameList();
-    buildDesignedControls(*this);
+    buildDesignedControls(*this, *listView_);
+    placeInside(QRect(designedPlace, QSize(designedWidth, designedHeight)));
     buildQueryMenu();
+    fitColumnsToDisplayMode();
     if (auto* about = control("按钮3")) {
-        connect(static_cast<QPushButton*>(about), &QPushButton::clicked, this, [] {
-            // The maker's page has no host we control: a local box tells the version instead.
-            const QString about = QCoreApplication::applicationName() + QLatin1Char(' ') +
-                                  QCoreApplication::applicationVersion();
-            platform::messageBox(about.toStdString(), "关于");
-        });
+        // The maker's page has no host we control: a local box tells the version, the data
+        // folder and the libraries instead.
+        connect(static_cast<QPushButton*>(about), &QPushButton::clicked, this,
+                [this] { showAboutBox(this); });
     }
     if (auto* exit = control("按钮1")) {
         connect(static_cast<QPushButton*>(exit), &QPushButton::clicked, this,
@@ -68,9 +73,10 @@ MainWindow::~MainWindow() {
 void MainWindow::buildGameList() {
     model_ = new GameListModel(this);
     model_->setHeaderPictures(makeHeaderPictures());
-    listView_ = new QTreeView(this);
+    listView_ = new GameListView(this);
     listView_->setObjectName(QStringLiteral("超级列表框1"));
-    listView_->setGeometry(8, 6, 1288, 522);
+    listView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    listView_->setTextElideMode(Qt::ElideRight);
     listView_->setRootIsDecorated(false);
     listView_->setItemsExpandable(false);
     listView_->setUniformRowHeights(true);
@@ -92,6 +98,30 @@ void MainWindow::buildGameList() {
         header->resizeSection(c, gameListColumns()[static_cast<std::size_t>(c)].width);
     }
     listControl_ = std::make_unique<GameListControl>(*listView_, *model_);
+    columns_ = new GameListColumns(*listView_);
+}
+
+void MainWindow::fitColumnsToDisplayMode() {
+    const struct {
+        const char* button;
+        GameListColumns::Mode mode;
+    } modes[] = {{"rmbonly", GameListColumns::Mode::RmbOnly},
+                 {"sourceonly", GameListColumns::Mode::SourceOnly},
+                 {"sourceandrmb", GameListColumns::Mode::SourceAndRmb}};
+    for (const auto& entry : modes) {
+        auto* button = qobject_cast<QRadioButton*>(control(entry.button));
+        if (button == nullptr) {
+            continue;
+        }
+        if (button->isChecked()) {
+            columns_->fitPriceColumns(entry.mode);
+        }
+        connect(button, &QRadioButton::toggled, this, [this, mode = entry.mode](bool on) {
+            if (on) {
+                columns_->fitPriceColumns(mode);
+            }
+        });
+    }
 }
 
 void MainWindow::buildQueryMenu() {
@@ -105,6 +135,41 @@ void MainWindow::buildQueryMenu() {
     connect(listView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         queryMenu_->popup(listView_->viewport()->mapToGlobal(at));
     });
+}
+
+QRect MainWindow::availableArea() const {
+    QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
+}
+
+void MainWindow::placeInside(const QRect& wanted) {
+    const QRect area = availableArea();
+    // The frame the window manager adds is not known before the window is shown; leave room
+    // for a common one so that the frame stays on the screen too.
+    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
+                                                  geometry().top() - frameGeometry().top(),
+                                                  frameGeometry().right() - geometry().right(),
+                                                  frameGeometry().bottom() - geometry().bottom())
+                                       : QMargins(4, 30, 4, 4);
+    const QRect room = area.marginsRemoved(frame);
+    const QSize least = minimumSizeHint().expandedTo(minimumSize());
+    QSize size = wanted.size().boundedTo(room.size()).expandedTo(least);
+    size = size.boundedTo(area.size());
+    QPoint at = wanted.topLeft();
+    at.setX(
+        std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    at.setY(
+        std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    resize(size);
+    // A window's position is that of its frame.
+    move(at - QPoint(frame.left(), frame.top()));
+}
+
+QTreeView* MainWindow::gameListView() const {
+    return listView_;
 }
 
 QWidget* MainWindow::control(std::string_view name) const {

@@ -5,6 +5,8 @@
 
 #include "platform/window_ops.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -18,6 +20,12 @@ namespace pricewren {
 
 class GameListModel;
 class GameListControl;
+class GameListView;
+class GameListColumns;
+
+// The label of the status bar: progress and notes of the runs; the ranking line "price" shows
+// only the ranking.
+inline constexpr std::string_view statusBarLabel = "status";
 
 class MainWindow : public QWidget, public WindowOps {
     Q_OBJECT
@@ -29,6 +37,17 @@ public:
 
     // The caption as designed.
     static constexpr std::string_view designedCaption = "Pricewren Ver.";
+    // The designed place and size of the client area: where the window opens unless the
+    // screen is smaller or the user's last place is known.
+    static constexpr QPoint designedPlace{50, 50};
+    static constexpr int designedWidth = 1305;
+    static constexpr int designedHeight = 701;
+
+    // The available area of the window's screen.
+    QRect availableArea() const;
+    // Moves and sizes the window as near to `wanted` (client area) as the available area of
+    // its screen allows, never below its minimum size and never beyond the screen.
+    void placeInside(const QRect& wanted);
 
     // WindowOps: callable from any thread.
     std::string caption() const override;
@@ -54,8 +73,9 @@ public:
 
     // GUI thread only: the widgets for the code that connects their signals or paints them.
     QWidget* control(std::string_view name) const;
-    QTreeView* gameListView() const { return listView_; }
+    QTreeView* gameListView() const;
     GameListModel& gameListModel() { return *model_; }
+    GameListColumns& columnWidths() { return *columns_; }
     // The query menu "查询" and its three items; they pop up over the game list on a right
     // click and do nothing until connected.
     QMenu* queryMenu() const { return queryMenu_; }
@@ -76,10 +96,12 @@ private:
     void buildGameList();
     void buildQueryMenu();
     void noteActivated();
+    void fitColumnsToDisplayMode();
 
-    QTreeView* listView_ = nullptr;
+    GameListView* listView_ = nullptr;
     GameListModel* model_ = nullptr;
     std::unique_ptr<GameListControl> listControl_;
+    GameListColumns* columns_ = nullptr;
     QMenu* queryMenu_ = nullptr;
     QAction* queryPrices_ = nullptr;
     QAction* queryByAddress_ = nullptr;

@@ -1,11 +1,18 @@
 #include "ui/main_window_layout.h"
 
+#include "ui/game_list_view.h"
+#include "ui/rate_field.h"
+
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
 
 namespace pricewren {
 
@@ -15,18 +22,15 @@ QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-template <typename Widget>
-Widget* place(QWidget& parent, const char* name, int x, int y, int w, int h) {
+template <typename Widget> Widget* make(QWidget& parent, const char* name) {
     auto* widget = new Widget(&parent);
     widget->setObjectName(text(name));
-    widget->setGeometry(x, y, w, h);
     return widget;
 }
 
-QComboBox* dropDownList(QWidget& parent, const char* name, QRect rect,
-                        std::initializer_list<const char*> items, int selected,
-                        const char* purpose) {
-    auto* box = place<QComboBox>(parent, name, rect.x(), rect.y(), rect.width(), rect.height());
+QComboBox* dropDownList(QWidget& parent, const char* name, std::initializer_list<const char*> items,
+                        int selected, const char* purpose) {
+    auto* box = make<QComboBox>(parent, name);
     // Qt on Linux names a drop-down list after its current item and ignores the accessible
     // name; the purpose reaches screen readers there as the description.
     box->setAccessibleName(text(purpose));
@@ -36,97 +40,173 @@ QComboBox* dropDownList(QWidget& parent, const char* name, QRect rect,
         box->addItem(text(item));
     }
     box->setCurrentIndex(selected);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
 }
 
-struct RateField {
+struct RateCell {
     const char* currency;
-    int labelX, labelY, labelWidth;
-    int editX, editY, editWidth;
+    int row;    // 0 to 2, top to bottom
+    int column; // 0 to 7, left to right
 };
 
-// Currency labels and their edit boxes, in the order the rates are kept.
-constexpr RateField rateFields[] = {
-    {"新台币", 16, 24, 40, 56, 24, 32},       {"港币", 16, 48, 40, 56, 48, 32},
-    {"韩元", 16, 72, 40, 56, 72, 32},         {"新元", 99, 22, 40, 139, 22, 32},
-    {"日元", 99, 46, 40, 139, 46, 32},        {"卢布", 99, 70, 40, 139, 70, 32},
-    {"泰铢", 184, 23, 40, 224, 23, 32},       {"美元", 184, 47, 40, 224, 47, 32},
-    {"欧元", 184, 71, 40, 224, 71, 32},       {"英镑", 265, 23, 40, 305, 23, 32},
-    {"澳元", 265, 47, 40, 305, 47, 32},       {"兹罗提", 265, 71, 40, 305, 71, 32},
-    {"瑞典克朗", 350, 23, 50, 409, 23, 32},   {"挪威克朗", 350, 47, 58, 409, 47, 32},
-    {"雷亚尔", 350, 71, 40, 409, 71, 32},     {"印度卢比", 448, 24, 50, 507, 24, 32},
-    {"南非兰特", 448, 48, 58, 507, 48, 32},   {"加元", 459, 72, 42, 507, 72, 32},
-    {"菲律宾比索", 547, 24, 60, 611, 24, 33}, {"阿根廷比索", 547, 48, 60, 611, 48, 33},
-    {"土耳其里拉", 547, 72, 60, 611, 72, 32}, {"林吉特", 663, 49, 45, 717, 49, 32},
-    {"越南盾", 663, 73, 42, 717, 73, 32},
+// Currency labels and their fields in the order the rates are kept, three to a column as
+// designed; the last column starts on the second row.
+constexpr RateCell rateCells[] = {
+    {"新台币", 0, 0},     {"港币", 1, 0},     {"韩元", 2, 0},       {"新元", 0, 1},
+    {"日元", 1, 1},       {"卢布", 2, 1},     {"泰铢", 0, 2},       {"美元", 1, 2},
+    {"欧元", 2, 2},       {"英镑", 0, 3},     {"澳元", 1, 3},       {"兹罗提", 2, 3},
+    {"瑞典克朗", 0, 4},   {"挪威克朗", 1, 4}, {"雷亚尔", 2, 4},     {"印度卢比", 0, 5},
+    {"南非兰特", 1, 5},   {"加元", 2, 5},     {"菲律宾比索", 0, 6}, {"阿根廷比索", 1, 6},
+    {"土耳其里拉", 2, 6}, {"林吉特", 1, 7},   {"越南盾", 2, 7},
 };
-constexpr int rateFieldHeight = 16;
 
-void buildRateFields(QGroupBox& box) {
-    for (const RateField& field : rateFields) {
-        const QString currency = text(field.currency);
-        auto* label = new QLabel(currency, &box);
+QGroupBox* buildRateGroup(QWidget& window) {
+    auto* box = make<QGroupBox>(window, "分组框2");
+    box->setTitle(text("汇率设置 - 1人民币"));
+    auto* outer = new QVBoxLayout(box);
+    outer->setContentsMargins(8, 4, 8, 6);
+    outer->setSpacing(4);
+
+    // The source selector and the update button sit at the group's upper right.
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addStretch(1);
+    sourceRow->addWidget(dropDownList(
+        *box, "ex_", {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi", "汇率接口:55cha"}, 1,
+        "汇率接口"));
+    auto* update = make<QPushButton>(*box, "按钮2");
+    update->setText(text("更新汇率"));
+    sourceRow->addWidget(update);
+    outer->addLayout(sourceRow);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(3);
+    for (const RateCell& cell : rateCells) {
+        const QString currency = text(cell.currency);
+        auto* label = new QLabel(currency, box);
         label->setObjectName(currency + QStringLiteral("_label"));
-        label->setGeometry(field.labelX, field.labelY, field.labelWidth, rateFieldHeight);
-        auto* edit = new QLineEdit(&box);
-        edit->setObjectName(currency + QStringLiteral("_edit"));
-        edit->setGeometry(field.editX, field.editY, field.editWidth, rateFieldHeight);
-        // Screen readers name the field after its currency, not after the group's caption.
-        edit->setAccessibleName(currency);
-        label->setBuddy(edit);
-        // The box is only 16 pixels high: no inner padding, so the digits are not cut.
-        edit->setTextMargins(0, 0, 0, 0);
-        edit->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px; }"));
+        auto* field = new RateField(currency, box);
+        label->setBuddy(field);
+        grid->addWidget(label, cell.row, 2 * cell.column, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(field, cell.row, 2 * cell.column + 1, Qt::AlignLeft | Qt::AlignVCenter);
+        // A little air between one currency's field and the next column's label.
+        if (cell.column > 0) {
+            label->setContentsMargins(6, 0, 0, 0);
+        }
     }
+    outer->addLayout(grid);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return box;
 }
 
-void buildSortAndModeBox(QWidget& window) {
-    auto* box = place<QGroupBox>(window, "分组框1", 8, 535, 152, 158);
-    dropDownList(*box, "组合框1", {13, 13, 120, 20},
-                 {"按发行日期排序", "按销售类型排序", "按游戏名称排序", "按是否打折排序"}, 3,
-                 "排序方式");
-    place<QRadioButton>(*box, "rmbonly", 13, 40, 128, 24)->setText(text("仅显示人民币价格"));
-    place<QRadioButton>(*box, "sourceonly", 13, 65, 128, 24)->setText(text("仅显示原币种价格"));
-    place<QRadioButton>(*box, "sourceandrmb", 13, 93, 131, 24)->setText(text("显示原币种与人民币"));
+QGroupBox* buildSortAndModeBox(QWidget& window) {
+    auto* box = make<QGroupBox>(window, "分组框1");
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(8, 8, 8, 6);
+    layout->setSpacing(2);
+    layout->addWidget(dropDownList(
+        *box, "组合框1", {"按发行日期排序", "按销售类型排序", "按游戏名称排序", "按是否打折排序"},
+        3, "排序方式"));
+    const char* modes[][2] = {{"rmbonly", "仅显示人民币价格"},
+                              {"sourceonly", "仅显示原币种价格"},
+                              {"sourceandrmb", "显示原币种与人民币"}};
+    for (const auto& mode : modes) {
+        auto* button = make<QRadioButton>(*box, mode[0]);
+        button->setText(text(mode[1]));
+        layout->addWidget(button);
+    }
     box->findChild<QRadioButton*>(QStringLiteral("rmbonly"))->setChecked(true);
-    place<QPushButton>(*box, "按钮3", 8, 119, 60, 32)->setText(text("关于"));
-    place<QPushButton>(*box, "按钮1", 81, 119, 60, 32)->setText(text("退出"));
+    auto* buttons = new QHBoxLayout;
+    for (const auto& button : {std::pair{"按钮3", "关于"}, std::pair{"按钮1", "退出"}}) {
+        auto* push = make<QPushButton>(*box, button.first);
+        push->setText(text(button.second));
+        buttons->addWidget(push);
+    }
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    return box;
+}
+
+QGroupBox* buildRankingBox(QWidget& window) {
+    auto* box = make<QGroupBox>(window, "分组框4");
+    box->setTitle(text("当前选中游戏的价格排序"));
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(8, 2, 8, 4);
+    auto* ranking = make<QLabel>(*box, "price");
+    ranking->setTextFormat(Qt::PlainText);
+    // A ranking of 23 regions is longer than any window: it is cut, never widens the window.
+    ranking->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ranking->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(ranking);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return box;
+}
+
+QGroupBox* buildLanguageBox(QWidget& window) {
+    auto* box = make<QGroupBox>(window, "分组框3");
+    box->setTitle(text("个别区域版本可能不包含部分语言,请进入网页查看"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(8, 4, 8, 6);
+    auto* languages = make<QLabel>(*box, "语言");
+    languages->setText(text("该游戏支持的语言"));
+    languages->setWordWrap(true);
+    languages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    languages->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(languages, 1);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Its title is long; the box may be narrower than the title and shows the title's start,
+    // the whole of it in the tool tip.
+    box->setToolTip(box->title());
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(12, QChar(0x4E00))));
+    return box;
+}
+
+// The search box lies over the lower right corner of the list's rows, as designed; the list
+// scrolls on by its height, so it hides no row for good.
+void placeSearchBox(QWidget& window, GameListView& list) {
+    auto* search = make<QLineEdit>(window, "编辑框1");
+    search->setText(text("输入游戏的部分名称并按下回车进行搜索"));
+    // The hint is the box's text and goes away when typed over; its name stays.
+    search->setAccessibleName(text("输入游戏的部分名称并按下回车进行搜索"));
+    search->setFixedWidth(
+        search->fontMetrics().horizontalAdvance(text("输入游戏的部分名称并按下回车进行搜索")) + 24);
+    list.setCornerBox(search);
 }
 
 } // namespace
 
-void buildDesignedControls(QWidget& window) {
-    // The search box lies over the lower right corner of the game list, made before it.
-    auto* search = place<QLineEdit>(window, "编辑框1", 967, 477, 312, 32);
-    search->setText(text("输入游戏的部分名称并按下回车进行搜索"));
-    // The hint is the box's text and goes away when typed over; its name stays.
-    search->setAccessibleName(text("输入游戏的部分名称并按下回车进行搜索"));
-    if (auto* list = window.findChild<QWidget*>(text("超级列表框1"))) {
-        list->setAccessibleName(text("游戏列表"));
-    }
+void buildDesignedControls(QWidget& window, GameListView& list) {
+    list.setAccessibleName(text("游戏列表"));
+    placeSearchBox(window, list);
 
-    buildSortAndModeBox(window);
+    auto* main = new QVBoxLayout(&window);
+    main->setContentsMargins(6, 6, 6, 0);
+    main->setSpacing(4);
+    main->addWidget(&list, 1);
 
-    auto* ranking = place<QGroupBox>(window, "分组框4", 165, 535, 1131, 40);
-    ranking->setTitle(text("当前选中游戏的价格排序"));
-    place<QLabel>(*ranking, "price", 8, 13, 1115, 21);
+    auto* panel = new QHBoxLayout;
+    panel->setSpacing(6);
+    panel->addWidget(buildSortAndModeBox(window));
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+    right->addWidget(buildRankingBox(window));
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(6);
+    lower->addWidget(buildRateGroup(window), 0, Qt::AlignTop);
+    lower->addWidget(buildLanguageBox(window), 1);
+    right->addLayout(lower);
+    panel->addLayout(right, 1);
+    main->addLayout(panel, 0);
 
-    auto* rates = place<QGroupBox>(window, "分组框2", 166, 590, 762, 103);
-    rates->setTitle(text("汇率设置 - 1人民币"));
-    buildRateFields(*rates);
-
-    auto* languages = place<QGroupBox>(window, "分组框3", 936, 589, 361, 104);
-    languages->setTitle(text("个别区域版本可能不包含部分语言,请进入网页查看"));
-    auto* languageLabel = place<QLabel>(*languages, "语言", 16, 24, 327, 63);
-    languageLabel->setText(text("该游戏支持的语言"));
-    languageLabel->setWordWrap(true);
-    languageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    // These two sit on the rate group box's upper edge; made after it, they lie above it.
-    dropDownList(window, "ex_", {578, 586, 120, 20},
-                 {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi", "汇率接口:55cha"}, 1,
-                 "汇率接口");
-    place<QPushButton>(window, "按钮2", 710, 584, 106, 24)->setText(text("更新汇率"));
+    auto* status = make<QStatusBar>(window, "状态栏");
+    status->setSizeGripEnabled(true);
+    auto* note = make<QLabel>(*status, "status");
+    note->setTextFormat(Qt::PlainText);
+    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->addWidget(note, 1);
+    main->addWidget(status, 0);
 }
 
 } // namespace pricewren

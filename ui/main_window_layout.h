@@ -1,17 +1,18 @@
 #pragma once
-// Builds the designed controls of the main window (everything but the game list) as children
-// of the window, each with its designer name as objectName and its designed geometry.
+// Builds the main window's controls (everything but the game list) as children of the window,
+// each with its designer name as objectName, and lays them out: the game list takes every
+// extra pixel; below it the panel keeps the designed arrangement at its natural height (the
+// sort and display-mode box on the left; the ranking line across the top of the rest; under
+// it the rate group, with its source selector and update button, and the language box); the
+// status bar ends the window.
 
 class QWidget;
 
 namespace pricewren {
 
-// Size of the client area: holds the game list (8, 6, 1288 × 522) and the group boxes that end
-// at y 693 and x 1297.
-inline constexpr int clientWidth = 1305;
-inline constexpr int clientHeight = 701;
+class GameListView;
 
-// Call it after the game list has been made: the search box has to lie above the list.
-void buildDesignedControls(QWidget& window);
+// Call it after the game list has been made.
+void buildDesignedControls(QWidget& window, GameListView& list);
 
 } // namespace pricewren

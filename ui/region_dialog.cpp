@@ -3,15 +3,19 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace pricewren {
 
 namespace {
 
 // Designed outer size 270 x 146 at 50,50; the client area is what is left inside a typical
-// frame and title bar, and holds every control at its designed place.
+// frame and title bar, and holds every control at its designed place. The dialog is made wider
+// where its title needs it; the controls then stay centred.
 constexpr int clientWidth = 264;
 constexpr int clientHeight = 120;
+// Room a title bar takes besides the title: the icon and the window buttons.
+constexpr int titleBarExtras = 110;
 
 QString qt(const char* text) {
     return QString::fromUtf8(text);
@@ -19,40 +23,52 @@ QString qt(const char* text) {
 
 } // namespace
 
-RegionDialog::RegionDialog(const std::vector<std::string>& regionNames, QWidget* parent)
+RegionDialog::RegionDialog(const std::vector<std::string>& regionNames, QWidget* parent,
+                           const RegionChoice& last)
     : QDialog(parent) {
     setWindowTitle(qt(caption));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(clientWidth, clientHeight);
+    const int width =
+        std::max(clientWidth, fontMetrics().horizontalAdvance(qt(caption)) + titleBarExtras);
+    const int dx = (width - clientWidth) / 2;
+    setFixedSize(width, clientHeight);
     move(50, 50);
 
     auto* traditional = new QPushButton(qt("繁中"), this);
     traditional->setObjectName(qt("按钮1"));
-    traditional->setGeometry(16, 16, 104, 32);
+    traditional->setGeometry(dx + 16, 16, 104, 32);
     traditional->setAutoDefault(false);
 
     auto* english = new QPushButton(qt("英文"), this);
     english->setObjectName(qt("按钮2"));
-    english->setGeometry(144, 16, 104, 32);
+    english->setGeometry(dx + 144, 16, 104, 32);
     english->setAutoDefault(false);
 
     auto* regionLabel = new QLabel(qt("数据区域:"), this);
     regionLabel->setObjectName(qt("标签1"));
-    regionLabel->setGeometry(24, 58, 64, 24);
+    regionLabel->setGeometry(dx + 24, 58, 64, 24);
     regionLabel->setTextFormat(Qt::PlainText);
 
     regions_ = new QComboBox(this);
     regions_->setObjectName(qt("组合框1"));
-    regions_->setGeometry(96, 62, 128, 20);
+    regions_->setGeometry(dx + 96, 62, 128, 20);
     for (const auto& name : regionNames) {
         regions_->addItem(QString::fromStdString(name));
     }
     regions_->setCurrentIndex(regionNames.empty() ? -1 : 0);
+    if (const int at = regions_->findText(QString::fromStdString(last.dataRegionName)); at >= 0) {
+        regions_->setCurrentIndex(at);
+    }
+    if (last.nameLanguage == "繁中" || last.nameLanguage == "英文") {
+        QPushButton* start = last.nameLanguage == "繁中" ? traditional : english;
+        start->setDefault(true);
+        start->setFocus();
+    }
 
     auto* hint = new QLabel(qt("部分区域ID可能异同,建议选择目标购买区域"), this);
     hint->setObjectName(qt("标签2"));
-    hint->setGeometry(5, 82, 254, 24);
+    hint->setGeometry(dx + 5, 82, 254, 24);
     hint->setTextFormat(Qt::PlainText);
 
     connect(traditional, &QPushButton::clicked, this, [this] { choose("繁中"); });
@@ -68,8 +84,9 @@ void RegionDialog::choose(const char* language) {
     accept();
 }
 
-RegionChoice askRegionAndLanguage(const std::vector<std::string>& regionNames, QWidget* parent) {
-    RegionDialog dialog(regionNames, parent);
+RegionChoice askRegionAndLanguage(const std::vector<std::string>& regionNames, QWidget* parent,
+                                  const RegionChoice& last) {
+    RegionDialog dialog(regionNames, parent, last);
     dialog.exec();
     // However it was closed, the region is the one the list shows.
     return dialog.choice();

@@ -23,8 +23,11 @@ class RegionDialog : public QDialog {
 public:
     static constexpr const char* caption = "选择游戏名称显示语言及数据区域";
 
-    // regionNames: the data-region names in table order; the first is selected.
-    explicit RegionDialog(const std::vector<std::string>& regionNames, QWidget* parent = nullptr);
+    // regionNames: the data-region names in table order; the first is selected unless `last`
+    // names the region chosen last time. When `last` carries a language, that language's
+    // button is the default one: Enter starts with the choices of last time.
+    explicit RegionDialog(const std::vector<std::string>& regionNames, QWidget* parent = nullptr,
+                          const RegionChoice& last = {});
 
     // The answer so far: the region is always the list's selected item.
     RegionChoice choice() const;
@@ -38,6 +41,6 @@ private:
 
 // Shows the dialog modally and returns how it was closed.
 RegionChoice askRegionAndLanguage(const std::vector<std::string>& regionNames,
-                                  QWidget* parent = nullptr);
+                                  QWidget* parent = nullptr, const RegionChoice& last = {});
 
 } // namespace pricewren

@@ -150,22 +150,25 @@ TEST_F(HistoryChartExportWiringTest, MenuItemsComeAfterTheQueryMenusOwnAndASepar
                                   "价格图表", "导出价格 (CSV)..."}));
 }
 
-TEST_F(HistoryChartExportWiringTest, AHistoryProblemJoinsTheStatusLineOnceAfterTheRun) {
+TEST_F(HistoryChartExportWiringTest, AHistoryProblemGoesToTheStatusBarOnceAfterTheRun) {
     ASSERT_TRUE(testing::makeFolderReadOnly(dataFolder));
     makeWindow();
     addDemoGames(3, 3);
 
     runQuery();
-    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("price"), "价格历史"); }));
-    const std::string withNote = window->controlText("price");
+    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("status"), "价格历史"); }));
+    EXPECT_EQ(window->controlText("status"), "价格历史未保存(prices.sqlite 无法打开或写入)");
+    const std::string shownRanking = window->controlText("price");
     showSelectionDetails(*window);
     const std::string ranking = window->controlText("price");
     EXPECT_FALSE(contains(ranking, "价格历史"));
-    EXPECT_EQ(withNote, ranking + "  价格历史未保存(prices.sqlite 无法打开或写入)");
+    EXPECT_EQ(shownRanking, ranking) << "the note leaves the ranking line alone";
     EXPECT_FALSE(fs::exists(dataFolder / "prices.sqlite"));
 
+    window->setControlText("status", "");
     runQuery();
     pumpFor(500); // room for a second note, which must not come
+    EXPECT_FALSE(contains(window->controlText("status"), "价格历史"));
     EXPECT_EQ(window->controlText("price"), ranking);
 }
 
@@ -260,7 +263,7 @@ TEST_F(HistoryChartExportWiringTest, ExportWritesThePricedRowsInListOrder) {
     ASSERT_NE(item, nullptr);
     item->trigger();
     // The file is written by a worker; the status line says when it is done.
-    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("price"), "已导出"); }));
+    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("status"), "已导出"); }));
 
     ASSERT_EQ(suggested.size(), 1u);
     const QDate today = QDate::currentDate();
@@ -290,7 +293,7 @@ TEST_F(HistoryChartExportWiringTest, ExportWritesThePricedRowsInListOrder) {
             EXPECT_EQ(record[4 + 2 * k], priced->prices[k]) << record[0] << " region " << k + 1;
         }
     }
-    EXPECT_EQ(window->controlText("price"), "已导出 3 个游戏的价格:" + written.string());
+    EXPECT_EQ(window->controlText("status"), "已导出 3 个游戏的价格:" + written.string());
     EXPECT_TRUE(messages.empty());
 
     // Cancelled: nothing is written.
@@ -381,13 +384,13 @@ TEST_F(HistoryChartExportWiringTest, TheSaveDialogAsksBeforeReplacingAFile) {
         EXPECT_TRUE(question.contains(QStringLiteral("prices.csv"))) << question.toStdString();
         if (c.replaced) {
             ASSERT_TRUE(
-                pumpUntil([&] { return contains(window->controlText("price"), "已导出"); }));
-            EXPECT_EQ(window->controlText("price"), "已导出 2 个游戏的价格:" + existing.string());
+                pumpUntil([&] { return contains(window->controlText("status"), "已导出"); }));
+            EXPECT_EQ(window->controlText("status"), "已导出 2 个游戏的价格:" + existing.string());
             EXPECT_TRUE(testing::readBytes(existing).starts_with("\xEF\xBB\xBF"));
         } else {
             pumpFor(200);
             EXPECT_EQ(testing::readBytes(existing), before);
-            EXPECT_EQ(window->controlText("price"), "");
+            EXPECT_EQ(window->controlText("status"), "");
         }
     }
     EXPECT_TRUE(messages.empty());
@@ -428,10 +431,10 @@ TEST_F(HistoryChartExportWiringTest, ALargeExportLeavesTheWindowAnswering) {
     ASSERT_NE(item, nullptr);
     item->trigger();
     const int ticksAtChoice = ticks;
-    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("price"), "已导出"); }));
+    ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("status"), "已导出"); }));
     const int ticksDuringExport = ticks - ticksAtChoice;
     EXPECT_GE(ticksDuringExport, 3);
-    EXPECT_EQ(window->controlText("price"), "已导出 30000 个游戏的价格:" + written.string());
+    EXPECT_EQ(window->controlText("status"), "已导出 30000 个游戏的价格:" + written.string());
     const std::string bytes = testing::readBytes(written);
     const auto records = testing::readCsv(std::string_view(bytes).substr(3));
     ASSERT_TRUE(records.has_value());

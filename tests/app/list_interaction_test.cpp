@@ -151,6 +151,43 @@ TEST_F(ListInteractionTest, EnterSearchesSelectsAndShowsTheTop) {
     EXPECT_EQ(scrollPosition(), 0);
 }
 
+TEST_F(ListInteractionTest, ASearchTellsHowManyMatchedAndMakesTheFirstMatchCurrent) {
+    struct Case {
+        const char* typed;
+        const char* status;
+        const char* currentId; // nullptr: the current row stays where it was; "": any match
+    };
+    const Case cases[] = {
+        {"战地风云", "找到 2 个匹配的游戏", "r150"},
+        {"ITEM_199", "找到 1 个匹配的游戏", "r199"},
+        {"no such game", "未找到匹配的游戏", nullptr},
+        // Game 1, 10 to 19 and 100 to 199, but for the two named 戰地風雲.
+        {"game 1", "找到 109 个匹配的游戏", ""},
+    };
+    fillRows();
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window.setControlText(statusBarLabel, "");
+        list.setCurrentRow(7);
+        const std::string currentBefore = idAt(list.currentRow());
+        send(box, QEvent::FocusIn);
+        box->setText(q(c.typed));
+        pressKey(box, Qt::Key_Return);
+        EXPECT_EQ(window.controlText(statusBarLabel), c.status);
+        EXPECT_EQ(window.controlText("price"), "") << "the ranking line is not the status bar";
+        if (c.currentId != nullptr) {
+            EXPECT_EQ(list.currentRow(), 0);
+            if (*c.currentId != '\0') {
+                EXPECT_EQ(idAt(list.currentRow()), c.currentId);
+            }
+            EXPECT_TRUE(list.isRowSelected(0));
+        } else {
+            EXPECT_EQ(idAt(list.currentRow()), currentBefore);
+        }
+    }
+}
+
 TEST_F(ListInteractionTest, TheHintIsNeverSearched) {
     fillRows();
     list.selectRow(5);

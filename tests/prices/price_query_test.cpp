@@ -537,7 +537,7 @@ TEST_F(PriceStoreTest, TheObserverHearsTheRunBeforeTheCellsAreWritten) {
 class FailingStatusWindow : public fakes::FakeWindow {
 public:
     void setControlText(std::string_view name, std::string_view text) override {
-        if (armed.load() && name == "price") {
+        if (armed.load() && name == "status") {
             throw std::runtime_error("status line gone");
         }
         FakeWindow::setControlText(name, text);

@@ -146,7 +146,7 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
     ASSERT_NE(ranking, texts.rend());
     EXPECT_EQ(*ranking, rankingText(currentCells));
     EXPECT_TRUE(contains(*ranking, ") < ")) << *ranking;
-    EXPECT_EQ(window.controlText("price"), "已放弃等待 JP 区域的价格");
+    EXPECT_EQ(window.controlText("status"), "已放弃等待 JP 区域的价格");
     EXPECT_EQ(lastPriceRunStats().givenUpRegions, std::vector<int>{kLate});
 
     // The history hears the regions in region order, and nothing of the late one.
@@ -190,7 +190,7 @@ TEST_F(PriceRunArrivalTest, TheOtherRegionsAreShownWhileOneIsStillAwaited) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (priceQueryRunning() && std::chrono::steady_clock::now() < until) {
         // The status line is written just after the cells: wait for both.
-        if (othersShown() && window.controlText("price") == "正在查询 JP 区域的价格") {
+        if (othersShown() && window.controlText("status") == "正在查询 JP 区域的价格") {
             shownWhileRunning = priceQueryRunning();
             break;
         }

@@ -31,7 +31,7 @@ inline constexpr const char* ratingPathOnly = "/supercarp/rating/offers/anonymou
 class StatusWindow : public fakes::FakeWindow {
 public:
     void setControlText(std::string_view name, std::string_view text) override {
-        if (name == "price") {
+        if (name == "price" || name == "status") {
             std::lock_guard lock(statusMutex_);
             statusTexts_.emplace_back(text);
         }

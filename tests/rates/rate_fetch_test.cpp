@@ -180,11 +180,11 @@ TEST_F(RateSiteTest, NoSelectionAsksNobody) {
         SCOPED_TRACE(selector);
         RecordingWindow window;
         window.setSelectedItem("ex_", selector);
-        window.setControlText("price", "before");
+        window.setControlText("status", "before");
         for (const char* code : {"TWD", "USD", "VND"}) {
             EXPECT_EQ(fetchRate(window, code), "0");
         }
-        EXPECT_EQ(window.controlText("price"), "before");
+        EXPECT_EQ(window.controlText("status"), "before");
         EXPECT_EQ(window.statusWrites().size(), 1u); // the test's own write
     }
     EXPECT_TRUE(store->requests().empty());

@@ -50,7 +50,7 @@ public:
     };
 
     void setControlText(std::string_view name, std::string_view text) override {
-        if (name == "price") {
+        if (name == "status") {
             StatusWrite write{std::string(text), isControlEnabled("按钮2"),
                               isControlEnabled("ex_")};
             std::lock_guard lock(writesMutex_);

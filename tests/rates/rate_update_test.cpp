@@ -142,7 +142,7 @@ TEST_F(RateSiteTest, DownSitesAndFallbacks) {
                       c.source < 0 ? "" : origin[c.source])
                 << region.currencyCode;
         }
-        EXPECT_EQ(window.controlText("price"), doneText);
+        EXPECT_EQ(window.controlText("status"), doneText);
         for (const auto& [site, behaviour] : c.switches) {
             store->setRateSiteSwitch(site, {});
         }
@@ -203,7 +203,7 @@ TEST_F(RateSiteTest, EverySiteFailingKeepsTheStoredRates) {
     }
     EXPECT_EQ(fileText(ini), "[EX]\nTWD=4.43\nHKD=1.08\nVND=3456.78\nTime=" + todayText() + "\n");
     EXPECT_EQ(window.controlText("分组框2"), captionPrefix + todayText());
-    EXPECT_EQ(window.controlText("price"), doneText);
+    EXPECT_EQ(window.controlText("status"), doneText);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -212,10 +212,11 @@ TEST_F(RateSiteTest, TheButtonAndTheSelectorAreOffDuringTheRun) {
     window.setSelectedItem("ex_", 0);
     startRateUpdate(window);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (window.controlText("price") != doneText && std::chrono::steady_clock::now() < deadline) {
+    while (window.controlText("status") != doneText &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(window.controlText("price"), doneText);
+    ASSERT_EQ(window.controlText("status"), doneText);
 
     const auto writes = window.statusWrites();
     ASSERT_EQ(writes.size(), 24u);

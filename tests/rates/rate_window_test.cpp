@@ -45,10 +45,11 @@ TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
     EXPECT_FALSE(selector->isEnabled());
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (window.controlText("price") != doneText && std::chrono::steady_clock::now() < deadline) {
+    while (window.controlText("status") != doneText &&
+           std::chrono::steady_clock::now() < deadline) {
         platform::waitMs(20);
     }
-    ASSERT_EQ(window.controlText("price"), doneText);
+    ASSERT_EQ(window.controlText("status"), doneText);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(selector->isEnabled());
 

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 #include "tests/platform/test_app.h"
+#include "ui/about_box.h"
+#include "ui/game_list_columns.h"
 #include "ui/game_list_model.h"
 #include "ui/header_pictures.h"
 #include "ui/main_window.h"
@@ -9,6 +11,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +20,7 @@
 #include <QTreeView>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace pricewren {
@@ -32,44 +36,45 @@ QString q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// Where a control lies in the window's coordinates.
+QRect placeIn(const QWidget& window, const QWidget* widget) {
+    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+}
+
 TEST_F(MainWindowTest, DesignedControls) {
     enum Kind { List, Edit, Group, Combo, Radio, Button, Label };
     struct Designed {
         const char* name;
         Kind kind;
         const char* parent; // nullptr: directly on the window
-        QRect place;
-        const char* text; // caption, text or selected item; nullptr: not checked
+        const char* text;   // caption, text or selected item; nullptr: not checked
     };
     const Designed controls[] = {
-        {"超级列表框1", List, nullptr, {8, 6, 1288, 522}, nullptr},
-        {"编辑框1", Edit, nullptr, {967, 477, 312, 32}, "输入游戏的部分名称并按下回车进行搜索"},
-        {"分组框1", Group, nullptr, {8, 535, 152, 158}, ""},
-        {"分组框4", Group, nullptr, {165, 535, 1131, 40}, "当前选中游戏的价格排序"},
-        {"分组框2", Group, nullptr, {166, 590, 762, 103}, "汇率设置 - 1人民币"},
-        {"分组框3",
-         Group,
-         nullptr,
-         {936, 589, 361, 104},
-         "个别区域版本可能不包含部分语言,请进入网页查看"},
-        {"ex_", Combo, nullptr, {578, 586, 120, 20}, "汇率接口:IP138"},
-        {"按钮2", Button, nullptr, {710, 584, 106, 24}, "更新汇率"},
-        {"组合框1", Combo, "分组框1", {13, 13, 120, 20}, "按是否打折排序"},
-        {"rmbonly", Radio, "分组框1", {13, 40, 128, 24}, "仅显示人民币价格"},
-        {"sourceonly", Radio, "分组框1", {13, 65, 128, 24}, "仅显示原币种价格"},
-        {"sourceandrmb", Radio, "分组框1", {13, 93, 131, 24}, "显示原币种与人民币"},
-        {"按钮3", Button, "分组框1", {8, 119, 60, 32}, "关于"},
-        {"按钮1", Button, "分组框1", {81, 119, 60, 32}, "退出"},
-        {"price", Label, "分组框4", {8, 13, 1115, 21}, ""},
-        {"语言", Label, "分组框3", {16, 24, 327, 63}, "该游戏支持的语言"},
+        {"超级列表框1", List, nullptr, nullptr},
+        {"编辑框1", Edit, nullptr, "输入游戏的部分名称并按下回车进行搜索"},
+        {"分组框1", Group, nullptr, ""},
+        {"分组框4", Group, nullptr, "当前选中游戏的价格排序"},
+        {"分组框2", Group, nullptr, "汇率设置 - 1人民币"},
+        {"分组框3", Group, nullptr, "个别区域版本可能不包含部分语言,请进入网页查看"},
+        {"ex_", Combo, "分组框2", "汇率接口:IP138"},
+        {"按钮2", Button, "分组框2", "更新汇率"},
+        {"组合框1", Combo, "分组框1", "按是否打折排序"},
+        {"rmbonly", Radio, "分组框1", "仅显示人民币价格"},
+        {"sourceonly", Radio, "分组框1", "仅显示原币种价格"},
+        {"sourceandrmb", Radio, "分组框1", "显示原币种与人民币"},
+        {"按钮3", Button, "分组框1", "关于"},
+        {"按钮1", Button, "分组框1", "退出"},
+        {"price", Label, "分组框4", ""},
+        {"语言", Label, "分组框3", "该游戏支持的语言"},
+        {"status", Label, "状态栏", ""},
     };
+    window.show();
     for (const Designed& d : controls) {
         SCOPED_TRACE(d.name);
         QWidget* widget = window.control(d.name);
         ASSERT_NE(widget, nullptr);
         const QWidget* expectedParent = d.parent ? window.control(d.parent) : &window;
         EXPECT_EQ(widget->parentWidget(), expectedParent);
-        EXPECT_EQ(widget->geometry(), d.place);
         switch (d.kind) {
         case List:
             EXPECT_NE(qobject_cast<QTreeView*>(widget), nullptr);
@@ -97,19 +102,55 @@ TEST_F(MainWindowTest, DesignedControls) {
             EXPECT_EQ(window.controlText(d.name), d.text);
         }
         EXPECT_TRUE(window.isControlEnabled(d.name));
+        // Every control lies inside the window and is not squeezed to nothing.
+        EXPECT_TRUE(window.rect().contains(placeIn(window, widget)));
+        EXPECT_GT(widget->width(), 0);
+        EXPECT_GT(widget->height(), 0);
     }
-    // The search box and the two controls on the rate box's edge lie above what they cover.
-    const auto above = [&](const char* top, const char* below) {
-        return window.childAt(window.control(top)->geometry().center()) != window.control(below);
+
+    // The designed arrangement, as relations between the controls' places.
+    enum Relation { Above, LeftOf, Inside };
+    struct Arranged {
+        const char* a;
+        Relation relation;
+        const char* b;
     };
-    EXPECT_TRUE(above("编辑框1", "超级列表框1"));
-    EXPECT_TRUE(above("ex_", "分组框2"));
-    EXPECT_TRUE(above("按钮2", "分组框2"));
-    // The client area holds every control.
-    for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow()) {
-            EXPECT_TRUE(window.rect().contains(child->geometry()))
-                << child->objectName().toStdString();
+    const Arranged arrangement[] = {
+        {"超级列表框1", Above, "分组框1"},
+        {"超级列表框1", Above, "分组框4"},
+        {"编辑框1", Inside, "超级列表框1"},
+        {"分组框1", LeftOf, "分组框4"},
+        {"分组框1", LeftOf, "分组框2"},
+        {"分组框4", Above, "分组框2"},
+        {"分组框4", Above, "分组框3"},
+        {"分组框2", LeftOf, "分组框3"},
+        {"组合框1", Above, "rmbonly"},
+        {"rmbonly", Above, "sourceonly"},
+        {"sourceonly", Above, "sourceandrmb"},
+        {"sourceandrmb", Above, "按钮3"},
+        {"按钮3", LeftOf, "按钮1"},
+        {"ex_", LeftOf, "按钮2"},
+        {"ex_", Above, "新台币_edit"},
+        {"分组框1", Above, "status"},
+        {"分组框2", Above, "status"},
+    };
+    for (const Arranged& r : arrangement) {
+        SCOPED_TRACE(std::string(r.a) + " / " + r.b);
+        const QRect a = placeIn(window, window.control(r.a));
+        const QRect b = placeIn(window, window.control(r.b));
+        switch (r.relation) {
+        case Above:
+            EXPECT_LE(a.bottom(), b.top());
+            break;
+        case LeftOf:
+            EXPECT_LE(a.right(), b.left());
+            break;
+        case Inside:
+            EXPECT_TRUE(b.contains(a));
+            // In the lower right corner.
+            EXPECT_GT(a.center().x(), b.center().x());
+            EXPECT_GT(a.center().y(), b.center().y());
+            break;
         }
     }
 }
@@ -140,23 +181,21 @@ TEST_F(MainWindowTest, InitialStates) {
 TEST_F(MainWindowTest, RateFields) {
     struct Field {
         const char* currency;
-        int labelX, labelY, labelWidth, editX, editY, editWidth;
+        int row;    // as designed: three rows
+        int column; // and eight columns of a label and its field
     };
     const Field fields[] = {
-        {"新台币", 16, 24, 40, 56, 24, 32},       {"港币", 16, 48, 40, 56, 48, 32},
-        {"韩元", 16, 72, 40, 56, 72, 32},         {"新元", 99, 22, 40, 139, 22, 32},
-        {"日元", 99, 46, 40, 139, 46, 32},        {"卢布", 99, 70, 40, 139, 70, 32},
-        {"泰铢", 184, 23, 40, 224, 23, 32},       {"美元", 184, 47, 40, 224, 47, 32},
-        {"欧元", 184, 71, 40, 224, 71, 32},       {"英镑", 265, 23, 40, 305, 23, 32},
-        {"澳元", 265, 47, 40, 305, 47, 32},       {"兹罗提", 265, 71, 40, 305, 71, 32},
-        {"瑞典克朗", 350, 23, 50, 409, 23, 32},   {"挪威克朗", 350, 47, 58, 409, 47, 32},
-        {"雷亚尔", 350, 71, 40, 409, 71, 32},     {"印度卢比", 448, 24, 50, 507, 24, 32},
-        {"南非兰特", 448, 48, 58, 507, 48, 32},   {"加元", 459, 72, 42, 507, 72, 32},
-        {"菲律宾比索", 547, 24, 60, 611, 24, 33}, {"阿根廷比索", 547, 48, 60, 611, 48, 33},
-        {"土耳其里拉", 547, 72, 60, 611, 72, 32}, {"林吉特", 663, 49, 45, 717, 49, 32},
-        {"越南盾", 663, 73, 42, 717, 73, 32},
+        {"新台币", 0, 0},     {"港币", 1, 0},     {"韩元", 2, 0},       {"新元", 0, 1},
+        {"日元", 1, 1},       {"卢布", 2, 1},     {"泰铢", 0, 2},       {"美元", 1, 2},
+        {"欧元", 2, 2},       {"英镑", 0, 3},     {"澳元", 1, 3},       {"兹罗提", 2, 3},
+        {"瑞典克朗", 0, 4},   {"挪威克朗", 1, 4}, {"雷亚尔", 2, 4},     {"印度卢比", 0, 5},
+        {"南非兰特", 1, 5},   {"加元", 2, 5},     {"菲律宾比索", 0, 6}, {"阿根廷比索", 1, 6},
+        {"土耳其里拉", 2, 6}, {"林吉特", 1, 7},   {"越南盾", 2, 7},
     };
+    window.show();
     QWidget* box = window.control("分组框2");
+    std::map<int, int> rowTop;
+    std::map<int, int> columnLeft;
     int labels = 0;
     for (const Field& f : fields) {
         SCOPED_TRACE(f.currency);
@@ -164,39 +203,96 @@ TEST_F(MainWindowTest, RateFields) {
         auto* edit = qobject_cast<QLineEdit*>(window.control(editName));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->parentWidget(), box);
-        EXPECT_EQ(edit->geometry(), QRect(f.editX, f.editY, f.editWidth, 16));
         EXPECT_EQ(window.controlText(editName), "");
         for (QLabel* label : box->findChildren<QLabel*>()) {
             if (label->text() == q(f.currency)) {
                 ++labels;
-                EXPECT_EQ(label->geometry(), QRect(f.labelX, f.labelY, f.labelWidth, 16));
+                EXPECT_EQ(label->buddy(), edit);
+                EXPECT_LE(label->geometry().right(), edit->geometry().left());
+                EXPECT_NEAR(label->geometry().center().y(), edit->geometry().center().y(), 2);
             }
         }
+        // Fields of one row share their top, fields of one column their left edge.
+        const auto top = rowTop.emplace(f.row, edit->y()).first->second;
+        const auto left = columnLeft.emplace(f.column, edit->x()).first->second;
+        EXPECT_EQ(edit->y(), top);
+        EXPECT_EQ(edit->x(), left);
         // The fields are written from worker threads.
         platform::runBlockingOffGui([&] { window.setControlText(editName, "4.35"); });
         EXPECT_EQ(edit->text(), QStringLiteral("4.35"));
     }
     EXPECT_EQ(labels, 23);
     EXPECT_EQ(box->findChildren<QLineEdit*>().size(), 23);
+    EXPECT_LT(rowTop[0], rowTop[1]);
+    EXPECT_LT(rowTop[1], rowTop[2]);
+    for (int c = 0; c + 1 < 8; ++c) {
+        EXPECT_LT(columnLeft[c], columnLeft[c + 1]);
+    }
+}
+
+TEST_F(MainWindowTest, RateFieldsTakeOnlyRateTextsAndShowTheirStart) {
+    struct Case {
+        const char* typed;
+        const char* kept; // what the field holds after the keys
+        bool marked;      // shown as no rate, with a tool tip naming the currency
+    };
+    const Case cases[] = {
+        {"4.52", "4.52", false},       {"0.128336", "0.128336", false},
+        {"3459.21", "3459.21", false}, {"12a.5", "12.5", false},
+        {"1.2.3", "1.23", false},      {"-5", "5", false},
+        {"12.", "12.", true},          {"", "", false},
+    };
+    window.show();
+    auto* field = qobject_cast<QLineEdit*>(window.control("新台币_edit"));
+    ASSERT_NE(field, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->clear();
+        field->setFocus();
+        for (const char* key = c.typed; *key != '\0'; ++key) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(*key)));
+            QApplication::sendEvent(field, &press);
+        }
+        EXPECT_EQ(field->text().toStdString(), c.kept);
+        EXPECT_EQ(field->toolTip().contains(QString::fromUtf8("新台币")), c.marked);
+    }
+    // A text put in by the program is kept, but marked while it is no rate.
+    window.setControlText("新台币_edit", "abc");
+    EXPECT_EQ(field->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(field->toolTip().contains(QString::fromUtf8("新台币")));
+    window.setControlText("新台币_edit", "4.35");
+    EXPECT_TRUE(field->toolTip().isEmpty());
+
+    // Typed to its end, then left: the field shows its value from the first digit.
+    field->setFocus();
+    field->setText(QStringLiteral("3459.21"));
+    field->end(false);
+    ASSERT_GT(field->cursorPosition(), 0);
+    window.control("港币_edit")->setFocus();
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &out);
+    EXPECT_EQ(field->cursorPosition(), 0);
 }
 
 TEST_F(MainWindowTest, ListColumns) {
+    // A price column fits its title and the widest text of the display mode.
+    constexpr int fitted = -1;
     struct Column {
         const char* title;
         int width;
         bool picture;
     };
     const Column columns[] = {
-        {"offerId", 0, false},   {"类型", 80, true},      {"名称(EN)", 0, false},
-        {"游戏名称", 200, true}, {"offerPath", 0, false}, {"releaseDate", 0, false},
-        {"台湾", 100, true},     {"香港", 100, true},     {"韩国", 100, true},
-        {"新加坡", 100, true},   {"日本", 100, true},     {"俄罗斯", 100, true},
-        {"泰国", 100, true},     {"美元区", 100, true},   {"欧元区", 100, true},
-        {"英国", 100, true},     {"澳洲", 100, true},     {"波兰", 100, true},
-        {"瑞典", 100, true},     {"挪威", 100, true},     {"巴西", 100, true},
-        {"印度", 100, true},     {"南非", 100, true},     {"加拿大", 100, true},
-        {"菲律宾", 100, true},   {"马来西亚", 100, true}, {"阿根廷", 100, true},
-        {"土耳其", 100, true},   {"越南", 100, true},     {"language", 0, false},
+        {"offerId", 0, false},    {"类型", 80, true},         {"名称(EN)", 0, false},
+        {"游戏名称", 200, true},  {"offerPath", 0, false},    {"releaseDate", 0, false},
+        {"台湾", fitted, true},   {"香港", fitted, true},     {"韩国", fitted, true},
+        {"新加坡", fitted, true}, {"日本", fitted, true},     {"俄罗斯", fitted, true},
+        {"泰国", fitted, true},   {"美元区", fitted, true},   {"欧元区", fitted, true},
+        {"英国", fitted, true},   {"澳洲", fitted, true},     {"波兰", fitted, true},
+        {"瑞典", fitted, true},   {"挪威", fitted, true},     {"巴西", fitted, true},
+        {"印度", fitted, true},   {"南非", fitted, true},     {"加拿大", fitted, true},
+        {"菲律宾", fitted, true}, {"马来西亚", fitted, true}, {"阿根廷", fitted, true},
+        {"土耳其", fitted, true}, {"越南", fitted, true},     {"language", 0, false},
         {"ID", 0, false},
     };
     QTreeView* view = window.gameListView();
@@ -208,7 +304,13 @@ TEST_F(MainWindowTest, ListColumns) {
         SCOPED_TRACE(c);
         EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
                   q(columns[c].title));
-        EXPECT_EQ(view->header()->sectionSize(c), columns[c].width);
+        if (columns[c].width == fitted) {
+            EXPECT_GE(view->header()->sectionSize(c), view->header()->sectionSizeHint(c));
+            EXPECT_GE(view->header()->sectionSize(c),
+                      view->fontMetrics().horizontalAdvance(QStringLiteral("2270.12")));
+        } else {
+            EXPECT_EQ(view->header()->sectionSize(c), columns[c].width);
+        }
         EXPECT_FALSE(view->header()->isSectionHidden(c));
         const QVariant picture = model->headerData(c, Qt::Horizontal, Qt::DecorationRole);
         EXPECT_EQ(picture.isValid(), columns[c].picture);
@@ -222,6 +324,116 @@ TEST_F(MainWindowTest, ListColumns) {
         EXPECT_TRUE(alignment & Qt::AlignLeft);
     }
     EXPECT_EQ(pictures.size(), 25u) << "every picture column shows a picture of its own";
+}
+
+TEST_F(MainWindowTest, ColumnsFitTheirTextsAndKeepWhatTheUserDragged) {
+    window.show();
+    QTreeView* view = window.gameListView();
+    QHeaderView* header = view->header();
+    GameListColumns& columns = window.columnWidths();
+    std::vector<GameRow> rows(3);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i][column::offerId] = "r" + std::to_string(i);
+        rows[i][column::displayName] = "Short " + std::to_string(i);
+    }
+    window.gameList().appendRows(rows);
+    columns.fitNameColumn();
+    const int shortNames = header->sectionSize(column::displayName);
+    EXPECT_GE(shortNames, view->fontMetrics().horizontalAdvance(QStringLiteral("Short 0")));
+    EXPECT_LT(shortNames, view->viewport()->width() / 3);
+
+    // A very long name: the column stops at a third of the list's width.
+    window.gameList().setCell(1, column::displayName, std::string(400, 'W'));
+    columns.fitNameColumn();
+    EXPECT_EQ(
+        header->sectionSize(column::displayName),
+        std::max(header->sectionSizeHint(column::displayName), view->viewport()->width() / 3));
+
+    // Each display mode: its widest text fits the bold (cheapest) face.
+    QFont bold = view->font();
+    bold.setBold(true);
+    const struct {
+        const char* button;
+        const char* widest;
+    } modes[] = {
+        {"sourceandrmb", "50485.00 (270.12)"}, {"sourceonly", "50485.00"}, {"rmbonly", "2270.12"}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.button);
+        qobject_cast<QRadioButton*>(window.control(mode.button))->setChecked(true);
+        for (int c = column::firstPrice; c <= column::lastPrice; ++c) {
+            EXPECT_GT(header->sectionSize(c),
+                      QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(mode.widest)));
+        }
+    }
+    EXPECT_LT(header->sectionSize(column::firstPrice),
+              QFontMetrics(bold).horizontalAdvance(QStringLiteral("50485.00 (270.12)")))
+        << "back to the narrow mode, the columns are narrow again";
+
+    // What the user drags stays through fits and mode changes.
+    header->resizeSection(column::firstPrice + 2, 333);
+    header->resizeSection(column::displayName, 111);
+    qobject_cast<QRadioButton*>(window.control("sourceandrmb"))->setChecked(true);
+    columns.fitNameColumn();
+    EXPECT_EQ(header->sectionSize(column::firstPrice + 2), 333);
+    EXPECT_EQ(header->sectionSize(column::displayName), 111);
+    EXPECT_EQ((columns.userWidths()),
+              (std::map<int, int>{{column::displayName, 111}, {column::firstPrice + 2, 333}}));
+}
+
+TEST_F(MainWindowTest, TheCheapestPriceIsBoldAndTheDataRegionSaysSo) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, const char*>> prices; // region k (1..23), cell text
+        int boldRegion;                                  // 0: none
+    };
+    const Case cases[] = {
+        {"yuan in parentheses", {{1, "300 (70.5)"}, {2, "80 (69.99)"}, {3, "9000 (75)"}}, 2},
+        {"equal amounts: the first region", {{1, "10"}, {2, "10"}, {3, "11"}}, 1},
+        {"no rate and no price are no price", {{1, "5 (无汇率)"}, {2, " (0)"}, {3, "7"}}, 3},
+        {"not priced", {{2, "1"}}, 0},
+    };
+    GameListModel& model = window.gameListModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int row = model.appendRow(c.what);
+        for (const auto& [region, text] : c.prices) {
+            model.setCell(row, region + 5, text);
+        }
+        for (int k = 1; k <= 23; ++k) {
+            const QFont font = model.data(model.index(row, k + 5), Qt::FontRole).value<QFont>();
+            EXPECT_EQ(font.bold(), k == c.boldRegion) << "region " << k;
+        }
+    }
+
+    const QString title = model.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString();
+    model.setDataRegionColumn(8);
+    EXPECT_EQ(model.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(),
+              title + QString::fromUtf8(" (数据区域)"));
+    EXPECT_TRUE(model.headerData(8, Qt::Horizontal, Qt::ToolTipRole)
+                    .toString()
+                    .contains(QString::fromUtf8("数据区域")));
+    EXPECT_FALSE(model.headerData(7, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    EXPECT_GE(window.gameListView()->header()->sectionSize(8),
+              window.gameListView()->header()->sectionSizeHint(8))
+        << "the longer title fits";
+}
+
+TEST(AboutBox, NamesTheVersionTheDataFolderAndTheLibrariesWithTheirLicences) {
+    const QString text =
+        aboutText(QStringLiteral("1.4.1"), QStringLiteral("/home/user/.config/Pricewren <&>"));
+    EXPECT_TRUE(text.contains(QStringLiteral("1.4.1")));
+    // The folder is a link that opens it, and its name is shown as text, never as markup.
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("href=\"file:///home/user/.config/Pricewren%20%3C&amp;%3E\"")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/home/user/.config/Pricewren &lt;&amp;&gt;</a>")));
+    for (const char* library : {"Qt 6", "libcurl", "zlib", "PCRE2", "OpenCC", "ICU", "SQLite"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(library))) << library;
+    }
+    for (const char* licence : {"LGPL 3", "curl 许可证", "zlib 许可证", "BSD", "Apache 许可证 2.0",
+                                "Unicode 许可证", "公有领域"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(licence))) << licence;
+    }
 }
 
 TEST_F(MainWindowTest, HeaderPicturesByNumber) {

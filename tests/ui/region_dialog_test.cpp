@@ -34,11 +34,14 @@ TEST_F(RegionDialogTest, DesignedControlsAndItems) {
         {"组合框1", {96, 62, 128, 20}, nullptr},
         {"标签2", {5, 82, 254, 24}, "部分区域ID可能异同,建议选择目标购买区域"},
     };
+    // The dialog is as wide as its whole title needs; the designed controls stay centred.
+    EXPECT_GE(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
+    const int dx = (dialog.width() - 264) / 2;
     for (const Designed& d : controls) {
         SCOPED_TRACE(d.name);
         auto* widget = dialog.findChild<QWidget*>(QString::fromUtf8(d.name));
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), d.place);
+        EXPECT_EQ(widget->geometry(), d.place.translated(dx, 0));
         EXPECT_TRUE(dialog.rect().contains(widget->geometry()));
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             EXPECT_EQ(button->text().toStdString(), d.text);

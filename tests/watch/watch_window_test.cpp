@@ -216,18 +216,18 @@ TEST_F(WatchWindowTest, WithoutANotificationServiceTheAlertIsNotedInTheStatusLin
     select({0});
     wiring->addAction()->trigger();
     ASSERT_TRUE(WatchStore(dataFolder.string()).setTarget(ids[0], 99999.0));
-    window->setControlText("price", "");
+    window->setControlText("status", "");
     ASSERT_TRUE(wiring->startCheck());
     ASSERT_TRUE(pumpUntil([&] { return !wiring->checking(); }));
-    const std::string status = window->controlText("price");
+    const std::string status = window->controlText("status");
     EXPECT_EQ(status.rfind("降价提醒: 游戏 1: ", 0), 0u) << status;
     EXPECT_NE(status.find("(达到目标)"), std::string::npos) << status;
 
     // The same amount at the next check: nothing new to say.
-    window->setControlText("price", "");
+    window->setControlText("status", "");
     ASSERT_TRUE(wiring->startCheck());
     ASSERT_TRUE(pumpUntil([&] { return !wiring->checking(); }));
-    EXPECT_EQ(window->controlText("price"), "");
+    EXPECT_EQ(window->controlText("status"), "");
 }
 
 TEST_F(WatchWindowTest, EachBadgeShowsForItsGame) {

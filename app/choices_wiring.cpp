@@ -1,0 +1,117 @@
+#include "app/choices_wiring.h"
+
+#include "prices/region_table.h"
+#include "rates/rate_store.h"
+#include "ui/game_list_columns.h"
+#include "ui/main_window.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace pricewren {
+
+namespace {
+
+constexpr const char* modeButtons[] = {"rmbonly", "sourceonly", "sourceandrmb"};
+constexpr int settleMs = 400;
+
+UserChoices currentWindowChoices(MainWindow& window) {
+    UserChoices choices;
+    choices.rateSource = window.selectedItem("ex_");
+    choices.sortOrder = window.selectedItem("组合框1");
+    for (int mode = 0; mode < 3; ++mode) {
+        if (window.isChecked(modeButtons[mode])) {
+            choices.displayMode = mode;
+        }
+    }
+    const bool maximised = window.isMaximized();
+    const QRect place = maximised ? window.normalGeometry() : window.geometry();
+    if (place.isValid()) {
+        choices.place = WindowPlace{place.x(), place.y(), place.width(), place.height(), maximised};
+    }
+    choices.columnWidths = window.columnWidths().userWidths();
+    return choices;
+}
+
+// Writes the window's choices once changes have settled.
+class ChoiceKeeper : public QObject {
+public:
+    explicit ChoiceKeeper(MainWindow& window) : QObject(&window), window_(window) {
+        timer_.setSingleShot(true);
+        timer_.setInterval(settleMs);
+        connect(&timer_, &QTimer::timeout, this,
+                [this] { writeWindowChoices(settingsPath(), currentWindowChoices(window_)); });
+        window.installEventFilter(this);
+    }
+    void changed() { timer_.start(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+            event->type() == QEvent::WindowStateChange) {
+            // Only the user moves a shown window; the start's own placing is no choice.
+            if (window_.isVisible()) {
+                changed();
+            }
+        }
+        return false;
+    }
+
+private:
+    MainWindow& window_;
+    QTimer timer_;
+};
+
+} // namespace
+
+UserChoices loadUserChoices() {
+    return readUserChoices(settingsPath(), dataRegionNames());
+}
+
+void restoreWindowChoices(MainWindow& window, const UserChoices& choices) {
+    if (auto* source = qobject_cast<QComboBox*>(window.control("ex_"))) {
+        source->setCurrentIndex(choices.rateSource);
+    }
+    if (auto* sort = qobject_cast<QComboBox*>(window.control("组合框1"))) {
+        sort->setCurrentIndex(choices.sortOrder);
+    }
+    if (auto* mode =
+            qobject_cast<QRadioButton*>(window.control(modeButtons[choices.displayMode]))) {
+        mode->setChecked(true);
+    }
+    window.columnWidths().restoreUserWidths(choices.columnWidths);
+    if (choices.place) {
+        const WindowPlace& place = *choices.place;
+        window.placeInside(QRect(place.x, place.y, place.width, place.height));
+        if (place.maximised) {
+            window.setWindowState(window.windowState() | Qt::WindowMaximized);
+        }
+    }
+}
+
+void keepWindowChoices(MainWindow& window) {
+    auto* keeper = new ChoiceKeeper(window);
+    const auto changed = [keeper] { keeper->changed(); };
+    for (const char* name : {"ex_", "组合框1"}) {
+        if (auto* box = qobject_cast<QComboBox*>(window.control(name))) {
+            QObject::connect(box, &QComboBox::currentIndexChanged, keeper, changed);
+        }
+    }
+    for (const char* name : modeButtons) {
+        if (auto* button = qobject_cast<QRadioButton*>(window.control(name))) {
+            QObject::connect(button, &QRadioButton::toggled, keeper, changed);
+        }
+    }
+    QObject::connect(&window.columnWidths(), &GameListColumns::userWidthsChanged, keeper, changed);
+}
+
+void keepStartChoices(const std::string& dataRegion, const std::string& nameLanguage) {
+    UserChoices choices;
+    choices.dataRegion = dataRegion;
+    choices.nameLanguage = nameLanguage;
+    writeStartChoices(settingsPath(), choices);
+}
+
+} // namespace pricewren

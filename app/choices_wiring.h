@@ -1,0 +1,25 @@
+#pragma once
+// Puts the remembered choices back into the window at start and keeps them whenever the user
+// changes one.
+
+#include "app/user_choices.h"
+
+namespace pricewren {
+
+class MainWindow;
+
+// The choices kept in the settings file (defaults where nothing or damage is kept).
+UserChoices loadUserChoices();
+
+// Rate source, display mode, sort order, place and size (inside the current screen) and the
+// column widths the user gave.
+void restoreWindowChoices(MainWindow& window, const UserChoices& choices);
+
+// From now on every change of those is written to the settings file (a burst of changes, as
+// while dragging, once after it settles).
+void keepWindowChoices(MainWindow& window);
+
+// The start dialog's answer.
+void keepStartChoices(const std::string& dataRegion, const std::string& nameLanguage);
+
+} // namespace pricewren

@@ -1,0 +1,146 @@
+#include "ui/game_list_columns.h"
+
+#include "platform/game_list.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+
+namespace pricewren {
+
+namespace {
+
+// Room left and right of a cell's text: the painting's margins plus a little air.
+int cellPadding(const QTreeView& view) {
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return 2 * margin + 8;
+}
+
+} // namespace
+
+GameListColumns::GameListColumns(QTreeView& view)
+    : QObject(&view), view_(view), header_(*view.header()) {
+    connect(&header_, &QHeaderView::sectionResized, this, [this](int column, int, int newSize) {
+        if (resizingOwn_) {
+            return;
+        }
+        userWidths_[column] = newSize;
+        emit userWidthsChanged();
+    });
+    // After a listing (rows arrive in a few batches), fit the name column once the batches
+    // have stopped coming.
+    auto* settle = new QTimer(this);
+    settle->setSingleShot(true);
+    settle->setInterval(150);
+    connect(settle, &QTimer::timeout, this, [this] { fitNameColumn(); });
+    QAbstractItemModel* model = view.model();
+    connect(model, &QAbstractItemModel::rowsInserted, settle, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::modelReset, settle, qOverload<>(&QTimer::start));
+    // A title that changes (the data region's mark) may need more room.
+    connect(model, &QAbstractItemModel::headerDataChanged, this,
+            [this] { fitPriceColumns(mode_); });
+    // Prices written wider than the mode's widest text (a currency of many digits) widen
+    // their column.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (bottomRight.column() >= column::firstPrice &&
+                    topLeft.column() <= column::lastPrice) {
+                    growPriceColumnsTo(topLeft.row(), bottomRight.row());
+                }
+            });
+}
+
+QStringList GameListColumns::widestPriceTexts(Mode mode) {
+    switch (mode) {
+    case Mode::RmbOnly:
+        return {QStringLiteral("2270.12"), QString::fromUtf8("无汇率")};
+    case Mode::SourceOnly:
+        return {QStringLiteral("50485.00")};
+    case Mode::SourceAndRmb:
+        return {QStringLiteral("50485.00 (270.12)"), QString::fromUtf8("50485.00 (无汇率)")};
+    }
+    return {};
+}
+
+int GameListColumns::textWidth(const QString& text) const {
+    QFont bold = view_.font();
+    bold.setBold(true);
+    // The cheapest price is bold: it has to fit too.
+    return QFontMetrics(bold).horizontalAdvance(text) + cellPadding(view_);
+}
+
+void GameListColumns::resizeOwn(int column, int width) {
+    if (userWidths_.count(column) != 0) {
+        return;
+    }
+    resizingOwn_ = true;
+    header_.resizeSection(column, width);
+    resizingOwn_ = false;
+}
+
+void GameListColumns::fitPriceColumns(Mode mode) {
+    mode_ = mode;
+    int widest = 0;
+    for (const QString& text : widestPriceTexts(mode)) {
+        widest = std::max(widest, textWidth(text));
+    }
+    for (int c = column::firstPrice; c <= column::lastPrice; ++c) {
+        resizeOwn(c, std::max(widest, header_.sectionSizeHint(c)));
+    }
+}
+
+void GameListColumns::growPriceColumnsTo(int firstRow, int lastRow) {
+    QAbstractItemModel* model = view_.model();
+    for (int c = column::firstPrice; c <= column::lastPrice; ++c) {
+        if (userWidths_.count(c) != 0) {
+            continue;
+        }
+        int widest = header_.sectionSize(c);
+        for (int row = std::max(firstRow, 0); row <= lastRow && row < model->rowCount(); ++row) {
+            const QString text = model->data(model->index(row, c), Qt::DisplayRole).toString();
+            if (!text.isEmpty()) {
+                widest = std::max(widest, textWidth(text));
+            }
+        }
+        if (widest > header_.sectionSize(c)) {
+            resizeOwn(c, widest);
+        }
+    }
+}
+
+void GameListColumns::fitNameColumn() {
+    QAbstractItemModel* model = view_.model();
+    const int rows = model->rowCount();
+    if (rows == 0) {
+        return;
+    }
+    const QFontMetrics metrics(view_.font());
+    int widest = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QString name =
+            model->data(model->index(row, column::displayName), Qt::DisplayRole).toString();
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    }
+    const int cap =
+        std::max(header_.sectionSizeHint(column::displayName), view_.viewport()->width() / 3);
+    const int fitted =
+        std::max(widest + cellPadding(view_), header_.sectionSizeHint(column::displayName));
+    resizeOwn(column::displayName, std::min(fitted, cap));
+}
+
+void GameListColumns::restoreUserWidths(const std::map<int, int>& widths) {
+    for (const auto& [column, width] : widths) {
+        if (column < 0 || column >= header_.count() || width < 0) {
+            continue;
+        }
+        resizingOwn_ = true;
+        header_.resizeSection(column, width);
+        resizingOwn_ = false;
+        userWidths_[column] = width;
+    }
+}
+
+} // namespace pricewren

@@ -1,0 +1,44 @@
+#pragma once
+// One rate field: an edit box that holds how many units of its currency one yuan buys. It is
+// wide enough for the longest rate text it may hold, shows a rate from its first digit whenever
+// the user is not typing in it, and takes only a rate text (digits with at most one decimal
+// point, or nothing). A text put in by the program that is no rate is kept but marked, with a
+// tool tip that names the currency.
+
+#include <QLineEdit>
+#include <QString>
+
+namespace pricewren {
+
+class RateField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit RateField(const QString& currency, QWidget* parent = nullptr);
+
+    // Whether the text is a rate text or empty.
+    bool holdsRate() const;
+    // The widest rate texts the field is made for.
+    static QStringList widestTexts();
+    // Width of the room the text gets inside the field (pixels).
+    int textRoom() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showMark();
+
+    QString currency_;
+    bool typing_ = false;
+};
+
+// Whether a text is a rate text: digits with at most one decimal point and at least one digit.
+bool isRateText(const QString& text);
+
+} // namespace pricewren
