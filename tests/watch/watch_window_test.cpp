@@ -382,6 +382,21 @@ TEST_F(WatchWindowTest, ReadingTheFiguresLeavesTheWindowThreadAnswering) {
 
 TEST_F(WatchWindowTest, AnAnswerAfterTheWiringIsGoneIsDropped) {
     const std::vector<std::string> ids = addGames(2);
+    // Enough stored rows that the read is still going when the window goes.
+    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    for (int run = 0; run < 60; ++run) {
+        PriceRunReport made;
+        made.time = std::chrono::system_clock::time_point(std::chrono::hours(400000 + run));
+        made.rateTexts.fill("1");
+        for (const std::string& id : ids) {
+            for (int k = 1; k <= kRegionCount; ++k) {
+                made.received.push_back({id, k, formatInteger(100 + k + (run % 2) * 10) + ".00"});
+            }
+        }
+        history->record(made);
+    }
+    history->flush();
+    history.reset();
     select({0, 1});
     wiring->addAction()->trigger();
     wiring->openAction()->trigger();
