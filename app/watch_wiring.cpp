@@ -176,12 +176,56 @@ void WatchWiring::reloadWatched() {
 }
 
 void WatchWiring::refreshWindow() {
-    if (watchWindow_ == nullptr) {
+    if (watchWindow_ == nullptr || !watchWindow_->isVisible()) {
+        return; // opening the window refreshes it
+    }
+    // The watch table is small and read here; the history, one read per game and long after
+    // years of runs, is read by a worker.
+    watchWindow_->showItems(store_->items());
+    ++refreshGeneration_;
+    if (refreshRunning_) {
+        refreshAgain_ = true;
         return;
     }
+    startReading();
+}
+
+void WatchWiring::startReading() {
+    refreshRunning_ = true;
+    refreshAgain_ = false;
     WatchRuleSettings rules;
     rules.dropAlertPercent = readWatchSettings(settingsPath()).dropPercent;
-    watchWindow_->showGames(watchListState(*store_, history_.get(), rules));
+    // The items go to the worker as values: the store's connection stays on this thread.
+    std::vector<WatchItem> items = store_->items();
+    const std::shared_ptr<PriceHistory> history = history_;
+    const std::shared_ptr<WatchLink> link = link_;
+    const std::uint64_t generation = refreshGeneration_;
+    platform::startThread(
+        [items = std::move(items), history, link, rules, generation, this] {
+            std::vector<CheckedGame> games = watchListState(items, history.get(), rules);
+            link->post([this, generation, games = std::move(games)]() mutable {
+                finishReading(generation, std::move(games), true);
+            });
+        },
+        [link, generation, this](const std::string&) {
+            link->post([this, generation] { finishReading(generation, {}, false); });
+        });
+}
+
+void WatchWiring::finishReading(std::uint64_t generation, std::vector<CheckedGame> games,
+                                bool read) {
+    refreshRunning_ = false;
+    // A window closed meanwhile is refreshed when it is opened again.
+    const bool shown = watchWindow_ != nullptr && watchWindow_->isVisible();
+    if (refreshAgain_ && shown) {
+        startReading(); // this answer is already older than the list shown
+        return;
+    }
+    refreshAgain_ = false;
+    if (read && shown && generation == refreshGeneration_) {
+        watchWindow_->showGames(games);
+    }
+    emit windowRefreshed();
 }
 
 void WatchWiring::openWatchWindow() {
@@ -204,10 +248,10 @@ void WatchWiring::openWatchWindow() {
                 [this](const QString& id) { makeCurrent(id.toStdString()); });
         watchWindow_->setChecking(checking_);
     }
-    refreshWindow();
     watchWindow_->show();
     watchWindow_->raise();
     watchWindow_->activateWindow();
+    refreshWindow();
 }
 
 void WatchWiring::makeCurrent(const std::string& offerId) {

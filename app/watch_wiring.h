@@ -4,6 +4,7 @@
 // after the catalog is listed, and every few hours) with their alerts.
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -19,6 +20,7 @@ class MainWindow;
 class PriceHistory;
 class WatchStore;
 class WatchWindow;
+struct CheckedGame;
 struct WatchCheckResult;
 struct WatchLink;
 
@@ -35,6 +37,8 @@ public:
     // False, with a note, when the rates are missing.
     bool startCheck();
     bool checking() const { return checking_; }
+    // Whether the watch window's figures are being read from the history.
+    bool refreshing() const { return refreshRunning_; }
     bool isWatched(const std::string& offerId) const { return watched_.count(offerId) != 0; }
 
     QAction* addAction() const { return addItem_; }
@@ -43,6 +47,8 @@ public:
 
 signals:
     void checkFinished();
+    // The watch window shows the figures of the latest refresh.
+    void windowRefreshed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,7 +58,11 @@ private:
     void removeSelected();
     void remove(const std::vector<std::string>& offerIds);
     void reloadWatched();
+    // Shows the store's games at once and has their figures read off the window thread.
     void refreshWindow();
+    void startReading();
+    // read: false when the worker failed (the rows shown stay as they are).
+    void finishReading(std::uint64_t generation, std::vector<CheckedGame> games, bool read);
     void finishCheck(const WatchCheckResult& result, int notified);
     void makeCurrent(const std::string& offerId);
     void note(const std::string& text);
@@ -70,6 +80,11 @@ private:
     QAction* openItem_ = nullptr;
     QTimer* timer_ = nullptr;
     bool checking_ = false;
+    // Refreshes: at most one read runs; a refresh asked meanwhile supersedes it (its answer is
+    // dropped) and runs when it ends, so quick refreshes coalesce to the last.
+    std::uint64_t refreshGeneration_ = 0;
+    bool refreshRunning_ = false;
+    bool refreshAgain_ = false;
     bool checkedAfterListing_ = false;
 };
 

@@ -131,6 +131,26 @@ QString WatchWindow::offerIdAt(int row) const {
 }
 
 void WatchWindow::showGames(const std::vector<CheckedGame>& games) {
+    lastVerdicts_.clear();
+    for (const CheckedGame& game : games) {
+        lastVerdicts_[game.item.offerId] = game.verdict;
+    }
+    fill(games, std::vector<bool>(games.size(), true));
+}
+
+void WatchWindow::showItems(const std::vector<WatchItem>& items) {
+    std::vector<CheckedGame> games;
+    std::vector<bool> known;
+    for (const WatchItem& item : items) {
+        const auto last = lastVerdicts_.find(item.offerId);
+        known.push_back(last != lastVerdicts_.end());
+        games.push_back({item, known.back() ? last->second : WatchVerdict{}});
+    }
+    fill(games, known);
+}
+
+void WatchWindow::fill(const std::vector<CheckedGame>& games,
+                       const std::vector<bool>& figuresKnown) {
     const QString current = offerIdAt(table_->currentRow());
     filling_ = true;
     table_->setSortingEnabled(false);
@@ -153,8 +173,10 @@ void WatchWindow::showGames(const std::vector<CheckedGame>& games) {
                                      q(now.priceText) + QLatin1Char(' ') + q(now.currency) +
                                      QLatin1Char(')'),
                                  now.yuan));
-        } else {
+        } else if (figuresKnown[static_cast<std::size_t>(row)]) {
             table_->setItem(row, CheapestNow, cell(QStringLiteral("未查询"), {}));
+        } else {
+            table_->setItem(row, CheapestNow, cell(QString(), {}));
         }
         if (v.historicalLow) {
             const WatchPrice& low = *v.historicalLow;

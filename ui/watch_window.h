@@ -8,6 +8,8 @@
 
 #include <QWidget>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -25,6 +27,10 @@ public:
 
     // Replaces the rows; the sort order and the current game stay.
     void showGames(const std::vector<CheckedGame>& games);
+    // The watch list as the store has it now, before its figures are read from the history:
+    // each game keeps the figures it showed last; a game not shown before has empty figures
+    // until showGames gives them.
+    void showItems(const std::vector<WatchItem>& items);
     // While a check runs, "立即检查" is disabled.
     void setChecking(bool checking);
     void setNote(const QString& note);
@@ -46,11 +52,15 @@ protected:
 
 private:
     void onItemChanged(int row, int column);
+    // figuresKnown[i]: whether game i's verdict was read (else its figures stay empty).
+    void fill(const std::vector<CheckedGame>& games, const std::vector<bool>& figuresKnown);
 
     QTableWidget* table_;
     QPushButton* checkButton_;
     QLabel* note_;
     bool filling_ = false;
+    // The figures last given per offer id, kept while the list is read again.
+    std::unordered_map<std::string, WatchVerdict> lastVerdicts_;
 };
 
 // A target as typed: a non-negative yuan amount in the C locale ("88", "87.4", "87.40");

@@ -142,8 +142,14 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
 
 std::vector<CheckedGame> watchListState(const WatchStore& store, const PriceHistory* history,
                                         const WatchRuleSettings& rules) {
+    return watchListState(store.items(), history, rules);
+}
+
+std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
+                                        const PriceHistory* history,
+                                        const WatchRuleSettings& rules) {
     std::vector<CheckedGame> games;
-    for (const WatchItem& item : store.items()) {
+    for (const WatchItem& item : items) {
         const std::vector<HistoryEntry> rows = recordedRows(history, item.offerId);
         std::int64_t at = item.lastCheckedMs.value_or(0);
         for (const HistoryEntry& row : rows) {

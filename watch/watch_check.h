@@ -46,7 +46,13 @@ checkWatchList(WatchStore& store, PriceHistory* history,
 
 // The watch list as the window shows it between checks: each game judged at its last check (or
 // its latest recorded price when it was never checked), without alerting anything.
+// Reads the history once per game: with a long history, not on the window thread.
 std::vector<CheckedGame> watchListState(const WatchStore& store, const PriceHistory* history,
+                                        const WatchRuleSettings& rules = {});
+// The same for items already read from the store, so the reads can run where the store's
+// connection is not needed.
+std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
+                                        const PriceHistory* history,
                                         const WatchRuleSettings& rules = {});
 
 // The text of an amount in yuan with two decimals ("87.40").

@@ -5,6 +5,7 @@
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
 #include "app/watch_wiring.h"
+#include "platform/platform.h"
 #include "prices/price_history.h"
 #include "support/core/numbers.h"
 #include "tests/fakes/temp_folder.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeView>
 
 namespace pricewren {
@@ -112,6 +114,12 @@ protected:
         return item != nullptr ? item->text() : QString();
     }
 
+    // The window's figures are read off the window thread: waits until a check and the
+    // refresh after it have been answered.
+    bool waitForFigures() {
+        return pumpUntil([&] { return !wiring->checking() && !wiring->refreshing(); });
+    }
+
     int windowRowOf(const std::string& id) const {
         const WatchWindow* shown = wiring->watchWindow();
         for (int row = 0; row < shown->table()->rowCount(); ++row) {
@@ -171,11 +179,12 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("关注列表"));
     ASSERT_EQ(shown->table()->rowCount(), 2);
+    ASSERT_TRUE(waitForFigures());
     EXPECT_EQ(itemText(windowRowOf(ids[0]), WatchWindow::CheapestNow), QStringLiteral("未查询"));
 
     shown->checkButton()->click();
     EXPECT_TRUE(wiring->checking());
-    ASSERT_TRUE(pumpUntil([&] { return !wiring->checking(); }));
+    ASSERT_TRUE(waitForFigures());
     const int first = windowRowOf(ids[0]);
     ASSERT_GE(first, 0);
     EXPECT_TRUE(itemText(first, WatchWindow::CheapestNow).contains(QStringLiteral(" ¥")))
@@ -187,6 +196,7 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
     // A target typed in place (yuan); a target far above the price is met at once.
     shown->table()->item(first, WatchWindow::Target)->setText(QStringLiteral("99999"));
     EXPECT_EQ(WatchStore(dataFolder.string()).items()[0].target, 99999.0);
+    ASSERT_TRUE(waitForFigures());
     EXPECT_TRUE(
         itemText(windowRowOf(ids[0]), WatchWindow::Badge).contains(QStringLiteral("达到目标")));
     // Text that is no amount changes nothing; an empty cell removes the target.
@@ -268,6 +278,7 @@ TEST_F(WatchWindowTest, EachBadgeShowsForItsGame) {
     wiring->openAction()->trigger();
     WatchWindow* shown = wiring->watchWindow();
     ASSERT_EQ(shown->table()->rowCount(), 3);
+    ASSERT_TRUE(waitForFigures());
     EXPECT_EQ(itemText(windowRowOf(ids[0]), WatchWindow::Badge), QStringLiteral("史低"));
     EXPECT_EQ(itemText(windowRowOf(ids[1]), WatchWindow::Badge), QStringLiteral("好价"));
     EXPECT_EQ(itemText(windowRowOf(ids[2]), WatchWindow::Badge), QStringLiteral("达到目标"));
@@ -289,6 +300,112 @@ TEST_F(WatchWindowTest, EachBadgeShowsForItsGame) {
         pumpUntil([] { return false; }, 500);
         EXPECT_TRUE(shown->grab().save(QString::fromUtf8(shot)));
     }
+}
+
+TEST_F(WatchWindowTest, ReadingTheFiguresLeavesTheWindowThreadAnswering) {
+    // Every run changes every price, so each watched game has thousands of stored rows.
+    constexpr int runs = 200;
+    constexpr std::int64_t hour = 3600LL * 1000;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const std::vector<std::string> ids = addGames(12);
+    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    for (int run = 0; run < runs; ++run) {
+        PriceRunReport made;
+        made.time = std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(now - (runs - run) * hour));
+        made.rateTexts.fill("1");
+        for (const std::string& id : ids) {
+            for (int k = 1; k <= kRegionCount; ++k) {
+                made.received.push_back({id, k, formatInteger(100 + k + (run % 2) * 10) + ".00"});
+            }
+        }
+        history->record(made);
+    }
+    history->flush();
+    ASSERT_GT(history->entriesFor(ids[0]).size(), static_cast<std::size_t>(runs));
+    std::vector<int> all;
+    for (int row = 0; row < static_cast<int>(ids.size()); ++row) {
+        all.push_back(row);
+    }
+    select(all);
+    wiring->addAction()->trigger();
+
+    // A timer on the window thread that counts its ticks while the figures are being read.
+    int ticksWhileReading = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (wiring->refreshing()) {
+            ++ticksWhileReading;
+        }
+    });
+    ticker.start();
+
+    wiring->openAction()->trigger();
+    // The names are there as soon as the window opens; the figures are not read yet.
+    WatchWindow* shown = wiring->watchWindow();
+    ASSERT_EQ(shown->table()->rowCount(), static_cast<int>(ids.size()));
+    EXPECT_EQ(itemText(windowRowOf(ids[0]), WatchWindow::Name), QStringLiteral("游戏 1"));
+    EXPECT_EQ(itemText(windowRowOf(ids[0]), WatchWindow::CheapestNow), QString());
+    EXPECT_TRUE(wiring->refreshing());
+
+    ASSERT_TRUE(waitForFigures());
+    EXPECT_GE(ticksWhileReading, 2);
+    // The answer is the state as read on the spot.
+    const std::vector<CheckedGame> expected =
+        watchListState(WatchStore(dataFolder.string()), history.get());
+    ASSERT_EQ(expected.size(), ids.size());
+    for (const CheckedGame& game : expected) {
+        ASSERT_TRUE(game.verdict.cheapestNow) << game.item.offerId;
+        EXPECT_TRUE(itemText(windowRowOf(game.item.offerId), WatchWindow::CheapestNow)
+                        .contains(QStringLiteral("¥") +
+                                  QString::fromStdString(yuanText(game.verdict.cheapestNow->yuan))))
+            << game.item.offerId;
+    }
+
+    // Refreshes asked in a row while one is read end in one answer for the last list.
+    int answers = 0;
+    QObject::connect(wiring, &WatchWiring::windowRefreshed, [&] { ++answers; });
+    select({0});
+    wiring->removeAction()->trigger();
+    select({1});
+    wiring->removeAction()->trigger();
+    EXPECT_EQ(shown->table()->rowCount(), static_cast<int>(ids.size()) - 2);
+    ASSERT_TRUE(waitForFigures());
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(shown->table()->rowCount(), static_cast<int>(ids.size()) - 2);
+    EXPECT_EQ(windowRowOf(ids[0]), -1);
+    EXPECT_FALSE(itemText(windowRowOf(ids[2]), WatchWindow::CheapestNow).isEmpty());
+}
+
+TEST_F(WatchWindowTest, AnAnswerAfterTheWiringIsGoneIsDropped) {
+    const std::vector<std::string> ids = addGames(2);
+    // Enough stored rows that the read is still going when the window goes.
+    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    for (int run = 0; run < 60; ++run) {
+        PriceRunReport made;
+        made.time = std::chrono::system_clock::time_point(std::chrono::hours(400000 + run));
+        made.rateTexts.fill("1");
+        for (const std::string& id : ids) {
+            for (int k = 1; k <= kRegionCount; ++k) {
+                made.received.push_back({id, k, formatInteger(100 + k + (run % 2) * 10) + ".00"});
+            }
+        }
+        history->record(made);
+    }
+    history->flush();
+    history.reset();
+    select({0, 1});
+    wiring->addAction()->trigger();
+    wiring->openAction()->trigger();
+    EXPECT_TRUE(wiring->refreshing());
+    // The window and its wiring go while the worker may still be reading.
+    window.reset();
+    wiring = nullptr;
+    ASSERT_TRUE(pumpUntil([] { return platform::workerThreadsRunning() == 0; }));
+    QApplication::processEvents();
 }
 
 } // namespace
