@@ -352,9 +352,9 @@ void PriceRun::run() {
     showCells({}, {}, shown, settings);
     afterPriceTableChange(priceTable());
     refreshDetails();
-    if (!stats_.givenUpRegions.empty()) {
-        showRunProgress(window_, givenUpText(stats_.givenUpRegions));
-    }
+    // The run's progress leaves the status bar with it; a region given up stays named there.
+    showRunProgress(window_, stats_.givenUpRegions.empty() ? std::string()
+                                                           : givenUpText(stats_.givenUpRegions));
     std::lock_guard lock(optionsMutex);
     lastStats = stats_;
 }

@@ -613,7 +613,8 @@ TEST_F(PriceStoreTest, TheStatusLineNamesTheRegionsStillAwaited) {
     }
     EXPECT_GE(progress, 2);
     EXPECT_EQ(last.size(), 1u); // the last progress text names the last region awaited
-    EXPECT_EQ(texts.back(), "未查询/无价格/免费"); // the details of no current row
+    EXPECT_EQ(window.controlText("price"), "未查询/无价格/免费"); // the details of no current row
+    EXPECT_EQ(window.controlText("status"), "");                  // the progress is gone
 }
 
 } // namespace
