@@ -6,6 +6,7 @@
 // picture is taken as the window then stands. Exit status: 0 when every step answered.
 
 #include "app/feature_wiring.h"
+#include "app/price_chart_wiring.h"
 #include "app/program_start.h"
 #include "app/startup.h"
 #include "platform/game_list.h"
@@ -15,6 +16,7 @@
 #include "support/http/http_request.h"
 #include "tools/demo_store/demo_store.h"
 #include "ui/main_window.h"
+#include "ui/price_chart_window.h"
 #include "ui/region_dialog.h"
 
 #include <QAbstractButton>
@@ -167,6 +169,29 @@ void runGuide(MainWindow& window) {
     list.setCurrentRow(0);
     settle();
     save(withCaption(window), "main-window.png");
+
+    // The price chart of the current game, from the list's context menu.
+    if (QMenu* menu = window.queryMenu()) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() ==
+                QString::fromUtf8(pricewren::chartItemText.data(),
+                                  static_cast<qsizetype>(pricewren::chartItemText.size()))) {
+                action->trigger();
+            }
+        }
+    }
+    const bool charted = waitFor(
+        [&] {
+            const pricewren::PriceChartWindow* chart = pricewren::priceChartWindowOf(window);
+            return chart != nullptr && chart->isVisible() && chart->priceChart() != nullptr;
+        },
+        10000);
+    step("price chart", charted);
+    if (pricewren::PriceChartWindow* chart = pricewren::priceChartWindowOf(window)) {
+        settle();
+        save(withCaption(*chart), "price-chart.png");
+        chart->close();
+    }
 
     // A name search: part of a listed game's name.
     auto* search = qobject_cast<QLineEdit*>(window.control("编辑框1"));
