@@ -198,11 +198,13 @@ void runGuide(MainWindow& window) {
     const std::string name = list.cell(list.rowCount() / 2, pricewren::column::displayName);
     const QString part = QString::fromStdString(name).left(4).trimmed();
     if (search != nullptr && !part.isEmpty()) {
-        const int before = list.currentRow();
         search->setFocus();
         search->setText(part);
         pressReturn(search);
-        const bool found = waitFor([&] { return list.currentRow() != before; }, 5000);
+        // The status bar reports the matches, and the first match becomes the current row.
+        const bool found = waitFor(
+            [&] { return window.controlText("status").find("个匹配的游戏") != std::string::npos; },
+            5000);
         step("name search", found);
         settle();
         save(withCaption(window), "search.png");
