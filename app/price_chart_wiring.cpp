@@ -98,6 +98,9 @@ private:
             chart_ = new PriceChartWindow(std::move(sources), &window_);
         }
         followCurrentRow(true);
+        if (!chart_->isVisible()) {
+            chart_->placeBeside(window_); // where the user looks, and all of it on the screen
+        }
         chart_->show();
         chart_->raise();
         chart_->activateWindow();

@@ -136,6 +136,15 @@ void thinLines(std::vector<HistoryLine>& lines, int buckets) {
     }
 }
 
+std::string_view historyTimeFormat(std::int64_t shownMs) {
+    constexpr std::int64_t minuteMs = 60LL * 1000;
+    constexpr std::int64_t dayMs = 24 * 60 * minuteMs;
+    if (shownMs >= dayMs) {
+        return "yyyy-MM-dd";
+    }
+    return shownMs >= 10 * minuteMs ? "yyyy-MM-dd HH:mm" : "yyyy-MM-dd HH:mm:ss";
+}
+
 int regionIndexOfCode(std::string_view countryCode) {
     for (const Region& region : regionTable()) {
         if (region.countryCode == countryCode) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,11 @@ std::vector<HistoryLine> historyLines(const std::vector<HistoryEntry>& entries, 
 // its cheapest and its dearest point (in time order; one point when they are the same). A line
 // with no more than two points a span on average is left as it is.
 void thinLines(std::vector<HistoryLine>& lines, int buckets);
+
+// The label format of the history's time axis when it shows `shownMs` of time: the date
+// ("yyyy-MM-dd"), with the time of day only when less than a day is shown (with its seconds
+// when less than ten minutes is shown, where whole minutes would repeat).
+std::string_view historyTimeFormat(std::int64_t shownMs);
 
 // The region index of a data region code (its country code), 0 when it is none.
 int regionIndexOfCode(std::string_view countryCode);

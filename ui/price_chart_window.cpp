@@ -8,11 +8,14 @@
 #include <QDateTimeAxis>
 #include <QFont>
 #include <QGraphicsSimpleTextItem>
+#include <QGuiApplication>
 #include <QHorizontalBarSeries>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QThread>
@@ -74,6 +77,24 @@ void showMarkerState(QLegendMarker* marker) {
 }
 
 } // namespace
+
+QRect windowPlaceBeside(const QRect& anchor, QSize size, const QRect& area) {
+    size = size.boundedTo(area.size());
+    const int roomRight = area.right() - anchor.right();
+    const int roomLeft = anchor.left() - area.left();
+    int x = 0;
+    if (size.width() <= roomRight) {
+        x = anchor.right() + 1;
+    } else if (size.width() <= roomLeft) {
+        x = anchor.left() - size.width();
+    } else if (roomRight >= roomLeft) {
+        x = area.right() + 1 - size.width(); // over the anchor, against the edge with more room
+    } else {
+        x = area.left();
+    }
+    const int y = std::clamp(anchor.top(), area.top(), area.bottom() + 1 - size.height());
+    return {QPoint(x, y), size};
+}
 
 // The way back to the window for answers made on other threads: posting happens under the lock,
 // and the window cuts the link under it as it goes, so no answer reaches a window that is gone.
@@ -138,6 +159,37 @@ PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
 
 PriceChartWindow::~PriceChartWindow() {
     replies_->cut();
+}
+
+void PriceChartWindow::placeBeside(const QWidget& anchor) {
+    QScreen* screen = anchor.screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    // The frame the window manager adds is known only once the window is shown; until then
+    // leave room for a common one, so that the frame stays on the screen too.
+    const QRect frameBox = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame =
+        isVisible() ? QMargins(inner.left() - frameBox.left(), inner.top() - frameBox.top(),
+                               frameBox.right() - inner.right(), frameBox.bottom() - inner.bottom())
+                    : QMargins(4, 30, 4, 4);
+    const QRect outer = windowPlaceBeside(anchor.frameGeometry(), size().grownBy(frame),
+                                          screen->availableGeometry());
+    resize(outer.size().shrunkBy(frame));
+    move(outer.topLeft()); // a window's position is that of its frame
+}
+
+void PriceChartWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc closes the window, as it does a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PriceChartWindow::showGame(const std::string& offerId, const std::string& name) {
@@ -396,10 +448,7 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     const std::int64_t margin = span == 0 ? hourMs : std::max<std::int64_t>(span / 20, 1000);
     // The labels fit the time the axis shows, margins included (a single run shows two hours).
     const std::int64_t shown = span + 2 * margin;
-    times->setFormat(shown < 60 * 1000     ? QStringLiteral("HH:mm:ss.zzz")
-                     : shown < hourMs      ? QStringLiteral("HH:mm:ss")
-                     : shown < 48 * hourMs ? QStringLiteral("MM-dd HH:mm")
-                                           : QStringLiteral("yyyy-MM-dd"));
+    times->setFormat(q(historyTimeFormat(shown)));
     times->setRange(QDateTime::fromMSecsSinceEpoch(first - margin),
                     QDateTime::fromMSecsSinceEpoch(last + margin));
     amounts->setRange(0, largest > 0 ? largest * 1.15 : 1);

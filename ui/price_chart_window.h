@@ -11,6 +11,7 @@
 
 #include "ui/price_chart_data.h"
 
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -22,6 +23,7 @@
 class QChart;
 class QChartView;
 class QGraphicsSimpleTextItem;
+class QKeyEvent;
 class QLabel;
 class QStackedWidget;
 class QTabWidget;
@@ -55,12 +57,20 @@ inline constexpr std::string_view noAmountSentence =
     "这个游戏的价格还无法换算成人民币,请检查对应区域的汇率。";
 inline constexpr std::string_view noHistorySentence = "还没有这个游戏的价格历史。";
 
+// Where a window of `size` (frame included) goes beside the frame `anchor` inside `area`: to
+// the right of it if it fits there, else to the left, else over it against the edge of `area`
+// with more room; top-aligned with the anchor as far as `area` allows, and shrunk to `area`.
+QRect windowPlaceBeside(const QRect& anchor, QSize size, const QRect& area);
+
 class PriceChartWindow : public QWidget {
     Q_OBJECT
 
 public:
     explicit PriceChartWindow(PriceChartSources sources, QWidget* parent = nullptr);
     ~PriceChartWindow() override;
+
+    // Moves the window beside `anchor` inside the available area of the anchor's screen.
+    void placeBeside(const QWidget& anchor);
 
     // Shows a game (an empty offer id: none) with its data read afresh.
     void showGame(const std::string& offerId, const std::string& name);
@@ -83,6 +93,9 @@ public:
     // The bars from top to bottom and the texts beside them.
     const std::vector<PriceBar>& bars() const { return bars_; }
     QStringList barLabels() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct ReplyLink;

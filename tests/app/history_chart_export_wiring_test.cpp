@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <fstream>
@@ -185,6 +186,8 @@ TEST_F(HistoryChartExportWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
     PriceChartWindow* chart = priceChartWindowOf(*window);
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isVisible());
+    // All of it on the main window's screen, its frame too.
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(chart->frameGeometry()));
     EXPECT_EQ(chart->offerId(), ids[0]);
     ASSERT_NE(chart->priceChart(), nullptr);
     EXPECT_FALSE(chart->bars().empty());

@@ -7,11 +7,15 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
+#include <QDateTime>
+#include <QDateTimeAxis>
 #include <QDeadlineTimer>
 #include <QHorizontalBarSeries>
+#include <QKeyEvent>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QScreen>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -207,6 +211,53 @@ TEST(ThinLines, EachSpanKeepsItsCheapestAndDearestPointInTimeOrder) {
               kept.end());
 }
 
+TEST(HistoryTimeFormat, DatesWithTheTimeOfDayOnlyUnderADay) {
+    constexpr std::int64_t minute = 60LL * 1000;
+    constexpr std::int64_t hour = 60 * minute;
+    const std::pair<std::int64_t, std::string_view> cases[] = {
+        {2 * 365 * 24 * hour, "yyyy-MM-dd"}, {48 * hour, "yyyy-MM-dd"},
+        {24 * hour, "yyyy-MM-dd"},           {24 * hour - 1, "yyyy-MM-dd HH:mm"},
+        {2 * hour, "yyyy-MM-dd HH:mm"}, // a single run with its hour on either side
+        {10 * minute, "yyyy-MM-dd HH:mm"},   {10 * minute - 1, "yyyy-MM-dd HH:mm:ss"},
+        {5000, "yyyy-MM-dd HH:mm:ss"},
+    };
+    for (const auto& [shown, format] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(historyTimeFormat(shown), format);
+    }
+}
+
+TEST(WindowPlaceBeside, RightElseLeftElseOverTheAnchorInsideTheArea) {
+    const QRect laptop(0, 0, 1366, 728); // a 1366x768 screen less a 40 pixel panel
+    const QRect second(1366, 0, 1920, 1080);
+    const QSize chart(770, 714);
+    struct Case {
+        const char* what;
+        QRect area;
+        QRect anchor;
+        QSize size;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"room on the right", laptop, QRect(0, 10, 500, 400), chart, QRect(500, 10, 770, 714)},
+        {"room on the left only", laptop, QRect(800, 0, 500, 400), chart, QRect(30, 0, 770, 714)},
+        {"no room: against the right edge", laptop, QRect(100, 50, 1000, 700), chart,
+         QRect(596, 14, 770, 714)},
+        {"no room: against the left edge", laptop, QRect(300, 0, 1066, 700), chart,
+         QRect(0, 0, 770, 714)},
+        {"anchor above the area", laptop, QRect(0, -200, 300, 300), chart, QRect(300, 0, 770, 714)},
+        {"larger than the area", laptop, laptop, QSize(2000, 1000), laptop},
+        {"a screen right of another", second, QRect(1400, 100, 400, 300), QSize(300, 200),
+         QRect(1800, 100, 300, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect placed = windowPlaceBeside(c.anchor, c.size, c.area);
+        EXPECT_EQ(placed, c.placed);
+        EXPECT_TRUE(c.area.contains(placed));
+    }
+}
+
 class PriceChartWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -308,6 +359,10 @@ TEST_F(PriceChartWindowTest, HistoryLinesForTwoRunsFromTheDatabase) {
     ASSERT_NE(thai, nullptr);
     EXPECT_EQ(thai->points(),
               (QList<QPointF>{QPointF(1000000, 207), QPointF(1000000 + 48.0 * 3600 * 1000, 93)}));
+    // Two days apart: the time axis shows dates only.
+    auto* times = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(times, nullptr);
+    EXPECT_EQ(times->format(), QStringLiteral("yyyy-MM-dd"));
 
     // Every region stays in the legend; a click shows a hidden one and hides a shown one.
     const auto markers = chart->legend()->markers();
@@ -321,6 +376,67 @@ TEST_F(PriceChartWindowTest, HistoryLinesForTwoRunsFromTheDatabase) {
     emit markers[0]->clicked();
     EXPECT_FALSE(all[0]->isVisible());
     EXPECT_TRUE(markers[0]->isVisible());
+}
+
+TEST_F(PriceChartWindowTest, OneRunShowsItsTimeOfDay) {
+    for (int k = 1; k <= 3; ++k) {
+        HistoryEntry e = entry(1, 1700000000000, k, 100.0 + k);
+        e.offerId = "KNOWN";
+        historyEntries.push_back(e);
+    }
+    PriceChartWindow window(sources);
+    window.showGame("KNOWN", "Known Game");
+    QChart* chart = window.historyChart();
+    ASSERT_NE(chart, nullptr);
+    auto* times = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(times, nullptr);
+    EXPECT_EQ(times->format(), QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(times->max().toMSecsSinceEpoch() - times->min().toMSecsSinceEpoch(), 2 * 3600 * 1000);
+}
+
+TEST_F(PriceChartWindowTest, EscClosesTheWindowFromAnyOfItsWidgets) {
+    PriceChartWindow window(sources);
+    window.showGame("KNOWN", "Known Game");
+    for (QWidget* target : {static_cast<QWidget*>(&window), static_cast<QWidget*>(window.tabs()),
+                            window.tabs()->currentWidget()}) {
+        window.show();
+        ASSERT_TRUE(window.isVisible());
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(target, &other);
+        EXPECT_TRUE(window.isVisible());
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &esc);
+        EXPECT_FALSE(window.isVisible()) << target->metaObject()->className();
+    }
+}
+
+TEST_F(PriceChartWindowTest, OpensBesideItsAnchorInsideTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    // Anchors at the left, at the right and over the whole screen.
+    const QRect anchors[] = {
+        QRect(area.topLeft(), QSize(area.width() / 4, area.height() / 2)),
+        QRect(area.right() - area.width() / 4, area.top() + 20, area.width() / 4, 100),
+        area,
+    };
+    for (const QRect& at : anchors) {
+        SCOPED_TRACE(at.x());
+        QWidget anchor;
+        anchor.setGeometry(at);
+        anchor.show();
+        PriceChartWindow window(sources);
+        window.resize(area.width() / 3, area.height() / 2); // fits beside a quarter-wide anchor
+        window.placeBeside(anchor);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(window.frameGeometry()))
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+        if (at.width() < area.width() / 2) {
+            EXPECT_FALSE(window.frameGeometry().intersects(anchor.frameGeometry()));
+        }
+    }
 }
 
 TEST_F(PriceChartWindowTest, SentencesInsteadOfEmptyAxes) {

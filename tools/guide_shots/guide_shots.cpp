@@ -6,6 +6,7 @@
 // picture is taken as the window then stands. Exit status: 0 when every step answered.
 
 #include "app/feature_wiring.h"
+#include "app/price_chart_wiring.h"
 #include "app/program_start.h"
 #include "app/startup.h"
 #include "platform/game_list.h"
@@ -15,6 +16,7 @@
 #include "support/http/http_request.h"
 #include "tools/demo_store/demo_store.h"
 #include "ui/main_window.h"
+#include "ui/price_chart_window.h"
 #include "ui/region_dialog.h"
 
 #include <QAbstractButton>
@@ -168,16 +170,41 @@ void runGuide(MainWindow& window) {
     settle();
     save(withCaption(window), "main-window.png");
 
+    // The price chart of the current game, from the list's context menu.
+    if (QMenu* menu = window.queryMenu()) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() ==
+                QString::fromUtf8(pricewren::chartItemText.data(),
+                                  static_cast<qsizetype>(pricewren::chartItemText.size()))) {
+                action->trigger();
+            }
+        }
+    }
+    const bool charted = waitFor(
+        [&] {
+            const pricewren::PriceChartWindow* chart = pricewren::priceChartWindowOf(window);
+            return chart != nullptr && chart->isVisible() && chart->priceChart() != nullptr;
+        },
+        10000);
+    step("price chart", charted);
+    if (pricewren::PriceChartWindow* chart = pricewren::priceChartWindowOf(window)) {
+        settle();
+        save(withCaption(*chart), "price-chart.png");
+        chart->close();
+    }
+
     // A name search: part of a listed game's name.
     auto* search = qobject_cast<QLineEdit*>(window.control("编辑框1"));
     const std::string name = list.cell(list.rowCount() / 2, pricewren::column::displayName);
     const QString part = QString::fromStdString(name).left(4).trimmed();
     if (search != nullptr && !part.isEmpty()) {
-        const int before = list.currentRow();
         search->setFocus();
         search->setText(part);
         pressReturn(search);
-        const bool found = waitFor([&] { return list.currentRow() != before; }, 5000);
+        // The status bar reports the matches, and the first match becomes the current row.
+        const bool found = waitFor(
+            [&] { return window.controlText("status").find("个匹配的游戏") != std::string::npos; },
+            5000);
         step("name search", found);
         settle();
         save(withCaption(window), "search.png");
