@@ -1,6 +1,7 @@
 #include "app/csv_export_wiring.h"
 
 #include "app/feature_wiring.h"
+#include "app/gui_link.h"
 #include "platform/platform.h"
 #include "prices/csv_export.h"
 #include "prices/price_query.h"
@@ -78,31 +79,13 @@ std::string progressText(long long percent) {
     return "正在导出价格… " + formatInteger(percent) + "%";
 }
 
-// The way back to the window from the export's worker: posting happens under the lock, and the
-// window's side cuts the link under it as it goes.
-struct ExportLink {
-    std::mutex mutex;
-    QObject* target = nullptr;
-
-    void post(std::function<void()> fn) {
-        std::lock_guard lock(mutex);
-        if (target != nullptr) {
-            QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
-        }
-    }
-    void cut() {
-        std::lock_guard lock(mutex);
-        target = nullptr;
-    }
-};
-
 // The export item of one main window: the rows are gathered on the window's thread in one
 // bulk read, and a worker writes the file while the status bar shows how far it is.
 class CsvExportWiring : public QObject {
 public:
     explicit CsvExportWiring(MainWindow& window) : QObject(&window), window_(window) {
         setObjectName(QStringLiteral("csvExport"));
-        link_ = std::make_shared<ExportLink>();
+        link_ = std::make_shared<GuiLink>();
         link_->target = this;
         item_ = window_.queryMenu()->addAction(q(exportItemText));
         connect(item_, &QAction::triggered, this, [this] { exportPrices(); });
@@ -138,7 +121,7 @@ private:
         item_->setEnabled(false); // one export at a time
         window_.setControlText("status", progressText(0));
 
-        const std::shared_ptr<ExportLink> link = link_;
+        const std::shared_ptr<GuiLink> link = link_;
         platform::startThread(
             [this, link, columns, table = std::move(table), rates, path] {
                 const std::vector<CsvGame> games = gamesToExport(*columns, *table);
@@ -173,7 +156,7 @@ private:
 
     MainWindow& window_;
     QAction* item_ = nullptr;
-    std::shared_ptr<ExportLink> link_;
+    std::shared_ptr<GuiLink> link_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/price_history_wiring.h"
 
 #include "app/feature_wiring.h"
+#include "app/gui_link.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
 #include "prices/price_run_report.h"
@@ -13,24 +14,6 @@
 #include <mutex>
 
 namespace pricewren {
-
-// A way back to the window's thread from the history's writer that stays safe while the window
-// goes away: posting happens under the lock, and the window's side cuts the link under it.
-struct GuiLink {
-    std::mutex mutex;
-    QObject* target = nullptr;
-
-    void post(std::function<void()> fn) {
-        std::lock_guard lock(mutex);
-        if (target != nullptr) {
-            QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
-        }
-    }
-    void cut() {
-        std::lock_guard lock(mutex);
-        target = nullptr;
-    }
-};
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "app/watch_wiring.h"
 
 #include "app/feature_wiring.h"
+#include "app/gui_link.h"
 #include "app/price_history_wiring.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
@@ -26,23 +27,6 @@
 
 namespace pricewren {
 
-// The way back to the window thread from a check's worker, cut when the wiring goes.
-struct WatchLink {
-    std::mutex mutex;
-    QObject* target = nullptr;
-
-    void post(std::function<void()> fn) {
-        std::lock_guard lock(mutex);
-        if (target != nullptr) {
-            QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
-        }
-    }
-    void cut() {
-        std::lock_guard lock(mutex);
-        target = nullptr;
-    }
-};
-
 namespace {
 
 QString q(std::string_view text) {
@@ -59,7 +43,7 @@ std::int64_t nowMs() {
 
 WatchWiring::WatchWiring(MainWindow& window) : QObject(&window), window_(window) {
     setObjectName(QStringLiteral("watchList"));
-    link_ = std::make_shared<WatchLink>();
+    link_ = std::make_shared<GuiLink>();
     link_->target = this;
     // The file is made only when the first game is added: a program that never watches
     // anything leaves the data folder as it was.
@@ -198,7 +182,7 @@ void WatchWiring::startReading() {
     // The items go to the worker as values: the store's connection stays on this thread.
     std::vector<WatchItem> items = store_->items();
     const std::shared_ptr<PriceHistory> history = history_;
-    const std::shared_ptr<WatchLink> link = link_;
+    const std::shared_ptr<GuiLink> link = link_;
     const std::uint64_t generation = refreshGeneration_;
     platform::startThread(
         [items = std::move(items), history, link, rules, generation, this] {
@@ -303,7 +287,7 @@ bool WatchWiring::startCheck() {
     const std::shared_ptr<WatchStore> store = store_;
     const std::shared_ptr<PriceHistory> history = history_;
     const std::shared_ptr<DesktopNotifier> notifier = notifier_;
-    const std::shared_ptr<WatchLink> link = link_;
+    const std::shared_ptr<GuiLink> link = link_;
     platform::startThread(
         [store, history, notifier, link, rates, options, this] {
             const WatchCheckResult result = checkWatchList(*store, history.get(), rates, options);

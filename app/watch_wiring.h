@@ -22,7 +22,7 @@ class WatchStore;
 class WatchWindow;
 struct CheckedGame;
 struct WatchCheckResult;
-struct WatchLink;
+struct GuiLink;
 
 class WatchWiring : public QObject {
     Q_OBJECT
@@ -69,7 +69,7 @@ private:
     std::shared_ptr<WatchStore> storeForWriting();
 
     MainWindow& window_;
-    std::shared_ptr<WatchLink> link_;
+    std::shared_ptr<GuiLink> link_;
     std::shared_ptr<WatchStore> store_;
     std::shared_ptr<PriceHistory> history_;
     std::shared_ptr<DesktopNotifier> notifier_;
