@@ -1,5 +1,6 @@
 // Arbitrary bytes as a rate site's page, for each site and a few currency codes: the rate text
-// is "0" or a positive number with at most two decimals, written without a locale's marks.
+// is "0" or a positive number of at most six significant digits (or at most two decimals, for a
+// figure of a thousand or more), written without a locale's marks.
 
 #include "rates/rate_sources.h"
 
@@ -20,12 +21,26 @@ bool isRateText(const std::string& rate) {
     const auto [end, error] = std::from_chars(rate.data(), rate.data() + rate.size(), value);
     if (error != std::errc() || end != rate.data() + rate.size() || !(value > 0))
         return false;
-    // ... with at most two decimals and no trailing zero, unless "%.13g" chose exponent form
-    // for a huge figure.
+    // ... with no trailing zero after its point, unless "%.13g" chose exponent form for a huge
+    // figure ...
     if (rate.find('e') != std::string::npos)
         return true;
     const std::size_t dot = rate.find('.');
-    return dot == std::string::npos || (rate.size() - dot - 1 <= 2 && rate.back() != '0');
+    if (dot == std::string::npos)
+        return true;
+    if (rate.back() == '0')
+        return false;
+    // ... and kept to six significant digits, or to two decimals where that keeps more.
+    const std::size_t decimals = rate.size() - dot - 1;
+    std::size_t significant = 0;
+    bool leading = true;
+    for (char c : rate) {
+        if (c == '.' || (leading && c == '0'))
+            continue;
+        leading = false;
+        ++significant;
+    }
+    return significant <= 6 || decimals <= 2;
 }
 
 } // namespace
