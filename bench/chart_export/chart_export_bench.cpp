@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
     answer.restart();
     holdOf(app, "choosing the export item", [&] { exportItem->trigger(); });
     const bool exported =
-        pumpUntil([&] { return window->controlText("price").starts_with("已导出 "); });
+        pumpUntil([&] { return window->controlText("status").starts_with("已导出 "); });
     const double exportMs = static_cast<double>(answer.nsecsElapsed()) / 1e6;
     pumpFor(50);
     const std::string exportHeldWhat = app.worstWhat();
