@@ -6,7 +6,7 @@
 #include "prices/csv_export.h"
 #include "prices/price_query.h"
 #include "prices/price_table_snapshot.h"
-#include "prices/region_table.h"
+#include "rates/rate_store.h"
 #include "support/core/numbers.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
@@ -30,15 +30,6 @@ std::function<std::string(const std::string&)> exportFileHook;
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::array<std::string, 23> rateTextsOf(const MainWindow& window) {
-    std::array<std::string, 23> texts;
-    for (const Region& region : regionTable()) {
-        texts[static_cast<std::size_t>(region.index - 1)] =
-            window.controlText(region.rateFieldName);
-    }
-    return texts;
 }
 
 // The save dialog sees the final name (the ".csv" it adds itself), so it asks before an
@@ -117,7 +108,7 @@ private:
         if (path.empty()) {
             return;
         }
-        const std::array<std::string, 23> rates = rateTextsOf(window_);
+        const std::array<std::string, 23> rates = rateFieldTexts(window_);
         item_->setEnabled(false); // one export at a time
         window_.setControlText("status", progressText(0));
 

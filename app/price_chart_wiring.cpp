@@ -5,6 +5,7 @@
 #include "prices/price_history.h"
 #include "prices/price_table_snapshot.h"
 #include "prices/region_table.h"
+#include "rates/rate_store.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
@@ -21,15 +22,6 @@ namespace {
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::array<std::string, 23> rateTextsOf(const MainWindow& window) {
-    std::array<std::string, 23> texts;
-    for (const Region& region : regionTable()) {
-        texts[static_cast<std::size_t>(region.index - 1)] =
-            window.controlText(region.rateFieldName);
-    }
-    return texts;
 }
 
 // The chart item and window of one main window; a child of the window, gone with it.
@@ -84,7 +76,7 @@ private:
                 }
                 return std::nullopt;
             };
-            sources.rateTexts = [this] { return rateTextsOf(window_); };
+            sources.rateTexts = [this] { return rateFieldTexts(window_); };
             const std::shared_ptr<PriceHistory> history = history_;
             sources.history = [history](const std::string& offerId,
                                         std::function<void(std::vector<HistoryEntry>)> done) {

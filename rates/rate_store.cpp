@@ -65,6 +65,15 @@ void saveRates(WindowOps& window) {
     saveRates(window, localToday());
 }
 
+std::array<std::string, 23> rateFieldTexts(const WindowOps& window) {
+    std::array<std::string, 23> texts;
+    for (const Region& region : regionTable()) {
+        texts[static_cast<std::size_t>(region.index - 1)] =
+            window.controlText(region.rateFieldName);
+    }
+    return texts;
+}
+
 void loadRates(WindowOps& window) {
     const std::string path = settingsPath();
     for (const Region& region : regionTable()) {

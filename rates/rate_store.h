@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ void saveRate(std::string_view code, std::string_view rate);
 // file holds it in the rate group box's caption. A file that cannot be written is ignored.
 void saveRates(WindowOps& window, const platform::Date& today);
 void saveRates(WindowOps& window);
+
+// The 23 rate fields' texts as the window holds them now, in region-table order.
+std::array<std::string, 23> rateFieldTexts(const WindowOps& window);
 
 // Puts the stored rates into the rate fields (empty where the file has none) and the stored
 // update time ("无" when there is none) into the caption.
