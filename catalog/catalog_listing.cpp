@@ -65,10 +65,6 @@ std::string joinLocales(const std::vector<std::string>& locales) {
     platform::endProgram(0);
 }
 
-void releaseText(std::string& text) {
-    std::string().swap(text);
-}
-
 } // namespace
 
 bool isListedOffer(const CatalogOffer& offer) {
@@ -153,11 +149,11 @@ std::vector<std::string> fillGameList(WindowOps& window) {
     {
         JsonDocument document;
         if (!document.parse(g.catalogText)) {
-            releaseText(g.catalogText);
+            g.catalogText.clear();
             parseFailed();
         }
         // The text is not used again; giving it back now keeps the peak memory down.
-        releaseText(g.catalogText);
+        g.catalogText.clear();
         offers = readCatalogOffers(document);
     }
 

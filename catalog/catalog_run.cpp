@@ -32,6 +32,10 @@ Bytes readCatalogFile() {
 
 constexpr std::chrono::milliseconds progressInterval{250};
 
+// What a store's catalog inflates to, give or take: tens of megabytes (the decoder's memory is
+// prepared for a text this large from the start).
+constexpr std::size_t kCatalogTextBytes = std::size_t{16} << 20;
+
 // Writes the kept catalog beside the listing, which does not need it: the file (with its
 // flush to disk) costs tens of milliseconds that would otherwise hold the window disabled.
 // The write has ended when the catalog run ends, whichever way it ends.
@@ -66,7 +70,7 @@ private:
 
 // The downloaded catalog, decompressed as it arrives; empty when the download failed or its
 // body does not decompress (a 200 answer that is no gzip is as useless as no answer).
-Bytes downloadCatalog(WindowOps& window, KeptCatalogWrite& keeping) {
+LargeText downloadCatalog(WindowOps& window, KeptCatalogWrite& keeping) {
     ProgramGlobals& g = globals();
     HttpRequest request;
     window.setCaption(downloadCaption);
@@ -80,7 +84,7 @@ Bytes downloadCatalog(WindowOps& window, KeptCatalogWrite& keeping) {
     // The body is inflated on this thread while the next pieces are on their way, so the
     // text is ready when the last piece has come. Only the 200 answer's body is the catalog
     // (a redirect's page comes before it).
-    GzipStream stream;
+    GzipStream stream(GzipCodec::kMaxOutputBytes, kCatalogTextBytes);
     request.setBodyPieceCallback([&stream](int status, std::string_view piece) {
         if (status == 200) {
             stream.feed(piece);
@@ -97,7 +101,7 @@ Bytes downloadCatalog(WindowOps& window, KeptCatalogWrite& keeping) {
     if (!stream.ended() || stream.failed()) {
         return {};
     }
-    Bytes text = stream.take();
+    LargeText text = stream.take();
     // A download that decompresses is kept for this region's next start without the store.
     if (!text.empty()) {
         keeping.start(request.responseBody(), text.size(), g.dataRegionCode, g.nameLanguage);

@@ -4,6 +4,7 @@
 // the start-up order (dialog, then on-sale list, then catalog thread) keeps them apart, so no
 // lock is taken for the texts. Long-lived objects are owned here.
 
+#include "support/core/large_text.h"
 #include <array>
 #include <memory>
 #include <string>
@@ -39,7 +40,7 @@ struct ProgramGlobals {
     std::string onSaleTotal;
     std::string onSalePaths;
     std::string nameLanguage;
-    std::string catalogText;
+    LargeText catalogText; // the catalog as downloaded, until it is listed
     std::unique_ptr<GzipCodec> gzipCodec;
     OfferTypeCounts offerTypeCounts;
     std::vector<std::string> freeGames;

@@ -3,6 +3,7 @@
 #include "support/http/charset.h"
 #include "support/http/cookie_headers.h"
 #include "support/http/endpoints.h"
+#include "support/http/trust_store.h"
 #include "support/http/wire_text.h"
 #include "support/ini/ini_text.h"
 
@@ -11,9 +12,6 @@
 #include <charconv>
 #include <curl/curl.h>
 #include <mutex>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 namespace pricewren {
 
@@ -25,15 +23,6 @@ std::atomic<size_t> bodyLimit{kDefaultMaxBodyBytes};
 std::atomic<IniText*> cookieJar{nullptr};
 std::atomic<int> catalogDeadlineMs{RequestDeadlines{}.catalogMs};
 std::atomic<int> otherDeadlineMs{RequestDeadlines{}.otherMs};
-
-CURLcode addExtraCa(CURL*, void* sslContext, void* userData) {
-    const auto* path = static_cast<const std::string*>(userData);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (store == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) {
-        ERR_clear_error(); // a missing file only means nothing extra is trusted
-    }
-    return CURLE_OK;
-}
 
 } // namespace
 
@@ -90,7 +79,7 @@ struct HttpRequest::Transfer {
     long connects = 0;
 
     // Alive during a send only.
-    std::string caFile;
+    TrustStore trust; // the certificates the peer is checked against, for this transfer
     std::atomic<bool> running{false};
     std::atomic<bool> abortRequested{false};
 
@@ -396,11 +385,8 @@ void HttpRequest::perform(const std::string* body) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    t.caFile = extraCaFile();
-    if (!t.caFile.empty()) {
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t.caFile);
-    }
+    t.trust = sharedTrustStore();
+    useTrustStore(easy, t.trust.get());
 
     // Method and body.
     const std::string& method = t.method;

@@ -2,15 +2,13 @@
 
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
+#include "support/http/trust_store.h"
 #include "support/http/wire_text.h"
 
 #include <algorithm>
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <optional>
 
 namespace pricewren {
@@ -21,31 +19,6 @@ namespace {
 // when that is lower) is refused, not held.
 constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024 * 1024;
 constexpr long kReceiveBufferBytes = 1024L * 1024L;
-
-// The trusted certificates, read once for the whole batch: loading the system's bundle costs
-// tens of milliseconds, and curl would do it again for every new connection, one after the
-// other on the batch's thread.
-X509_STORE* makeTrustStore(const std::string& extraCa) {
-    X509_STORE* store = X509_STORE_new();
-    if (store == nullptr) {
-        return nullptr;
-    }
-    X509_STORE_set_default_paths(store);
-    if (!extraCa.empty()) {
-        X509_STORE_load_file(store, extraCa.c_str()); // a missing file adds nothing
-    }
-    ERR_clear_error();
-    return store;
-}
-
-CURLcode useTrustStore(CURL*, void* sslContext, void* userData) {
-    auto* store = static_cast<X509_STORE*>(userData);
-    if (store != nullptr && X509_STORE_up_ref(store) == 1) {
-        // The context takes this reference and frees the store it had.
-        SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
-    }
-    return CURLE_OK;
-}
 
 struct Slot {
     CURL* easy = nullptr;
@@ -117,11 +90,7 @@ bool prepare(Slot& slot, const BatchRequest& request, const BatchOptions& option
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Verification stays on; without a store of its own the handshake trusts nothing.
-    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trust);
+    useTrustStore(easy, trust);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     const long deadlineMs = options.totalDeadlineMs > 0
                                 ? options.totalDeadlineMs
@@ -214,8 +183,7 @@ void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchO
         return;
     }
 
-    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> trust(makeTrustStore(extraCaFile()),
-                                                                  &X509_STORE_free);
+    const TrustStore trust = sharedTrustStore();
     std::vector<std::unique_ptr<Slot>> slots;
     slots.reserve(requests.size());
     // The multi handle is declared after the slots so that it is cleaned up first: every

@@ -1,7 +1,7 @@
 #include "support/module/gzip_codec.h"
 
 #include <algorithm>
-#include <array>
+#include <span>
 #include <zlib.h>
 
 namespace pricewren {
@@ -51,7 +51,7 @@ Bytes GzipCodec::decompress(std::string_view data, size_t maxOutput, bool* strea
     if (streamEnded != nullptr) {
         *streamEnded = stream.ended() && !stream.failed();
     }
-    return stream.take();
+    return stream.take().release();
 }
 
 struct GzipStream::Inflater {
@@ -65,17 +65,18 @@ struct GzipStream::Inflater {
     }
 };
 
-GzipStream::GzipStream(size_t maxOutput)
-    : inflater_(std::make_unique<Inflater>()), maxOutput_(maxOutput) {
+GzipStream::GzipStream(size_t maxOutput, size_t expectedOutput)
+    : inflater_(std::make_unique<Inflater>()), maxOutput_(maxOutput),
+      expectedOutput_(expectedOutput) {
     failed_ = !inflater_->ready;
+    text_.reserve(maxOutput_ + 1, expectedOutput_);
 }
 
 GzipStream::~GzipStream() = default;
 
 void GzipStream::reset() {
     inflater_ = std::make_unique<Inflater>();
-    text_.clear();
-    size_ = 0;
+    text_.reserve(maxOutput_ + 1, expectedOutput_);
     ended_ = false;
     stopped_ = false;
     failed_ = !inflater_->ready;
@@ -92,22 +93,21 @@ bool GzipStream::feed(std::string_view piece) {
     stream.next_in = inputBytes(piece, 0);
     stream.avail_in = static_cast<uInt>(std::min(piece.size(), kMaxSlice));
     for (;;) {
-        if (size_ == text_.size()) {
-            // Room for at least one more byte than the bound allows, so that a stream going
-            // past it is seen; otherwise the text doubles, starting from a few pieces' worth.
-            const size_t wanted = std::max(text_.size() * 2, 4 * kPieceSize);
-            text_.resize(std::min(wanted, maxOutput_ + 1));
+        // The text has room for one more byte than the bound allows, so that a stream going
+        // past it is seen.
+        const std::span<char> room = text_.room();
+        const size_t roomBytes = std::min(room.size(), kMaxSlice);
+        int rc = Z_BUF_ERROR;
+        if (roomBytes > 0) {
+            stream.next_out = reinterpret_cast<Bytef*>(room.data());
+            stream.avail_out = static_cast<uInt>(roomBytes);
+            rc = inflate(&stream, Z_NO_FLUSH);
+            text_.grow(roomBytes - stream.avail_out);
         }
-        const size_t room = std::min(text_.size() - size_, kMaxSlice);
-        stream.next_out = reinterpret_cast<Bytef*>(text_.data() + size_);
-        stream.avail_out = static_cast<uInt>(room);
-        const int rc = inflate(&stream, Z_NO_FLUSH);
-        size_ += room - stream.avail_out;
-        if (size_ > maxOutput_) {
+        if (text_.size() > maxOutput_ || roomBytes == 0) {
             // Past the bound the result is worth nothing: the caller sees a failed decode.
             failed_ = true;
-            Bytes().swap(text_);
-            size_ = 0;
+            text_.clear();
             return false;
         }
         // Z_STREAM_END ends the stream (anything after it stays undecoded) and an error ends a
@@ -128,14 +128,9 @@ bool GzipStream::feed(std::string_view piece) {
     }
 }
 
-Bytes GzipStream::take() {
-    // The room left by the doubling stays: giving it back would copy the whole text into
-    // fresh memory, and every new page costs a fault.
-    text_.resize(size_);
-    Bytes out = std::move(text_);
-    text_.clear();
-    size_ = 0;
-    return out;
+LargeText GzipStream::take() {
+    stopped_ = true;
+    return std::move(text_);
 }
 
 Bytes GzipCodec::compress(std::string_view data) const {

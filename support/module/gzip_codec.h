@@ -2,6 +2,7 @@
 // GzipCodec: gzip (RFC 1952) decoding of a whole body, and GzipStream, the same decoding fed
 // piece by piece as a body arrives; zlib does the inflating.
 
+#include "support/core/large_text.h"
 #include "support/core/texts.h"
 
 #include <memory>
@@ -37,7 +38,8 @@ private:
 // stream that would decode to more than maxOutput bytes fails.
 class GzipStream {
 public:
-    explicit GzipStream(size_t maxOutput = GzipCodec::kMaxOutputBytes);
+    // expectedOutput, when known, is about the size the text will reach.
+    explicit GzipStream(size_t maxOutput = GzipCodec::kMaxOutputBytes, size_t expectedOutput = 0);
     ~GzipStream();
     GzipStream(const GzipStream&) = delete;
     GzipStream& operator=(const GzipStream&) = delete;
@@ -48,8 +50,9 @@ public:
     // The stream reached its proper end (a cut-off stream decodes to a prefix of its data).
     bool ended() const { return ended_; }
     bool failed() const { return failed_; }
-    // The decoded text; empty after a failure. Leaves the stream empty.
-    Bytes take();
+    // The decoded text; empty after a failure. Leaves the stream empty: further pieces are
+    // ignored until reset.
+    LargeText take();
     // Starts a new stream (the answer after a redirect brings a body of its own).
     void reset();
 
@@ -57,8 +60,8 @@ private:
     struct Inflater;
     std::unique_ptr<Inflater> inflater_;
     size_t maxOutput_;
-    Bytes text_;
-    size_t size_ = 0; // bytes of text_ decoded so far; the rest is room
+    size_t expectedOutput_;
+    LargeText text_;
     bool ended_ = false;
     bool stopped_ = false; // a bad stream or its end: further input is not decoded
     bool failed_ = false;

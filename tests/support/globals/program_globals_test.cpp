@@ -14,9 +14,10 @@ void expectFreshState() {
     EXPECT_TRUE(g.freeGames.empty());
     for (const std::string* text :
          {&g.versionText, &g.titleText, &g.dataRegionName, &g.dataRegionCode, &g.onSaleTotal,
-          &g.onSalePaths, &g.nameLanguage, &g.catalogText}) {
+          &g.onSalePaths, &g.nameLanguage}) {
         EXPECT_TRUE(text->empty());
     }
+    EXPECT_TRUE(g.catalogText.empty());
     EXPECT_EQ(g.rankingSortBound, 0);
     EXPECT_EQ(g.offerTypeCounts.baseGames + g.offerTypeCounts.dlc + g.offerTypeCounts.bundles +
                   g.offerTypeCounts.inGamePurchases + g.offerTypeCounts.subscriptions,

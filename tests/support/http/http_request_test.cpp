@@ -254,6 +254,33 @@ TEST_F(ServerTest, HttpsTrustsOnlyTheConfiguredAuthority) {
     }
 }
 
+TEST_F(ServerTest, HttpsReadsTheAuthorityFileAgainWhenItChanges) {
+    // The certificates are read once and shared between requests; a file rewritten under the
+    // same name (a demo store started anew) must count with its new content.
+    ASSERT_FALSE(identity().empty());
+    ASSERT_TRUE(secure_.start(&identity()));
+    ServerResponse response;
+    response.body = "secure";
+    answer(response);
+    const std::string stranger = makeLoopbackIdentity("Yet another CA").caPem;
+    const std::string url = "https://127.0.0.1:" + std::to_string(secure_.port()) + "/";
+    const struct {
+        const std::string* pem;
+        bool works;
+    } steps[] = {{&identity().caPem, true}, {&stranger, false}, {&identity().caPem, true}};
+    const std::string path = tempFile("rewritten_ca.pem", "");
+    setExtraCaFile(path);
+    int step = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(step++);
+        writeTextFile(path, *s.pem);
+        HttpRequest request;
+        request.open("GET", url);
+        request.send();
+        EXPECT_EQ(request.status(), s.works ? 200 : 0);
+    }
+}
+
 TEST_F(ServerTest, TransportFailuresGiveStatusZeroAndEmptyValues) {
     ASSERT_TRUE(plain_.start());
     struct Case {

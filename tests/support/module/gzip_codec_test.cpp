@@ -229,7 +229,7 @@ StreamResult feedInPieces(std::string_view bytes, size_t pieceSize,
     StreamResult result;
     result.ended = stream.ended();
     result.failed = stream.failed();
-    result.text = stream.take();
+    result.text = stream.take().release();
     return result;
 }
 
@@ -304,7 +304,7 @@ TEST(GzipStreamTest, ResetStartsANewStream) {
     stream.reset();
     stream.feed(codec.compress(second));
     EXPECT_TRUE(stream.ended());
-    EXPECT_EQ(stream.take(), second);
+    EXPECT_EQ(stream.take().view(), second);
 }
 
 } // namespace
