@@ -5,6 +5,7 @@
 // lock is taken for the texts. Long-lived objects are owned here.
 
 #include "support/core/large_text.h"
+
 #include <array>
 #include <memory>
 #include <string>

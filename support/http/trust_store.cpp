@@ -2,13 +2,12 @@
 
 #include "support/http/endpoints.h"
 
+#include <algorithm>
+#include <fstream>
+#include <mutex>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-
-#include <fstream>
-#include <iterator>
-#include <mutex>
 #include <string>
 
 namespace pricewren {

@@ -4,9 +4,8 @@
 // which each new connection would otherwise pay again; the store is read once and shared.
 
 #include <curl/curl.h>
-#include <openssl/ossl_typ.h>
-
 #include <memory>
+#include <openssl/ossl_typ.h>
 
 namespace pricewren {
 

@@ -1,9 +1,8 @@
 #include "support/core/large_text.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace pricewren {
 namespace {
