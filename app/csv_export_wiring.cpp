@@ -90,9 +90,9 @@ private:
             return;
         }
         // One bulk read of the list; the rows are joined with the prices on the worker.
-        auto columns = std::make_shared<const ExportColumns>(exportColumns(window_.gameList()));
+        auto rows = std::make_shared<const ExportRows>(exportRows(window_.gameList()));
         std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
-        if (!anyPricedRow(*columns, *table)) {
+        if (!anyPricedRow(*rows, *table)) {
             platform::messageBox(nothingToExportText, "提示");
             return;
         }
@@ -114,8 +114,8 @@ private:
 
         const std::shared_ptr<GuiLink> link = link_;
         platform::startThread(
-            [this, link, columns, table = std::move(table), rates, path] {
-                const std::vector<CsvGame> games = gamesToExport(*columns, *table);
+            [this, link, rows, table = std::move(table), rates, path] {
+                const std::vector<CsvGame> games = gamesToExport(*rows, *table);
                 long long shownPercent = 0;
                 const bool written = writePriceCsvFile(path, games, rates, [&](std::size_t done) {
                     // The status bar changes with each whole percent, not with each row.

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 
@@ -89,13 +90,16 @@ private:
             sources.dataRegion = [] { return regionIndexOfCode(globals().dataRegionCode); };
             chart_ = new PriceChartWindow(std::move(sources), &window_);
         }
-        followCurrentRow(true);
         if (!chart_->isVisible()) {
             chart_->placeBeside(window_); // where the user looks, and all of it on the screen
         }
         chart_->show();
         chart_->raise();
         chart_->activateWindow();
+        // The game's chart is built on the next turn of the event loop: making the window and
+        // building a chart each hold the window thread several milliseconds, and one after the
+        // other they made a pause the user could feel.
+        QTimer::singleShot(0, chart_, [this] { followCurrentRow(true); });
     }
 
     void followCurrentRow(bool evenWhenHidden = false) {

@@ -5,10 +5,13 @@
 // Every operation may be called from any thread: the implementation runs it on the GUI thread
 // and waits. Row and column indexes start at 0.
 
+#include "support/core/packed_texts.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +113,21 @@ public:
             texts.push_back(cell(row, column));
         }
         return texts;
+    }
+
+    // The cells of the given columns, row by row: text row * columns.size() + k is column
+    // columns[k] of that row (empty for a column that does not exist). One block of memory holds
+    // them all, which makes this the way to read a long list in one go.
+    virtual PackedTexts rowCells(std::span<const int> columns) const {
+        PackedTexts cells;
+        const int rows = rowCount();
+        cells.reserve(static_cast<std::size_t>(rows) * columns.size(), 0);
+        for (int row = 0; row < rows; ++row) {
+            for (const int c : columns) {
+                cells.push_back(c >= 0 && c < column::count ? cell(row, c) : std::string());
+            }
+        }
+        return cells;
     }
 
     // A row tag is a number that a caller attaches to a row to find again what it derived from

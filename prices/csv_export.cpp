@@ -43,20 +43,18 @@ std::string padded(int value, int width) {
 namespace {
 
 template <typename RecordOf>
-std::vector<CsvGame> joinPriced(const ExportColumns& columns, const RecordOf& recordOf) {
+std::vector<CsvGame> joinPriced(const ExportRows& rows, const RecordOf& recordOf) {
     std::vector<CsvGame> games;
-    const std::size_t rows = std::min({columns.offerIds.size(), columns.types.size(),
-                                       columns.names.size(), columns.storePaths.size()});
-    for (std::size_t row = 0; row < rows; ++row) {
-        const PriceRecord* record = recordOf(columns.offerIds[row]);
+    for (std::size_t row = 0; row < rows.count(); ++row) {
+        const PriceRecord* record = recordOf(rows.cell(row, ExportRows::offerId));
         if (record == nullptr) {
             continue;
         }
         CsvGame game;
-        game.offerId = columns.offerIds[row];
-        game.type = columns.types[row];
-        game.name = columns.names[row];
-        game.storePath = columns.storePaths[row];
+        game.offerId = rows.cell(row, ExportRows::offerId);
+        game.type = rows.cell(row, ExportRows::type);
+        game.name = rows.cell(row, ExportRows::name);
+        game.storePath = rows.cell(row, ExportRows::storePath);
         game.prices = record->prices;
         games.push_back(std::move(game));
     }
@@ -65,23 +63,21 @@ std::vector<CsvGame> joinPriced(const ExportColumns& columns, const RecordOf& re
 
 } // namespace
 
-ExportColumns exportColumns(const GameList& list) {
-    ExportColumns columns;
-    columns.offerIds = list.columnTexts(column::offerId);
-    columns.types = list.columnTexts(column::typeLabel);
-    columns.names = list.columnTexts(column::displayName);
-    columns.storePaths = list.columnTexts(column::offerPath);
-    return columns;
+ExportRows exportRows(const GameList& list) {
+    // In the order of ExportRows' cell numbers.
+    constexpr int columns[] = {column::offerId, column::typeLabel, column::displayName,
+                               column::offerPath};
+    static_assert(std::size(columns) == ExportRows::cellsPerRow);
+    return ExportRows{list.rowCells(columns)};
 }
 
-std::vector<CsvGame> gamesToExport(const ExportColumns& columns, const PriceTableSnapshot& table) {
-    return joinPriced(columns,
-                      [&table](const std::string& offerId) { return table.find(offerId); });
+std::vector<CsvGame> gamesToExport(const ExportRows& rows, const PriceTableSnapshot& table) {
+    return joinPriced(rows, [&table](std::string_view offerId) { return table.find(offerId); });
 }
 
-bool anyPricedRow(const ExportColumns& columns, const PriceTableSnapshot& table) {
-    for (const std::string& offerId : columns.offerIds) {
-        if (table.find(offerId) != nullptr) {
+bool anyPricedRow(const ExportRows& rows, const PriceTableSnapshot& table) {
+    for (std::size_t row = 0; row < rows.count(); ++row) {
+        if (table.find(rows.cell(row, ExportRows::offerId)) != nullptr) {
             return true;
         }
     }
@@ -93,7 +89,7 @@ std::vector<CsvGame> gamesToExport(const GameList& list, const std::vector<Price
     for (const PriceRecord& record : table) {
         records.emplace(record.offerId, &record); // keeps the first record of an id
     }
-    return joinPriced(exportColumns(list), [&records](const std::string& offerId) {
+    return joinPriced(exportRows(list), [&records](std::string_view offerId) {
         const auto found = records.find(offerId);
         return found == records.end() ? nullptr : found->second;
     });

@@ -26,20 +26,26 @@ struct CsvGame {
 };
 
 // The rows of the list whose offer has a price record, in list order, with the first record of
-// each offer id (the record the price query keeps up to date). The list is read a column at a
-// time (one trip to the window's thread each).
+// each offer id (the record the price query keeps up to date).
 std::vector<CsvGame> gamesToExport(const GameList& list, const std::vector<PriceRecord>& table);
 
 // The same in two steps, so that only the first holds the window's thread: the list's cells
 // the file needs, copied in one bulk read, then the rows whose offer has a record in a settled
 // copy of the price table, joined anywhere.
-struct ExportColumns {
-    std::vector<std::string> offerIds, types, names, storePaths;
+struct ExportRows {
+    // A row's cells, in this order.
+    enum Cell : int { offerId, type, name, storePath, cellsPerRow };
+    PackedTexts cells;
+
+    std::size_t count() const { return cells.size() / cellsPerRow; }
+    std::string_view cell(std::size_t row, Cell which) const {
+        return cells[row * cellsPerRow + static_cast<std::size_t>(which)];
+    }
 };
-ExportColumns exportColumns(const GameList& list);
-std::vector<CsvGame> gamesToExport(const ExportColumns& columns, const PriceTableSnapshot& table);
-// Whether any row of the columns has a record (stops at the first).
-bool anyPricedRow(const ExportColumns& columns, const PriceTableSnapshot& table);
+ExportRows exportRows(const GameList& list);
+std::vector<CsvGame> gamesToExport(const ExportRows& rows, const PriceTableSnapshot& table);
+// Whether any row has a record (stops at the first).
+bool anyPricedRow(const ExportRows& rows, const PriceTableSnapshot& table);
 
 // The whole file: byte-order mark, the header line, one line per game (offer id, type, name,
 // store path, then per region the price as received and its yuan amount with the given rate

@@ -143,6 +143,12 @@ std::vector<std::string> GameListControl::columnTexts(int column) const {
     return texts;
 }
 
+PackedTexts GameListControl::rowCells(std::span<const int> columns) const {
+    PackedTexts cells;
+    runOnGuiThread([&] { cells = model_.rowCells(columns); });
+    return cells;
+}
+
 std::vector<std::uint64_t> GameListControl::rowTags() const {
     std::vector<std::uint64_t> tags;
     runOnGuiThread([&] { tags = model_.rowTags(); });

@@ -37,6 +37,7 @@ public:
     void sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) override;
     void reorderRows(std::vector<int> order) override;
     std::vector<std::string> columnTexts(int column) const override;
+    PackedTexts rowCells(std::span<const int> columns) const override;
     std::vector<std::uint64_t> rowTags() const override;
     void setRowTags(std::vector<RowTag> tags) override;
 

@@ -324,6 +324,22 @@ std::vector<std::string> GameListModel::columnTexts(int column) const {
     return texts;
 }
 
+PackedTexts GameListModel::rowCells(std::span<const int> columns) const {
+    // A cell of the list is some tens of bytes: a long list's block is then prepared for large
+    // pages from the start (fresh memory faulted in 4 KiB pages was most of the time).
+    constexpr std::size_t typicalCellBytes = 32;
+    const std::size_t count = rows_.size() * columns.size();
+    PackedTexts cells;
+    cells.reserve(count, count * typicalCellBytes);
+    for (const Entry& entry : rows_) {
+        for (const int c : columns) {
+            cells.push_back(c >= 0 && c < column::count ? std::string_view(textOf(entry, c))
+                                                        : std::string_view());
+        }
+    }
+    return cells;
+}
+
 void GameListModel::setItemValue(int row, std::intptr_t value) {
     if (row >= 0 && row < rows()) {
         rows_[row].value = value;

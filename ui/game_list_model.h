@@ -58,6 +58,7 @@ public:
     // The cell without a copy; valid until the row's cells or the rows change.
     const std::string& cellRef(int row, int column) const;
     std::vector<std::string> columnTexts(int column) const;
+    PackedTexts rowCells(std::span<const int> columns) const;
     int rows() const { return static_cast<int>(rows_.size()); }
 
     void setItemValue(int row, std::intptr_t value);

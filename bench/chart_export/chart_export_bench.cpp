@@ -312,7 +312,8 @@ int main(int argc, char** argv) {
     window->show();
     pumpFor(300);
     GapProbe gaps;
-    app.takeWorst();
+    app.takeWorst(); // the set-up's holds do not count
+    app.takeWorstCpu();
 
     // Opening the chart, until the first game's history is drawn.
     QAction* chartItem = menuItem(*window, chartItemText);

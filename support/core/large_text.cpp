@@ -78,6 +78,10 @@ void LargeText::grow(std::size_t written) {
     size_ += written;
 }
 
+void LargeText::truncate(std::size_t size) {
+    size_ = std::min(size, size_);
+}
+
 void LargeText::clear() {
     unmap();
     std::string().swap(owned_);
@@ -124,10 +128,10 @@ bool LargeText::mapTo([[maybe_unused]] std::size_t maxBytes,
     mapped_ = reinterpret_cast<char*>(aligned);
     mappedBytes_ = wanted;
 #if defined(MADV_HUGEPAGE)
-    // A text expected to be small keeps its first 2 MiB in small pages: a large page would cost
-    // 2 MiB of memory and their clearing for a text of a few bytes. Declined advice (no large
-    // pages on this system) changes nothing.
-    const std::size_t smallPart = expectedBytes >= kLargePage ? 0 : kLargePage;
+    // A text not expected to reach a few hundred kilobytes keeps its first 2 MiB in small
+    // pages: a large page would cost 2 MiB of memory and their clearing for a text of a few
+    // bytes. Declined advice (no large pages on this system) changes nothing.
+    const std::size_t smallPart = expectedBytes >= kLargePage / 8 ? 0 : kLargePage;
     if (wanted > smallPart) {
         (void)madvise(mapped_ + smallPart, wanted - smallPart, MADV_HUGEPAGE);
     }

@@ -39,6 +39,8 @@ public:
     // call grow with the number of bytes written. Asking again may give a larger space.
     std::span<char> room();
     void grow(std::size_t written);
+    // Keeps the first `size` bytes (no more than there are).
+    void truncate(std::size_t size);
 
     // Empties the text and gives its memory back.
     void clear();

@@ -186,6 +186,8 @@ TEST_F(HistoryChartExportWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
     PriceChartWindow* chart = priceChartWindowOf(*window);
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isVisible());
+    // The window shows at once; the game's chart is drawn on the next turn of the event loop.
+    ASSERT_TRUE(pumpUntil([&] { return chart->offerId() == ids[0]; }));
     // All of it on the main window's screen, its frame too.
     EXPECT_TRUE(window->screen()->availableGeometry().contains(chart->frameGeometry()));
     EXPECT_EQ(chart->offerId(), ids[0]);
@@ -240,7 +242,7 @@ TEST_F(HistoryChartExportWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
     window->gameList().setCurrentRow(0);
     EXPECT_EQ(chart->offerId(), ids[3]);
     item->trigger();
-    EXPECT_EQ(chart->offerId(), ids[0]);
+    EXPECT_TRUE(pumpUntil([&] { return chart->offerId() == ids[0]; }));
 }
 
 TEST_F(HistoryChartExportWiringTest, ExportWritesThePricedRowsInListOrder) {

@@ -95,7 +95,7 @@ TEST_F(StoreAddressWiringTest, TheFoundGameIsTheCurrentRowOfDetailsRankingAndCha
     chartItem->trigger();
     PriceChartWindow* chart = priceChartWindowOf(*window);
     ASSERT_NE(chart, nullptr);
-    ASSERT_EQ(chart->offerId(), rows[0][column::offerId]);
+    ASSERT_TRUE(pumpUntil([&] { return chart->offerId() == rows[0][column::offerId]; }));
 
     answer = "https://www.example.com/usa/zh-tw/store" + rows[2][column::offerPath] + "/";
     window->queryByAddressAction()->trigger();

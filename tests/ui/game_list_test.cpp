@@ -311,5 +311,27 @@ TEST_F(GameListTest, ManyBatchesKeepEveryRowInPlace) {
     EXPECT_TRUE(list.columnTexts(-1).empty());
 }
 
+TEST_F(GameListTest, RowCellsReadTheChosenColumnsRowByRow) {
+    list.appendRows({row("B", "beta"), row("A", ""), row("C", "gamma")});
+    list.setCell(2, column::firstPrice, "NT$ 990");
+    list.reorderRows({1, 0, 2}); // the read follows the rows' current order
+    // Columns in any order, one twice, and two that do not exist (which read as empty).
+    const int columns[] = {column::displayName, column::offerId, -1,
+                           column::firstPrice,  column::offerId, column::count};
+    const PackedTexts cells = list.rowCells(columns);
+    const std::vector<std::vector<std::string>> expected = {
+        {"", "A", "", "", "A", ""},
+        {"beta", "B", "", "", "B", ""},
+        {"gamma", "C", "", "NT$ 990", "C", ""},
+    };
+    ASSERT_EQ(cells.size(), expected.size() * std::size(columns));
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        for (std::size_t k = 0; k < std::size(columns); ++k) {
+            EXPECT_EQ(cells[r * std::size(columns) + k], expected[r][k]) << r << "," << k;
+        }
+    }
+    EXPECT_TRUE(list.rowCells({}).empty());
+}
+
 } // namespace
 } // namespace pricewren
