@@ -32,10 +32,6 @@ Bytes readCatalogFile() {
 
 constexpr std::chrono::milliseconds progressInterval{250};
 
-// What a store's catalog inflates to, give or take: tens of megabytes (the decoder's memory is
-// prepared for a text this large from the start).
-constexpr std::size_t kCatalogTextBytes = std::size_t{16} << 20;
-
 // Writes the kept catalog beside the listing, which does not need it: the file (with its
 // flush to disk) costs tens of milliseconds that would otherwise hold the window disabled.
 // The write has ended when the catalog run ends, whichever way it ends.
@@ -115,7 +111,7 @@ void runCatalog(WindowOps& window, const CatalogRunHooks& hooks) {
     g.catalogText = downloadCatalog(window, keeping);
     if (g.catalogText.empty()) {
         // This region's kept catalog comes before the local file; a damaged one counts as none.
-        if (std::optional<Bytes> kept = keptCatalogText(g.dataRegionCode, g.nameLanguage)) {
+        if (std::optional<LargeText> kept = keptCatalogText(g.dataRegionCode, g.nameLanguage)) {
             platform::messageBox(localCatalogText, localCatalogTitle);
             g.catalogText = std::move(*kept);
         } else {

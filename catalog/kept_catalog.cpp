@@ -59,7 +59,8 @@ bool keepCatalog(std::string_view gzipBytes, std::size_t decodedSize, std::strin
            platform::writeWholeFile(path, gzipBytes);
 }
 
-std::optional<Bytes> keptCatalogText(std::string_view regionCode, std::string_view nameLanguage) {
+std::optional<LargeText> keptCatalogText(std::string_view regionCode,
+                                         std::string_view nameLanguage) {
     const std::string path = keptCatalogPath(regionCode, nameLanguage);
     if (path.empty() || !globals().gzipCodec) {
         return std::nullopt;
@@ -68,7 +69,8 @@ std::optional<Bytes> keptCatalogText(std::string_view regionCode, std::string_vi
     if (!bytes) {
         return std::nullopt;
     }
-    Bytes text = globals().gzipCodec->decompress(*bytes);
+    LargeText text =
+        globals().gzipCodec->decompressLarge(*bytes, GzipCodec::kMaxOutputBytes, kCatalogTextBytes);
     const bool whole = decodedWhole(*bytes, text.size());
     bytes.reset();
     if (text.empty() || !whole) {

@@ -3,6 +3,7 @@
 // language, kept in the data folder, so that a start whose download fails lists that region's
 // own last catalog before falling back to the local catalog file.
 
+#include "support/core/large_text.h"
 #include "support/core/texts.h"
 
 #include <cstddef>
@@ -11,6 +12,10 @@
 #include <string_view>
 
 namespace pricewren {
+
+// What a store's catalog inflates to, give or take: tens of megabytes (the decoder's memory is
+// prepared for a text this large from the start).
+inline constexpr std::size_t kCatalogTextBytes = std::size_t{16} << 20;
 
 // "catalog-<region code>-<locale>.json.gz", the locale as the catalog address has it
 // ("zh_TW" for the Chinese name language, "en_<region code>" for any other); empty when the
@@ -26,6 +31,7 @@ bool keepCatalog(std::string_view gzipBytes, std::size_t decodedSize, std::strin
 // The kept catalog's text: decompressed with the program's gzip codec and parsed once as a
 // check. nullopt when there is none, or it does not decompress or parse: then it counts as
 // missing.
-std::optional<Bytes> keptCatalogText(std::string_view regionCode, std::string_view nameLanguage);
+std::optional<LargeText> keptCatalogText(std::string_view regionCode,
+                                         std::string_view nameLanguage);
 
 } // namespace pricewren

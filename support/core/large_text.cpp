@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
+// Larger bounds than this are not reserved as address space (they stand for "no bound").
+constexpr std::size_t kMaxReservedBytes = std::size_t{1} << 40;
+
 // An ordinary string starts with this much room and doubles from there.
 constexpr std::size_t kFirstRoom = 32 * 1024;
 
@@ -104,7 +107,7 @@ std::string LargeText::release() {
 bool LargeText::mapTo([[maybe_unused]] std::size_t maxBytes,
                       [[maybe_unused]] std::size_t expectedBytes) {
 #if defined(__linux__) && defined(MAP_NORESERVE)
-    if (maxBytes == 0) {
+    if (maxBytes == 0 || maxBytes > kMaxReservedBytes) {
         return false;
     }
     // Address space only: a page takes memory when it is first written. One large page more

@@ -1,6 +1,7 @@
 #include "support/module/gzip_codec.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <zlib.h>
 
@@ -39,7 +40,12 @@ bool GzipCodec::load() {
 }
 
 Bytes GzipCodec::decompress(std::string_view data, size_t maxOutput, bool* streamEnded) const {
-    GzipStream stream(maxOutput);
+    return decompressLarge(data, maxOutput, 0, streamEnded).release();
+}
+
+LargeText GzipCodec::decompressLarge(std::string_view data, size_t maxOutput, size_t expectedOutput,
+                                     bool* streamEnded) const {
+    GzipStream stream(maxOutput, expectedOutput);
     // Handed over as a download would bring it: in slices (which measured faster than one
     // call over the whole body).
     for (size_t at = 0; at < data.size() && !stream.failed() && !stream.ended(); at += kFeedSlice) {
@@ -51,7 +57,7 @@ Bytes GzipCodec::decompress(std::string_view data, size_t maxOutput, bool* strea
     if (streamEnded != nullptr) {
         *streamEnded = stream.ended() && !stream.failed();
     }
-    return stream.take().release();
+    return stream.take();
 }
 
 struct GzipStream::Inflater {
@@ -69,14 +75,20 @@ GzipStream::GzipStream(size_t maxOutput, size_t expectedOutput)
     : inflater_(std::make_unique<Inflater>()), maxOutput_(maxOutput),
       expectedOutput_(expectedOutput) {
     failed_ = !inflater_->ready;
-    text_.reserve(maxOutput_ + 1, expectedOutput_);
+    reserveText();
+}
+
+void GzipStream::reserveText() {
+    // Room for one more byte than the bound allows, so that a stream going past it is seen.
+    const size_t room = maxOutput_ < SIZE_MAX ? maxOutput_ + 1 : maxOutput_;
+    text_.reserve(room, expectedOutput_);
 }
 
 GzipStream::~GzipStream() = default;
 
 void GzipStream::reset() {
     inflater_ = std::make_unique<Inflater>();
-    text_.reserve(maxOutput_ + 1, expectedOutput_);
+    reserveText();
     ended_ = false;
     stopped_ = false;
     failed_ = !inflater_->ready;
@@ -93,8 +105,6 @@ bool GzipStream::feed(std::string_view piece) {
     stream.next_in = inputBytes(piece, 0);
     stream.avail_in = static_cast<uInt>(std::min(piece.size(), kMaxSlice));
     for (;;) {
-        // The text has room for one more byte than the bound allows, so that a stream going
-        // past it is seen.
         const std::span<char> room = text_.room();
         const size_t roomBytes = std::min(room.size(), kMaxSlice);
         int rc = Z_BUF_ERROR;

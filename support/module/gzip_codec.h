@@ -26,6 +26,10 @@ public:
     // stream decodes to a prefix of its data).
     Bytes decompress(std::string_view data, size_t maxOutput = kMaxOutputBytes,
                      bool* streamEnded = nullptr) const;
+    // The same into a LargeText, for a text of megabytes; expectedOutput, when known, is about
+    // the size it will reach.
+    LargeText decompressLarge(std::string_view data, size_t maxOutput, size_t expectedOutput,
+                              bool* streamEnded = nullptr) const;
 
 private:
     bool loaded_ = false;
@@ -57,6 +61,8 @@ public:
     void reset();
 
 private:
+    void reserveText();
+
     struct Inflater;
     std::unique_ptr<Inflater> inflater_;
     size_t maxOutput_;
