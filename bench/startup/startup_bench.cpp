@@ -147,6 +147,15 @@ StartupRun runStartup() {
     return run;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double phase(const StartupRun& run, const std::string& from, const std::string& to) {
     const auto a = run.captionAt.find(from);
     const auto b = run.captionAt.find(to);
@@ -199,6 +208,7 @@ int main(int argc, char** argv) {
     }
     double fetchInflateSeconds = 1e9;
     double fetchDropSeconds = 1e9;
+    std::vector<double> dropSamples;
     double baselineSeconds = 1e9;
     std::size_t gzipBytes = 0;
     std::size_t baselineRows = 0;
@@ -213,6 +223,7 @@ int main(int argc, char** argv) {
                 bench::curlFetch(url, store->caFile(), bench::Inflate::DropText);
             if (dropped.ok) {
                 fetchDropSeconds = std::min(fetchDropSeconds, dropped.seconds);
+                dropSamples.push_back(dropped.seconds);
             }
             const auto start = Clock::now();
             bench::CurlFetch fetched = bench::curlFetch(url, store->caFile(), bench::Inflate::No);
@@ -227,11 +238,13 @@ int main(int argc, char** argv) {
     sampleBaselines();
 
     StartupRun best;
+    std::vector<double> downloads; // every run's download phase
     for (int r = 0; r < runs; ++r) {
         const StartupRun run = runStartup();
         if (!run.ok) {
             return 1;
         }
+        downloads.push_back(phase(run, "download", std::string(loadingCaption)));
         if (!best.ok || run.seconds < best.seconds) {
             best = run;
         }
@@ -255,6 +268,16 @@ int main(int argc, char** argv) {
     std::printf("# curl_zlib_window_only_seconds=%.4f download_ratio_to_it=%.2f (the text "
                 "inflated into a small window and dropped)\n",
                 fetchDropSeconds, downloadSeconds / fetchDropSeconds);
+    // The best run's download says little on its own: the run is chosen by its total, and
+    // the machine's other work stretches single phases. Each side's best and median, then.
+    const double downloadBest = *std::min_element(downloads.begin(), downloads.end());
+    const double downloadMedian = median(downloads);
+    const double dropMedian = median(dropSamples);
+    std::printf("# download over %zu runs: best=%.4f median=%.4f; curl + zlib window only over "
+                "%zu samples: best=%.4f median=%.4f; ratio best=%.2f median=%.2f\n",
+                downloads.size(), downloadBest, downloadMedian, dropSamples.size(),
+                fetchDropSeconds, dropMedian, downloadBest / fetchDropSeconds,
+                downloadMedian / dropMedian);
     std::printf("# baseline_seconds=%.4f (curl + zlib + RapidJSON to rows)\n", baselineSeconds);
     std::printf("RESULT name=startup seconds=%.4f ratio=%.2f waits_ms=%.0f\n", best.seconds,
                 best.seconds / baselineSeconds, best.waitsMs);
