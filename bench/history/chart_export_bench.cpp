@@ -1,12 +1,12 @@
 // How long the window thread is held by the price chart and the CSV export over a heavy price
-// history. The history is made through the program's own writer: by default 730 daily runs of
-// 300 games in 23 regions, most prices unchanged from one run to the next and a sale every few
-// weeks. It is kept in --folder between runs of the benchmark (made again when absent).
+// history: the same two years of daily 300-game runs that history_bench times
+// (history_load.h), written through the program's own writer and kept in --folder between runs
+// of the benchmark (made again when absent).
 //
 // The main window is shown offscreen with every feature that reads the history wired; the price
-// table holds 30,000 priced games, the first 300 of them the history's. A hold is one event the
-// window thread delivered (paint, posted answer, timer, input) or one direct call of the
-// benchmark into the window (choosing the chart item, setting the current row, choosing the
+// table holds 30,000 priced games, the first 400 of them the games of the history. A hold is one
+// event the window thread delivered (paint, posted answer, timer, input) or one direct call of
+// the benchmark into the window (choosing the chart item, setting the current row, choosing the
 // export item), timed from its start to its end; a 1 ms timer also records the longest gap of
 // the event loop, which includes the machine's scheduling delays.
 //
@@ -22,18 +22,15 @@
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_chart_wiring.h"
+#include "bench/history/history_load.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
+#include "prices/price_table_snapshot.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
-
-#if __has_include("prices/price_table_snapshot.h")
-#include "prices/price_table_snapshot.h"
-#define PRICEWREN_HAS_SNAPSHOT 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -173,10 +170,6 @@ void pumpFor(int ms) {
     }
 }
 
-std::string offerIdOf(int i) {
-    return "Origin.OFR.50." + std::to_string(1000000 + i);
-}
-
 // The game's list price in region k before any sale, a stable figure per game and region.
 double basePrice(int offer, int k) {
     return 20.0 + static_cast<double>((offer * 37 + k * 101) % 400) + 0.99;
@@ -184,40 +177,6 @@ double basePrice(int offer, int k) {
 
 std::string priceText(double value) {
     return formatNumber(roundHalfAway(value, 2));
-}
-
-// Writes `runs` daily runs of `offers` games through the program's own history writer.
-void makeHistory(const fs::path& folder, int runs, int offers) {
-    PriceHistory history(folder.string(), nullptr);
-    const auto start = std::chrono::system_clock::time_point(std::chrono::hours(24 * 18000));
-    std::array<std::string, 23> rates;
-    for (const Region& region : regionTable()) {
-        rates[static_cast<std::size_t>(region.index - 1)] = "1";
-    }
-    for (int run = 0; run < runs; ++run) {
-        PriceRunReport report;
-        report.time = start + std::chrono::hours(24 * run);
-        report.rateTexts = rates;
-        report.received.reserve(static_cast<std::size_t>(offers) * 23);
-        for (int k = 1; k <= 23; ++k) {
-            for (int o = 0; o < offers; ++o) {
-                // A week's sale every five weeks or so, at a time of its own per game; a price
-                // rise of 10% after the first year.
-                const bool onSale = (run + o * 7) % 36 < 7;
-                double price = basePrice(o, k) * (run >= 365 ? 1.1 : 1.0);
-                if (onSale) {
-                    price *= 0.6;
-                }
-                report.received.push_back({offerIdOf(o), k, priceText(price)});
-            }
-        }
-        history.record(report);
-        if (run % 50 == 49) {
-            history.flush();
-            std::fprintf(stderr, "# history: %d of %d runs\n", run + 1, runs);
-        }
-    }
-    history.flush();
 }
 
 QAction* menuItem(MainWindow& window, std::string_view text) {
@@ -236,29 +195,25 @@ std::string fixed(double value) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int runs = 730;
-    int offers = 300;
+    bench::HistoryLoad load;
     int exportRows = 30000;
     int rowChanges = 50;
     fs::path folder = fs::temp_directory_path() / "pricewren-chart-export-bench";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--runs") {
-            runs = std::atoi(argv[i + 1]);
-        } else if (option == "--offers") {
-            offers = std::atoi(argv[i + 1]);
+            load.runs = std::clamp(std::atoi(argv[i + 1]), 1, 100000);
         } else if (option == "--rows") {
             exportRows = std::atoi(argv[i + 1]);
         } else if (option == "--folder") {
             folder = argv[i + 1];
         } else {
-            std::fprintf(stderr, "usage: chart_export_bench [--runs N] [--offers N] [--rows N]"
-                                 " [--folder DIR]\n");
+            std::fprintf(stderr,
+                         "usage: chart_export_bench [--runs N] [--rows N] [--folder DIR]\n");
             return 2;
         }
     }
-    offers = std::clamp(offers, 1, 100000);
-    exportRows = std::max(exportRows, offers);
+    exportRows = std::clamp(exportRows, load.gamePool, 1000000);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -266,16 +221,23 @@ int main(int argc, char** argv) {
     setUpGlobals();
 
     // The history is made again when its size or the writer's format differs from the kept one.
-    const fs::path made = folder / ("made-" + std::to_string(runs) + "x" + std::to_string(offers) +
-                                    "-v" + std::to_string(historySchemaVersion));
+    const fs::path made = folder / ("made-" + std::to_string(load.runs) + "-v" +
+                                    std::to_string(historySchemaVersion));
     if (!fs::exists(made)) {
         fs::remove_all(folder);
         fs::create_directories(folder);
-        const double ms = timed([&] { makeHistory(folder, runs, offers); });
+        const double ms = timed([&] {
+            bench::writeLoad(load, folder.string(), [&](int day, double) {
+                if (day % 50 == 49) {
+                    std::fprintf(stderr, "# history: %d of %d runs\n", day + 1, load.runs);
+                }
+            });
+        });
         std::ofstream(made) << "made\n";
         std::printf("# history made in %s s\n", fixed(ms / 1000).c_str());
     }
-    std::printf("# history: %d runs x %d games x 23 regions, %s MB\n", runs, offers,
+    std::printf("# history: %d runs x %d of %d games x 23 regions, %s MB\n", load.runs, load.games,
+                load.gamePool,
                 fixed(static_cast<double>(fs::file_size(folder / historyFileName)) / 1e6).c_str());
     fs::remove(folder / "export.csv");
     platform::setDataFolderOverride(folder.string());
@@ -291,22 +253,20 @@ int main(int argc, char** argv) {
     globals().priceTable.clear();
     for (int i = 0; i < exportRows; ++i) {
         GameRow row;
-        row[column::offerId] = offerIdOf(i);
+        row[column::offerId] = bench::loadOfferId(i);
         row[column::typeLabel] = "本体";
         row[column::itemName] = "Game " + std::to_string(i);
         row[column::displayName] = "游戏 " + std::to_string(i);
         row[column::offerPath] = "/game/" + std::to_string(i);
         rows.push_back(std::move(row));
         PriceRecord record;
-        record.offerId = offerIdOf(i);
+        record.offerId = bench::loadOfferId(i);
         for (int k = 1; k <= 23; ++k) {
             record.prices[static_cast<std::size_t>(k - 1)] = priceText(basePrice(i, k));
         }
         globals().priceTable.push_back(std::move(record));
     }
-#ifdef PRICEWREN_HAS_SNAPSHOT
     publishPriceTableSnapshot(globals().priceTable);
-#endif
     window->gameList().appendRows(std::move(rows));
     window->gameList().setCurrentRow(0);
     window->show();
@@ -338,10 +298,10 @@ int main(int argc, char** argv) {
     double slowestAnswer = 0;
     bool allDrawn = opened;
     for (int change = 1; change <= rowChanges; ++change) {
-        const int row = (change * 7) % offers;
+        const int row = (change * 7) % load.gamePool; // a game of the history
         answer.restart();
         holdOf(app, "setting the current row", [&] { window->gameList().setCurrentRow(row); });
-        const std::string id = offerIdOf(row);
+        const std::string id = bench::loadOfferId(row);
         allDrawn =
             pumpUntil([&] { return chart->offerId() == id && chart->historyChart() != nullptr; }) &&
             allDrawn;
