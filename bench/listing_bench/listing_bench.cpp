@@ -8,6 +8,7 @@
 #include "bench/listing_bench/baseline_listing.h"
 #include "bench/listing_bench/memory_peak.h"
 #include "catalog/catalog_listing.h"
+#include "catalog/kept_catalog.h"
 #include "support/globals/program_globals.h"
 #include "support/module/gzip_codec.h"
 #include "tools/catalog_gen/catalog_generator.h"
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
         const double before = bench::residentMb();
         const bool peakReset = bench::resetPeak();
         const auto start = std::chrono::steady_clock::now();
-        globals().catalogText = globals().gzipCodec->decompress(gzip);
+        // As the program inflates a catalog (a download or a kept one).
+        globals().catalogText = globals().gzipCodec->decompressLarge(
+            gzip, GzipCodec::kMaxOutputBytes, kCatalogTextBytes);
         const std::vector<std::string> labels = fillGameList(*window);
         orderBySale(window->gameList(), labels);
         window->gameList().setCurrentRow(0);
