@@ -14,13 +14,18 @@ namespace pricewren {
 
 namespace {
 
-// A CA file is a few kilobytes; a larger one is not read for the comparison below.
-constexpr std::streamsize kMaxCaFileBytes = 1024 * 1024;
+// A CA file is a few kilobytes; of a larger one, this much is read for the comparison below.
+constexpr std::streamoff kMaxCaFileBytes = 1024 * 1024;
 
 std::string fileContent(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string content(static_cast<std::size_t>(kMaxCaFileBytes) + 1, '\0');
-    in.read(content.data(), kMaxCaFileBytes + 1);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size <= 0) {
+        return {};
+    }
+    std::string content(static_cast<std::size_t>(std::min(size, kMaxCaFileBytes)), '\0');
+    in.seekg(0);
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
     content.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     return content;
 }
