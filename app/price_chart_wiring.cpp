@@ -97,8 +97,8 @@ private:
         chart_->raise();
         chart_->activateWindow();
         // The game's chart is built on the next turn of the event loop: making the window and
-        // building a chart each hold the window thread several milliseconds, and one after the
-        // other they made a pause the user could feel.
+        // building a chart each hold the window thread several milliseconds, and in one go they
+        // held it for longer than a frame.
         QTimer::singleShot(0, chart_, [this] { followCurrentRow(true); });
     }
 
