@@ -5,12 +5,15 @@
 #include "prices/region_table.h"
 #include "tests/fakes/temp_folder.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace pricewren {
 namespace {
@@ -375,6 +378,37 @@ TEST_F(HistoryStorageTest, TheFileIsCheckedAfterAnUncleanEndOrAWeekAfterTheLastC
         EXPECT_EQ(history.entriesFor("A").size(), 1u);
     }
     EXPECT_FALSE(fs::exists(folder / "prices.sqlite.open")); // removed at the clean end
+}
+
+// A program killed while its history is open (no destructor, no exit handler) leaves the
+// marker behind, and the next open checks the file; the run it had written is still there.
+TEST_F(HistoryStorageTest, AKilledProgramLeavesTheCheckToTheNextOpen) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A process of its own, killed with the history open and a run written.
+        PriceHistory dying(folder.string(), nullptr);
+        dying.record(askingRun(1000, {"A"}, {{"A", 1, "100"}}));
+        dying.flush();
+        raise(SIGKILL);
+        _exit(1); // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(fs::exists(folder / "prices.sqlite.open"));
+
+    {
+        PriceHistory next(folder.string(), nullptr);
+        next.flush();
+        EXPECT_TRUE(next.isOpen());
+        EXPECT_TRUE(next.checkedOnOpen());
+        EXPECT_EQ(next.entriesFor("A").size(), 1u);
+    }
+    // That open ended cleanly: the one after it does not check again.
+    PriceHistory after(folder.string(), nullptr);
+    after.flush();
+    EXPECT_FALSE(after.checkedOnOpen());
 }
 
 // Another instance writing when the history opens: the open waits a little, gives up without
