@@ -6,6 +6,7 @@
 #include "app/feature_wiring.h"
 #include "app/price_chart_wiring.h"
 #include "listui/selection_details.h"
+#include "platform/platform.h"
 #include "prices/csv_export.h"
 #include "prices/price_table_snapshot.h"
 #include "support/core/numbers.h"
@@ -66,6 +67,9 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // A worker that outlives the window still holds the history, and closing it removes
+        // the database's side files: the folder goes once every worker has ended.
+        EXPECT_TRUE(pumpUntil([] { return platform::workerThreadsRunning() == 0; }));
         setExportFileHook({});
         platform::setDataFolderOverride({});
         testing::makeFolderWritable(dataFolder);

@@ -64,6 +64,9 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // A worker that outlives the window still holds the history, and closing it removes
+        // the database's side files: the folder goes once every worker has ended.
+        EXPECT_TRUE(pumpUntil([] { return platform::workerThreadsRunning() == 0; }));
         platform::setDataFolderOverride({});
         fs::remove_all(dataFolder);
         PriceStoreTest::TearDown();
