@@ -10,11 +10,10 @@
 namespace pricewren {
 
 // Where the system allows, the text lives in address space reserved for its largest size
-// beforehand and backed by large pages (past its first 2 MiB, unless it is expected to be large):
-// it never moves while it grows, and
-// its memory costs one fault per 2 MiB instead of one per 4 KiB (in a virtual machine, faulting
-// a catalog's text in 4 KiB pages cost several times the inflating). Elsewhere it is an ordinary
-// string that doubles.
+// beforehand and backed by large pages (past its first 2 MiB, unless it is expected to be
+// large): it never moves while it grows, and its memory costs one fault per 2 MiB instead of one
+// per 4 KiB (in a virtual machine, faulting a catalog's text in 4 KiB pages cost several times
+// the inflating). Elsewhere it is an ordinary string that doubles.
 class LargeText {
 public:
     LargeText() = default;
