@@ -29,6 +29,7 @@
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 #include "support/globals/program_globals.h"
+#include "tests/ui/query_menu_item.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
 
@@ -179,15 +180,6 @@ std::string priceText(double value) {
     return formatNumber(roundHalfAway(value, 2));
 }
 
-QAction* menuItem(MainWindow& window, std::string_view text) {
-    for (QAction* action : window.queryMenu()->actions()) {
-        if (action->text() == QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
-            return action;
-        }
-    }
-    return nullptr;
-}
-
 std::string fixed(double value) {
     return formatNumber(roundHalfAway(value, 1));
 }
@@ -276,8 +268,8 @@ int main(int argc, char** argv) {
     app.takeWorstCpu();
 
     // Opening the chart, until the first game's history is drawn.
-    QAction* chartItem = menuItem(*window, chartItemText);
-    QAction* exportItem = menuItem(*window, exportItemText);
+    QAction* chartItem = testing::queryMenuItem(*window, chartItemText);
+    QAction* exportItem = testing::queryMenuItem(*window, exportItemText);
     if (chartItem == nullptr || exportItem == nullptr) {
         std::fprintf(stderr, "menu items missing\n");
         return 1;

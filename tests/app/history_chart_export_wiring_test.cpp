@@ -14,6 +14,7 @@
 #include "tests/platform/test_app.h"
 #include "tests/prices/csv_reader.h"
 #include "tests/prices/price_store_fixture.h"
+#include "tests/ui/query_menu_item.h"
 #include "tools/demo_store/demo_pages.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
@@ -131,13 +132,11 @@ protected:
     }
 
     QAction* menuItem(std::string_view text) const {
-        for (QAction* action : window->queryMenu()->actions()) {
-            if (action->text() == QString::fromUtf8(text.data(), text.size())) {
-                return action;
-            }
+        QAction* item = testing::queryMenuItem(*window, text);
+        if (item == nullptr) {
+            ADD_FAILURE() << "no menu item " << text;
         }
-        ADD_FAILURE() << "no menu item " << text;
-        return nullptr;
+        return item;
     }
 
     test::UsesApp app_;
