@@ -64,6 +64,7 @@ struct HttpRequest::Transfer {
     int receiveMs = 30000;
     int totalMs = -1; // -1: the process-wide default for ordinary requests
     ProgressFn progress;
+    std::stop_token stop; // a stop asked for here ends the exchange as a transport failure
     BodyPieceFn bodyPiece;
     std::size_t bodyCut = 0; // 0: no cut
 
@@ -176,7 +177,7 @@ struct HttpRequest::Transfer {
         if (t->progress) {
             t->progress(static_cast<std::int64_t>(received), static_cast<std::int64_t>(announced));
         }
-        return t->abortRequested.load() ? 1 : 0;
+        return t->abortRequested.load() || t->stop.stop_requested() ? 1 : 0;
     }
 };
 
@@ -198,6 +199,7 @@ HttpRequest::HttpRequest(const HttpRequest& other)
     transfer_->totalMs = from.totalMs;
     transfer_->progress = from.progress;
     transfer_->bodyPiece = from.bodyPiece;
+    transfer_->stop = from.stop;
     transfer_->bodyCut = from.bodyCut;
 }
 
@@ -316,6 +318,10 @@ void HttpRequest::setTotalDeadline(int ms) {
 
 void HttpRequest::setProgressCallback(ProgressFn callback) {
     transfer_->progress = std::move(callback);
+}
+
+void HttpRequest::setStopToken(std::stop_token stop) {
+    transfer_->stop = std::move(stop);
 }
 
 void HttpRequest::setBodyPieceCallback(BodyPieceFn callback) {

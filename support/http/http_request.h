@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,6 +68,10 @@ public:
     // transport failure (status 0).
     using BodyPieceFn = std::function<bool(int status, std::string_view piece)>;
     void setBodyPieceCallback(BodyPieceFn callback);
+    // Once a stop is asked for through this token, a running exchange ends within a moment as
+    // a transport failure (status 0), as abort() ends it; its owner can leave without waiting
+    // out the network.
+    void setStopToken(std::stop_token stop);
     // Keeps at most `bytes` of the answer's body: the transfer ends once they are in and the
     // answer counts as received, status and headers as sent, with its body cut (bodyWasCut).
     // 0, the default, keeps the whole body up to the process-wide limit.

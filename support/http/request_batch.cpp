@@ -285,7 +285,20 @@ void runRequestBatchEach(const std::vector<BatchRequest>& requests, const BatchO
         if (pending == 0) {
             break;
         }
-        int waitMs = 1000;
+        if (options.stop.stop_requested()) {
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                if (added[i]) {
+                    BatchAnswer stopped{0, {}, CURLE_ABORTED_BY_CALLBACK};
+                    stopped.stopped = true;
+                    endEarly(i, std::move(stopped));
+                }
+            }
+            settle();
+            pending = 0;
+            break;
+        }
+        // Short waits while a stop can come, so that it is noticed within a moment.
+        int waitMs = options.stop.stop_possible() ? 100 : 1000;
         const std::size_t finished = requests.size() - pending;
         if (options.giveUpAfterMs > 0 && latestFinish &&
             finished >= std::max<std::size_t>(1, options.giveUpOnceFinished)) {

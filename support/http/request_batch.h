@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@ struct BatchAnswer {
     int error = 0;         // libcurl's code, 0 when the transfer succeeded
     bool tooLarge = false; // the body passed its cap and was dropped
     bool givenUp = false;  // still unanswered when the batch stopped waiting for it
+    bool stopped = false;  // ended because the caller asked the batch to stop
 };
 
 struct BatchOptions {
@@ -44,6 +46,9 @@ struct BatchOptions {
     // request runs until it ends on its own or reaches its deadline.
     long giveUpAfterMs = 0;
     std::size_t giveUpOnceFinished = 1;
+    // Once a stop is asked for, every request still running is answered at once as failed
+    // (status 0, stopped set) and the batch returns.
+    std::stop_token stop;
 };
 
 struct BatchStats {
