@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "support/core/program_version.h"
 
 #include "app/watch_check_command.h"
 
@@ -35,7 +36,7 @@ std::string utf8(const QString& text) {
 
 void setUpNames() {
     QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PRICEWREN_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
 }
 
 } // namespace

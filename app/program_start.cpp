@@ -1,4 +1,5 @@
 #include "app/program_start.h"
+#include "support/core/program_version.h"
 
 #include "app/choices_wiring.h"
 #include "app/command_line.h"
@@ -22,7 +23,7 @@ namespace pricewren {
 
 void setUpApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PRICEWREN_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
     QApplication::setFont(programFont());
     setUpProgramIcon();
     installQtTranslations();

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "support/core/program_version.h"
 
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
@@ -16,7 +17,6 @@ void call(const std::function<void()>& hook) {
     }
 }
 
-constexpr const char* versionText = "1.4.1";
 constexpr const char* defaultRegionCode = "TW";
 // The most the first activation waits for the window to be on screen before the on-sale list.
 constexpr int firstActivationPauseMs = 1000;
@@ -26,7 +26,7 @@ constexpr int firstActivationPauseMs = 1000;
 void onWindowCreated(MainWindow& window, const StartupHooks& hooks) {
     ProgramGlobals& g = globals();
     call(hooks.showRegionDialog);
-    g.versionText = versionText;
+    g.versionText = std::string(kProgramVersion);
     // The title keeps the designed caption as its head; the caption shown stays as it is.
     g.titleText = concatTexts({window.caption(), g.versionText});
     call(hooks.installListPainting);

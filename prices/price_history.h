@@ -12,6 +12,7 @@
 // file beside it is written at opening and removed when the history closes), before it is
 // migrated, and otherwise once a week.
 
+#include "prices/history_entry.h"
 #include "prices/price_run_report.h"
 
 #include <condition_variable>
@@ -33,29 +34,6 @@ struct WriteCache;
 }
 
 namespace pricewren {
-
-inline constexpr std::string_view historyFileName = "prices.sqlite";
-// The schema this program writes; older databases are migrated up to it on opening.
-inline constexpr int historySchemaVersion = 2;
-
-// One stored row.
-struct HistoryEntry {
-    std::int64_t run = 0;    // increases with every stored run
-    std::int64_t timeMs = 0; // the run's time, milliseconds since 1970 (UTC)
-    std::string offerId;
-    int region = 0;         // 1..23, from the region code
-    std::string regionCode; // the region's country code
-    std::string currency;
-    std::string priceText; // as received
-    std::string rateText;  // the rate field as the run read it
-    std::optional<double> yuanAmount;
-
-    bool operator==(const HistoryEntry&) const = default;
-};
-
-// The rows a report makes, without run number: one per offer and region that received a price;
-// a later answer for the same offer and region replaces an earlier one of the same run.
-std::vector<HistoryEntry> historyRows(const PriceRunReport& report);
 
 class PriceHistory {
 public:

@@ -16,7 +16,7 @@
 // What an offer cost in a region at run r, when r asked for it and the region answered, is the
 // pair's last row up to r: together the tables hold every observation version 1 stored.
 
-#include "prices/price_history.h"
+#include "prices/history_entry.h"
 
 #include <array>
 #include <cstdint>

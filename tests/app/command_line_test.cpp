@@ -1,6 +1,7 @@
 // What the program answers on its command line before any window is made.
 
 #include "app/command_line.h"
+#include "support/core/program_version.h"
 #include "tests/platform/test_app.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@ class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(PRICEWREN_VERSION));
+        QCoreApplication::setApplicationVersion(QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
     }
     test::UsesApp app_;
 };
@@ -60,7 +61,7 @@ TEST_F(CommandLineTest, Answers) {
         {{"--json"}, Usage},
         {{"--check-watchlist", "extra"}, Usage},
     };
-    const std::string version = PRICEWREN_VERSION;
+    const std::string version(kProgramVersion);
     for (const Case& c : cases) {
         std::string shown;
         for (const char* argument : c.arguments) {

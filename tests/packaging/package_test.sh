@@ -118,6 +118,10 @@ mkdir -p "$home_for_units"
 grep -qx 'ExecStart=/usr/bin/pricewren --check-watchlist' "$units/pricewren-watch.service" ||
     fail "the service does not run /usr/bin/pricewren --check-watchlist"
 grep -qx 'OnCalendar=daily' "$units/pricewren-watch.timer" || fail "the timer is not daily"
+# A hung check must end, or the timer never runs again; the unit is hardened and documented.
+for line in 'TimeoutStartSec=15min' 'NoNewPrivileges=yes' 'Documentation=man:pricewren(1) man:systemd.timer(5)'; do
+    grep -qxF "$line" "$units/pricewren-watch.service" || fail "the service lacks $line"
+done
 # Installed, never enabled: no unit is linked into a .wants folder.
 [[ -z "$(find "$root" -path '*.wants*')" ]] || fail "the package enables a unit"
 if command -v systemd-analyze >/dev/null; then

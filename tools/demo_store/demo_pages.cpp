@@ -265,7 +265,7 @@ std::string onSaleSearchPage(const std::vector<std::string>& paths, int start, i
 }
 
 std::string announcementText() {
-    return "Pricewren 演示服务器公告\r\n最新版本: 1.4.1.0\r\n本公告来自本机演示商店,"
+    return "Pricewren 演示服务器公告\r\n最新版本: 1.4.1\r\n本公告来自本机演示商店,"
            "用于试用更新提示。\r\n";
 }
 
