@@ -1,7 +1,7 @@
 #include "app/command_line.h"
-#include "support/core/program_version.h"
 
 #include "app/watch_check_command.h"
+#include "support/core/program_version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,7 +36,30 @@ std::string utf8(const QString& text) {
 
 void setUpNames() {
     QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
+    QCoreApplication::setApplicationVersion(
+        QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
+}
+
+// The program's own usage text, in the language of its window; Qt's generated one is English.
+std::string usageText() {
+    return "用法: pricewren [选项]\n"
+           "比较 Origin 商店 23 个区域的游戏价格(折合人民币)。\n"
+           "\n"
+           "选项:\n"
+           "  -h, --help, --help-all  显示本帮助后退出\n"
+           "  -v, --version           显示程序版本后退出\n"
+           "  --check-watchlist       检查关注列表的价格后退出,不打开窗口\n"
+           "  --json                  与 --check-watchlist 一起: 每个游戏输出一行 JSON\n"
+           "\n"
+           "Qt 程序通用的选项同样可用。\n";
+}
+
+// Why the line was refused, in the same language: the names come from the line itself.
+std::string refusal(const QCommandLineParser& parser) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        return "未知选项: " + utf8(parser.unknownOptionNames().constFirst());
+    }
+    return "命令行有误: 选项缺少值或多给了值";
 }
 
 } // namespace
@@ -45,18 +68,14 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     // Qt's options are words after a single dash ("-platform"); read them the same way.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QString::fromUtf8(
-        "比较 Origin 商店 23 个区域的游戏价格(折合人民币)。\n"
-        "Compares the prices of Origin store games across 23 regions, in Chinese yuan."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption checkWatchList(
-        QStringLiteral("check-watchlist"),
-        QString::fromUtf8("检查关注列表的价格后退出,不打开窗口 (check the watch list, no window)"));
-    const QCommandLineOption json(
-        QStringLiteral("json"), QString::fromUtf8("与 --check-watchlist 一起: 每个游戏一行 JSON"));
-    parser.addOption(checkWatchList);
-    parser.addOption(json);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help"),
+                                              QStringLiteral("?"), QStringLiteral("help-all")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption checkWatchList(QStringLiteral("check-watchlist"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    for (const QCommandLineOption& option : {help, version, checkWatchList, json}) {
+        parser.addOption(option);
+    }
     for (const char* name : qtOptionsWithValue) {
         addHidden(parser, name, true);
     }
@@ -65,27 +84,26 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
     }
 
     CommandLineAnswer answer;
-    if (!parser.parse(arguments)) {
+    const auto refuse = [&answer](const std::string& why) {
         answer.exitCode = 2;
-        answer.err = utf8(parser.errorText()) + "\n\n" + utf8(parser.helpText());
+        answer.err = why + "\n\n" + usageText();
+    };
+    if (!parser.parse(arguments)) {
+        refuse(refusal(parser));
         return answer;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        answer.exitCode = 2;
-        answer.err = utf8(QStringLiteral("Unknown argument '%1'.")
-                              .arg(parser.positionalArguments().constFirst())) +
-                     "\n\n" + utf8(parser.helpText());
+        refuse("多余的参数: " + utf8(parser.positionalArguments().constFirst()));
         return answer;
     }
     if (parser.isSet(json) && !parser.isSet(checkWatchList)) {
-        answer.exitCode = 2;
-        answer.err = "--json needs --check-watchlist\n\n" + utf8(parser.helpText());
+        refuse("--json 只能与 --check-watchlist 一起使用");
         return answer;
     }
     // Help wins over version when both are asked for, as most programs do.
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help)) {
         answer.exitCode = 0;
-        answer.out = utf8(parser.helpText());
+        answer.out = usageText();
     } else if (parser.isSet(version)) {
         answer.exitCode = 0;
         answer.out = utf8(QCoreApplication::applicationName() + QLatin1Char(' ') +

@@ -1,5 +1,6 @@
 #include "prices/price_history.h"
 
+#include "platform/open_marker.h"
 #include "prices/price_history_amounts.h"
 #include "prices/price_history_db.h"
 #include "prices/region_table.h"
@@ -349,18 +350,22 @@ void PriceHistory::writerLoop() {
     }
     lock.unlock();
     closeDatabase();
-    if (markerWritten_) {
-        std::error_code ignored;
-        fs::remove(toPath(markerPath()), ignored);
+    if (uncleanEnd_) {
+        marker_.keepBehind(); // the check it calls for has not been made yet
     }
+    marker_ = {};
 }
 
 void PriceHistory::openDatabase() {
-    std::error_code missing;
-    const bool uncleanEnd = fs::exists(toPath(markerPath()), missing);
+    if (!marker_.held()) {
+        // Held while the history is open, shared with other processes of the program; found
+        // unheld, it tells of an unclean end.
+        marker_ = platform::OpenMarker(markerPath());
+        uncleanEnd_ = uncleanEnd_ || marker_.foundLeftBehind();
+    }
     const auto open = [&] {
         const Opened opened =
-            openChecked(path_, uncleanEnd, options_.busyTimeoutMs, options_.onProgress, &db_);
+            openChecked(path_, uncleanEnd_, options_.busyTimeoutMs, options_.onProgress, &db_);
         lastOpenChecked_ = opened.checked;
         lastOpenMigrated_ = opened.migrated;
         return opened.result;
@@ -384,11 +389,8 @@ void PriceHistory::openDatabase() {
     } else if (result == OpenResult::Failed) {
         pendingNote_ = unusableNote();
     }
-    if (db_ != nullptr && !markerWritten_) {
-        // Removed when the history closes; found at the next start, it tells of an unclean end.
-        const fs::path marker = toPath(markerPath());
-        std::ofstream(marker, std::ios::binary | std::ios::trunc);
-        markerWritten_ = fs::exists(marker, missing);
+    if (db_ != nullptr) {
+        uncleanEnd_ = false; // opened, and checked when it had to be
     }
 }
 

@@ -9,9 +9,10 @@
 // the next run.
 //
 // The file is checked (PRAGMA quick_check) when it is opened after an unclean end (a marker
-// file beside it is written at opening and removed when the history closes), before it is
-// migrated, and otherwise once a week.
+// beside it is held while any process has the history open, and removed by the last one to
+// close it; see platform/open_marker.h), before it is migrated, and otherwise once a week.
 
+#include "platform/open_marker.h"
 #include "prices/history_entry.h"
 #include "prices/price_run_report.h"
 
@@ -127,7 +128,8 @@ private:
     bool noted_ = false;
     std::unique_ptr<history_db::WriteCache> cache_;
     bool retryOpen_ = false; // the database was busy: try again at the next report
-    bool markerWritten_ = false;
+    platform::OpenMarker marker_;
+    bool uncleanEnd_ = false; // found at opening, until an opening has made the check
     bool lastOpenChecked_ = false;
     bool lastOpenMigrated_ = false;
 

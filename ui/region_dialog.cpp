@@ -60,11 +60,10 @@ RegionDialog::RegionDialog(const std::vector<std::string>& regionNames, QWidget*
     if (const int at = regions_->findText(QString::fromStdString(last.dataRegionName)); at >= 0) {
         regions_->setCurrentIndex(at);
     }
-    if (last.nameLanguage == "繁中" || last.nameLanguage == "英文") {
-        QPushButton* start = last.nameLanguage == "繁中" ? traditional : english;
-        start->setDefault(true);
-        start->setFocus();
-    }
+    // Enter takes the language chosen last time, or the first one on a first start.
+    QPushButton* start = last.nameLanguage == "英文" ? english : traditional;
+    start->setDefault(true);
+    start->setFocus();
 
     auto* hint = new QLabel(qt("部分区域ID可能异同,建议选择目标购买区域"), this);
     hint->setObjectName(qt("标签2"));

@@ -24,8 +24,8 @@ public:
     static constexpr const char* caption = "选择游戏名称显示语言及数据区域";
 
     // regionNames: the data-region names in table order; the first is selected unless `last`
-    // names the region chosen last time. When `last` carries a language, that language's
-    // button is the default one: Enter starts with the choices of last time.
+    // names the region chosen last time. The language of last time (the first language on a
+    // first start) is the default button: Enter starts with the choices of last time.
     explicit RegionDialog(const std::vector<std::string>& regionNames, QWidget* parent = nullptr,
                           const RegionChoice& last = {});
 

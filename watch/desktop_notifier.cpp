@@ -1,9 +1,12 @@
 #include "watch/desktop_notifier.h"
 
+#include "watch/session_bus_probe.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
 
 namespace pricewren {
 
@@ -14,22 +17,52 @@ const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
 const QString openActionKey = QStringLiteral("open-watch-list");
 
-// A service that does not answer within this long is taken as absent.
-constexpr int callTimeoutMs = 3000;
-
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
+DesktopNotifier::DesktopNotifier(QObject* parent, std::chrono::milliseconds budget)
+    : QObject(parent), deadline_(std::chrono::steady_clock::now() + budget),
+      bounded_(budget.count() > 0) {}
+
+int DesktopNotifier::nextWaitMs() const {
+    long long wait = callTimeout.count();
+    if (bounded_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline_ - std::chrono::steady_clock::now())
+                              .count();
+        wait = std::min<long long>(wait, std::max<long long>(left, 0));
+    }
+    return static_cast<int>(wait);
+}
+
+bool DesktopNotifier::connected() {
+    QMutexLocker lock(&mutex_);
+    if (bus_ == BusState::Unknown) {
+        std::chrono::milliseconds probe = probeTimeout;
+        if (bounded_) {
+            probe = std::min(probe, std::chrono::milliseconds(nextWaitMs()));
+        }
+        if (probe.count() <= 0 || !sessionBusAnswers(probe)) {
+            bus_ = BusState::Absent;
+            return false;
+        }
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            bus_ = BusState::Absent;
+            return false;
+        }
         bus.connect(service, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
                     SLOT(onActionInvoked(uint, QString)));
+        bus_ = BusState::Connected;
     }
+    return bus_ == BusState::Connected;
 }
 
 bool DesktopNotifier::notify(const QString& title, const QString& body, bool withOpenAction) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!connected()) {
+        return false;
+    }
+    const int waitMs = nextWaitMs();
+    if (waitMs <= 0) {
         return false;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interfaceName,
@@ -40,7 +73,7 @@ bool DesktopNotifier::notify(const QString& title, const QString& body, bool wit
     }
     call << QStringLiteral("Pricewren") << uint(0) << QStringLiteral("pricewren") << title << body
          << actions << QVariantMap() << int(-1);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, waitMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         return false;
     }

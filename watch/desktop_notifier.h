@@ -1,12 +1,16 @@
 #pragma once
 // Alerts shown by the desktop's notification service (the freedesktop Notifications interface
 // on the session bus). Without a session bus or without the service nothing is shown and the
-// caller learns so; nothing waits longer than a short call timeout.
+// caller learns so. Nothing here waits without a bound: the bus is reached only when there is
+// something to send, after a bounded probe (a bus that accepts and never answers would
+// otherwise hold the connection forever), and all notifications of one notifier together wait
+// at most its budget for the service's answers.
 
 #include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <chrono>
 
 namespace pricewren {
 
@@ -15,13 +19,22 @@ inline constexpr const char* alertTitle = "降价提醒";
 class DesktopNotifier : public QObject {
     Q_OBJECT
 public:
-    // Talks to the session bus of the process environment; listens for the chosen actions on
-    // the thread it is made on.
-    explicit DesktopNotifier(QObject* parent = nullptr);
+    // How long the bus probe may take before the bus counts as absent.
+    static constexpr std::chrono::milliseconds probeTimeout{2000};
+    // How long one notification may wait for the service's answer.
+    static constexpr std::chrono::milliseconds callTimeout{3000};
+
+    // Talks to the session bus of the process environment (once there is something to send);
+    // listens for the chosen actions on the thread it is made on. `budget` bounds the time all
+    // notify() calls of this notifier together spend waiting for the bus; 0: no bound but
+    // the per-call one.
+    explicit DesktopNotifier(QObject* parent = nullptr,
+                             std::chrono::milliseconds budget = std::chrono::milliseconds(0));
 
     // Shows one notification; with an open action the notification offers "打开关注列表",
-    // which emits openRequested when chosen. False when no service took it. Any thread: it
-    // waits for the service's answer (at most a few seconds).
+    // which emits openRequested when chosen. False when no service took it, when the bus
+    // did not answer, or when the budget is spent. Any thread: it waits for the service's
+    // answer (at most callTimeout, and never past the budget).
     bool notify(const QString& title, const QString& body, bool withOpenAction);
 
 signals:
@@ -31,8 +44,17 @@ private slots:
     void onActionInvoked(uint id, const QString& actionKey);
 
 private:
+    // Probes and connects at the first call; false when the bus is absent or silent.
+    bool connected();
+    // Milliseconds the next call may wait; 0 when the budget is spent.
+    int nextWaitMs() const;
+
     QMutex mutex_;
     QSet<uint> ours_;
+    enum class BusState { Unknown, Connected, Absent };
+    BusState bus_ = BusState::Unknown;
+    std::chrono::steady_clock::time_point deadline_;
+    bool bounded_ = false;
 };
 
 } // namespace pricewren

@@ -1,5 +1,6 @@
 #include "watch/watch_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -22,6 +23,13 @@ void applyRows(std::map<int, const HistoryEntry*>& state, const std::vector<Hist
     }
 }
 
+// A recorded yuan amount the rules can judge: rows written before prices and rates were checked
+// may hold anything.
+bool hasUsableAmount(const HistoryEntry& entry) {
+    return entry.yuanAmount && std::isfinite(*entry.yuanAmount) && *entry.yuanAmount >= 0 &&
+           *entry.yuanAmount < kMaxYuanAmount;
+}
+
 WatchPrice priceOf(const HistoryEntry& entry) {
     return {entry.region, entry.currency, entry.priceText, *entry.yuanAmount, entry.timeMs};
 }
@@ -30,7 +38,7 @@ WatchPrice priceOf(const HistoryEntry& entry) {
 std::optional<WatchPrice> cheapestOf(const std::map<int, const HistoryEntry*>& state) {
     std::optional<WatchPrice> best;
     for (const auto& [region, entry] : state) {
-        if (entry->yuanAmount && (!best || cents(*entry->yuanAmount) < cents(best->yuan))) {
+        if (hasUsableAmount(*entry) && (!best || cents(*entry->yuanAmount) < cents(best->yuan))) {
             best = priceOf(*entry);
         }
     }
@@ -39,13 +47,21 @@ std::optional<WatchPrice> cheapestOf(const std::map<int, const HistoryEntry*>& s
 
 // Basis points of a percentage (10 % is 1000), so that percentages compare in whole numbers.
 std::int64_t basisPoints(double percent) {
-    return std::llround(percent * 100);
+    // Settings are bounded where they are read; this only keeps a stray value from wrapping.
+    if (!std::isfinite(percent)) {
+        return 0;
+    }
+    return std::llround(std::clamp(percent, -1e6, 1e6) * 100);
 }
 
 } // namespace
 
 std::int64_t cents(double yuan) {
-    return std::llround(yuan * 100);
+    // Beyond the bound no amount is judged; clamping keeps llround defined for any input.
+    if (!std::isfinite(yuan)) {
+        return 0;
+    }
+    return std::llround(std::clamp(yuan, -kMaxYuanAmount, kMaxYuanAmount) * 100);
 }
 
 std::vector<std::string> WatchVerdict::badges() const {
@@ -91,7 +107,7 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
         if (!firstRecorded || entry.timeMs < *firstRecorded) {
             firstRecorded = entry.timeMs;
         }
-        if (!entry.yuanAmount) {
+        if (!hasUsableAmount(entry)) {
             continue;
         }
         const std::int64_t amount = cents(*entry.yuanAmount);

@@ -73,7 +73,12 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
                               std::optional<double> lastAlerted,
                               const WatchRuleSettings& settings = {});
 
-// Whole cents, for comparing two-decimal yuan amounts exactly.
+// No usable yuan amount reaches this (the largest price over the smallest rate); whole cents
+// of anything below it fit in 64 bits with room to spare.
+inline constexpr double kMaxYuanAmount = 1e13;
+
+// Whole cents, for comparing two-decimal yuan amounts exactly; amounts beyond kMaxYuanAmount
+// count as that bound, and one that is not finite as 0.
 std::int64_t cents(double yuan);
 
 } // namespace pricewren

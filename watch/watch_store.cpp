@@ -1,13 +1,26 @@
 #include "watch/watch_store.h"
 
+#include "prices/offer_id.h"
 #include "prices/price_history.h"
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <sqlite3.h>
 
 namespace pricewren {
 
 namespace {
+
+// An id for a note: printable ASCII only, cut short, so that a hostile row cannot write
+// control sequences into a terminal or a status line.
+std::string printableId(std::string_view id) {
+    std::string shown;
+    for (const char c : id.substr(0, 40)) {
+        shown += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return id.size() > 40 ? shown + "…" : shown;
+}
 
 // Added beside the history's tables; the history's own schema steps never name it.
 constexpr const char* createWatchTable = "CREATE TABLE IF NOT EXISTS watch("
@@ -47,11 +60,33 @@ public:
                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
                      : std::string();
     }
-    std::optional<double> columnAmount(int column) const {
-        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
+    // An amount column as a number; `valid` turns false for a value that is there but is no
+    // usable amount (a text, a negative or non-finite number, one past the bound), which then
+    // counts as none. SQLite would read a text such as 'abc' as 0.
+    std::optional<double> columnAmount(int column, bool* valid = nullptr) const {
+        const int type = sqlite3_column_type(stmt_, column);
+        if (type == SQLITE_NULL) {
             return std::nullopt;
         }
-        return sqlite3_column_double(stmt_, column);
+        std::optional<double> amount;
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            amount = sqlite3_column_double(stmt_, column);
+        } else if (type == SQLITE_TEXT) {
+            const std::string text = columnText(column);
+            double value = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc() && end == text.data() + text.size()) {
+                amount = value;
+            }
+        }
+        if (amount && !(std::isfinite(*amount) && *amount >= 0 && *amount < kMaxWatchAmount)) {
+            amount.reset();
+        }
+        if (!amount && valid != nullptr) {
+            *valid = false;
+        }
+        return amount;
     }
     // Runs a statement that gives no rows.
     bool done() { return ok() && sqlite3_step(stmt_) == SQLITE_DONE; }
@@ -92,9 +127,19 @@ WatchStore::~WatchStore() {
     sqlite3_close(db_);
 }
 
-std::vector<WatchItem> WatchStore::items() const {
+std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) const {
     std::lock_guard lock(mutex_);
     std::vector<WatchItem> items;
+    std::vector<std::string> notes;
+    struct HandOver {
+        std::vector<std::string>& notes;
+        std::vector<std::string>* out;
+        ~HandOver() {
+            if (out != nullptr) {
+                *out = std::move(notes);
+            }
+        }
+    } handOver{notes, notesOut};
     if (db_ == nullptr) {
         return items;
     }
@@ -104,10 +149,19 @@ std::vector<WatchItem> WatchStore::items() const {
     while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) {
         WatchItem item;
         item.offerId = select.columnText(0);
+        if (!isStoreOfferId(item.offerId)) {
+            // Not an id the store gave: it would only break the requests of the games beside it.
+            notes.push_back("关注列表中的无效商品编号已忽略: " + printableId(item.offerId));
+            continue;
+        }
         item.dataRegion = select.columnText(1);
         item.nameLanguage = select.columnText(2);
         item.name = select.columnText(3);
-        item.target = select.columnAmount(4);
+        bool targetValid = true;
+        item.target = select.columnAmount(4, &targetValid);
+        if (!targetValid) {
+            notes.push_back("目标价格不是有效数字,已忽略: " + printableId(item.offerId));
+        }
         item.addedMs = sqlite3_column_int64(select.get(), 5);
         item.lastAlerted = select.columnAmount(6);
         if (sqlite3_column_type(select.get(), 7) != SQLITE_NULL) {
@@ -130,7 +184,7 @@ bool WatchStore::contains(std::string_view offerId) const {
 
 bool WatchStore::add(const WatchItem& item) {
     std::lock_guard lock(mutex_);
-    if (db_ == nullptr) {
+    if (db_ == nullptr || !isStoreOfferId(item.offerId)) {
         return false;
     }
     Statement insert(db_, "INSERT OR IGNORE INTO watch(offer_id, data_region, name_language,"
@@ -156,7 +210,8 @@ bool WatchStore::remove(std::string_view offerId) {
 
 bool WatchStore::setTarget(std::string_view offerId, std::optional<double> target) {
     std::lock_guard lock(mutex_);
-    if (db_ == nullptr) {
+    if (db_ == nullptr ||
+        (target && !(std::isfinite(*target) && *target >= 0 && *target < kMaxWatchAmount))) {
         return false;
     }
     Statement update(db_, "UPDATE watch SET target_yuan = ?2 WHERE offer_id = ?1");

@@ -15,6 +15,10 @@ struct sqlite3;
 
 namespace pricewren {
 
+// No amount of a watched game (a target, an alerted amount) reaches this: beyond it a value
+// is no price but a slip or hostile data.
+inline constexpr double kMaxWatchAmount = 1e9;
+
 struct WatchItem {
     std::string offerId;
     std::string dataRegion;       // the catalog's data region code when the game was added
@@ -39,12 +43,17 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }
 
-    // In the order they were added.
-    std::vector<WatchItem> items() const;
+    // In the order they were added. A row whose offer id is not of the store's form is left
+    // out, and a target that is no usable amount counts as none; notes, when given, receives
+    // a line for each.
+    std::vector<WatchItem> items(std::vector<std::string>* notes = nullptr) const;
     bool contains(std::string_view offerId) const;
-    // Adds a game; a game already watched keeps its entry. False when it could not be written.
+    // Adds a game; a game already watched keeps its entry. False when it could not be written
+    // or its offer id is not of the store's form.
     bool add(const WatchItem& item);
     bool remove(std::string_view offerId);
+    // False, and nothing changed, for a target that is not a finite amount from 0 up to
+    // kMaxWatchAmount.
     bool setTarget(std::string_view offerId, std::optional<double> target);
     // A check priced the game at checkMs; alerted, when given, is the amount it alerted at.
     bool recordCheck(std::string_view offerId, std::int64_t checkMs, std::optional<double> alerted);

@@ -16,7 +16,8 @@ class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
-        QCoreApplication::setApplicationVersion(QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
+        QCoreApplication::setApplicationVersion(QString::fromUtf8(
+            kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
     }
     test::UsesApp app_;
 };
@@ -77,7 +78,9 @@ TEST_F(CommandLineTest, Answers) {
             break;
         case Help:
             EXPECT_EQ(answer.exitCode, 0);
-            EXPECT_TRUE(contains(answer.out, "Usage: "));
+            EXPECT_TRUE(contains(answer.out, "用法: "));
+            EXPECT_FALSE(contains(answer.out, "Usage"));
+            EXPECT_FALSE(contains(answer.out, "Options"));
             EXPECT_TRUE(contains(answer.out, "--version"));
             EXPECT_TRUE(contains(answer.out, "--help"));
             // Qt's pass-through options are not the program's to explain.
@@ -92,10 +95,33 @@ TEST_F(CommandLineTest, Answers) {
         case Usage:
             EXPECT_EQ(answer.exitCode, 2);
             EXPECT_EQ(answer.out, "");
-            EXPECT_TRUE(contains(answer.err, "Usage: "));
+            EXPECT_TRUE(contains(answer.err, "用法: "));
+            EXPECT_FALSE(contains(answer.err, "Usage"));
+            EXPECT_FALSE(contains(answer.err, "Unknown"));
             break;
         }
     }
+}
+
+TEST_F(CommandLineTest, ARefusalSaysWhyInTheWindowsLanguage) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "未知选项: bogus\n"},
+        {{"some-file.json"}, "多余的参数: some-file.json\n"},
+        {{"--json"}, "--json 只能与 --check-watchlist 一起使用\n"},
+        {{"-platform"}, "命令行有误"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CommandLineAnswer answer = read(c.arguments);
+        EXPECT_EQ(answer.exitCode, 2);
+        EXPECT_EQ(answer.err.rfind(c.why, 0), 0u) << answer.err;
+    }
+    // --help-all promises nothing more than --help gives.
+    EXPECT_EQ(read({"--help-all"}).out, read({"--help"}).out);
 }
 
 TEST_F(CommandLineTest, TheWatchListCheckIsAskedForWithOrWithoutJson) {

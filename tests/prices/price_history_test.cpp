@@ -82,9 +82,26 @@ TEST(YuanAmount, ConvertsWithTheRateOrGivesNone) {
         {"1990.00", "4.5", 442.22, "442.22"},
         {"1", "8", 0.13, "0.13"}, // 0.125 rounds away from zero
         {"100", "3", 33.33, "33.33"},
-        {"", "4.5", 0.0, "0"},
-        {"-10", "4", -2.5, "-2.5"},
+        {" 100 ", "4", 25.0, "25"},
+        {"0.00", "4", 0.0, "0"}, // a free game costs nothing anywhere
+        // No price: nothing received, or a text that is no plain amount below the bound.
+        {"", "4.5", std::nullopt, ""},
+        {"-10", "4", std::nullopt, ""},
+        {"-5", "1", std::nullopt, ""},
+        {"abc", "1", std::nullopt, ""},
+        {"12abc", "1", std::nullopt, ""},
+        {"NaN", "1", std::nullopt, ""},
+        {"inf", "1", std::nullopt, ""},
+        {"1e18", "1", std::nullopt, ""},
+        {"1000000000", "1", std::nullopt, ""},
+        {"1.2.3", "1", std::nullopt, ""},
+        {".", "1", std::nullopt, ""},
+        {"999999999.99", "1", 999999999.99, "999999999.99"},
+        // No rate: none, or not finite, or beyond any currency's rate to the yuan.
         {"1990.00", "0", std::nullopt, ""},
+        {"1990.00", "1e-300", std::nullopt, ""},
+        {"1990.00", "1e300", std::nullopt, ""},
+        {"1990.00", "nan", std::nullopt, ""},
         {"1990.00", "", std::nullopt, ""},
         {"1990.00", "abc", std::nullopt, ""},
         {"1990.00", "-4.5", std::nullopt, ""},
@@ -107,8 +124,11 @@ TEST(HistoryRows, OnePerOfferAndRegionWithAPrice) {
     rateTexts[1] = "0"; // HK has no rate
     const auto rows = historyRows(report(1700000000123,
                                          {{"A", 1, "100"},
-                                          {"B", 1, ""},   // nothing received
-                                          {"C", 1, "0"},  // a result without an amount
+                                          {"B", 1, ""},    // nothing received
+                                          {"C", 1, "0"},   // a result without an amount
+                                          {"D", 1, "NaN"}, // no price at all
+                                          {"E", 1, "-5"},
+                                          {"F", 1, "1e18"},
                                           {"A", 2, "50"}, // no rate: kept, without amount
                                           {"A", 1, "90"}, // the later answer wins
                                           {"A", 24, "1"}, // no such region

@@ -68,6 +68,24 @@ TEST_F(RegionDialogTest, DesignedControlsAndItems) {
     EXPECT_EQ(dialog.choice().nameLanguage, "");
 }
 
+// On a first start as after one, Enter has a button to press.
+TEST_F(RegionDialogTest, EnterPressesTheLastLanguageOrTheFirst) {
+    struct Case {
+        const char* last;
+        const char* defaultButton;
+    };
+    const Case cases[] = {{"", "按钮1"}, {"繁中", "按钮1"}, {"英文", "按钮2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        RegionChoice last;
+        last.nameLanguage = c.last;
+        RegionDialog dialog(dataRegionNames(), nullptr, last);
+        auto* button = dialog.findChild<QPushButton*>(QString::fromUtf8(c.defaultButton));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isDefault());
+    }
+}
+
 enum class Close { TraditionalButton, EnglishButton, CloseBox };
 
 // Picks the region and closes the dialog the given way as soon as it is open.

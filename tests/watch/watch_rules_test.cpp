@@ -3,7 +3,9 @@
 
 #include "watch/watch_rules.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace pricewren {
 namespace {
@@ -195,6 +197,40 @@ TEST(WatchRules, RowsWithoutARateHaveNoAmount) {
     ASSERT_TRUE(verdict.cheapestNow);
     EXPECT_EQ(verdict.cheapestNow->region, 2);
     EXPECT_FALSE(verdict.targetMet);
+}
+
+// Rows written before prices were checked may hold any amount: none of them is a low, the
+// cheapest or an alert, and nothing overflows on the way.
+TEST(WatchRules, NonsenseAmountsInTheHistoryAreNeverJudged) {
+    const double nonsense[] = {-5.0,
+                               1e300,
+                               -1e300,
+                               1e18,
+                               std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    for (const double amount : nonsense) {
+        SCOPED_TRACE(amount);
+        for (const bool earlier : {true, false}) {
+            HistoryEntry bad = row(earlier ? 0 : 1, 7, 0);
+            bad.yuanAmount = amount;
+            const WatchVerdict verdict =
+                judgeWatchedGame(splitAtCheck({row(0, 2, 100), bad, row(1, 2, 100)}, start + day),
+                                 50.0, std::nullopt);
+            ASSERT_TRUE(verdict.cheapestNow);
+            EXPECT_EQ(verdict.cheapestNow->region, 2);
+            ASSERT_TRUE(verdict.historicalLow);
+            EXPECT_EQ(cents(verdict.historicalLow->yuan), 10000);
+            EXPECT_FALSE(verdict.targetMet);
+            EXPECT_EQ(verdict.alert, AlertReason::None);
+        }
+    }
+}
+
+TEST(WatchRules, CentsStayDefinedForAnyAmount) {
+    EXPECT_EQ(cents(87.4), 8740);
+    EXPECT_EQ(cents(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(cents(1e300), std::llround(kMaxYuanAmount * 100));
+    EXPECT_EQ(cents(-1e300), -std::llround(kMaxYuanAmount * 100));
 }
 
 } // namespace

@@ -74,10 +74,11 @@ TEST_F(WatchStoreTest, KeepsTheListAcrossReopening) {
 TEST_F(WatchStoreTest, AnOfferIdIsDataNotSql) {
     WatchStore store(folder.string());
     const std::string hostile = "x'); DROP TABLE watch; --";
-    ASSERT_TRUE(store.add(watched(hostile)));
+    // Not of the store's form, so never added; looking it up is a plain comparison.
+    EXPECT_FALSE(store.add(watched(hostile)));
     ASSERT_TRUE(store.add(watched("B")));
-    EXPECT_TRUE(store.contains(hostile));
-    EXPECT_EQ(store.items().size(), 2u);
+    EXPECT_FALSE(store.contains(hostile));
+    EXPECT_EQ(store.items().size(), 1u);
 }
 
 TEST_F(WatchStoreTest, AnExistingHistoryKeepsEveryRun) {

@@ -1,8 +1,10 @@
 #include "tools/demo_store/demo_pages.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <iconv.h>
 
 namespace pricewren {
@@ -96,7 +98,7 @@ double demoRate(RateSite site, const std::string& currency) {
         return 0;
     }
     // Each site quotes a little differently, as real ones do.
-    static constexpr double kSiteSkew[] = {1.0, 1.0007, 0.9994, 1.0012};
+    static constexpr double kSiteSkew[] = {1.0, 1.0007, 0.9994, 1.0012, 1.0};
     double value = rate->perYuan * kSiteSkew[static_cast<int>(site)];
     return std::round(value * 10000) / 10000;
 }
@@ -117,6 +119,58 @@ std::string rateSitePage(RateSite site, const std::string& currency) {
 
 std::string rateSitePageWithoutRate(RateSite site, const std::string& currency) {
     return sitePage(site, currency, false);
+}
+
+std::string demoEuroRatesDate() {
+    std::time_t day = std::time(nullptr) - 24 * 3600;
+    std::tm parts{};
+    for (;;) {
+        gmtime_r(&day, &parts);
+        if (parts.tm_wday != 0 && parts.tm_wday != 6) {
+            break;
+        }
+        day -= 24 * 3600;
+    }
+    char text[48];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday);
+    return text;
+}
+
+const std::vector<std::string>& demoCurrenciesWithoutEuroRate() {
+    static const std::vector<std::string> missing = {"TWD", "RUB", "ARS", "VND"};
+    return missing;
+}
+
+double demoYuanPerEuro() {
+    return std::round(10000 / findCurrency("EUR")->perYuan) / 10000;
+}
+
+std::string euroReferenceRatesFile(const std::string& date, bool withYuan) {
+    std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<gesmes:Envelope xmlns:gesmes=\"http://www.gesmes.org/xml/2002-08-01\" "
+                       "xmlns=\"http://www.ecb.int/vocabulary/2002-08-01/eurofxref\">\n"
+                       "\t<gesmes:subject>Reference rates</gesmes:subject>\n"
+                       "\t<gesmes:Sender>\n\t\t<gesmes:name>Pricewren demo store</gesmes:name>\n"
+                       "\t</gesmes:Sender>\n\t<Cube>\n\t\t<Cube time='" +
+                       date + "'>\n";
+    const double yuanPerEuro = demoYuanPerEuro();
+    const auto& missing = demoCurrenciesWithoutEuroRate();
+    for (const CurrencyRate& rate : kRates) {
+        const std::string code = rate.currency;
+        if (code == "EUR" || std::find(missing.begin(), missing.end(), code) != missing.end()) {
+            continue;
+        }
+        file += "\t\t\t<Cube currency='" + code + "' rate='" +
+                fixed(rate.perYuan * yuanPerEuro, 4) + "'/>\n";
+    }
+    if (withYuan) {
+        file += "\t\t\t<Cube currency='CNY' rate='" + fixed(yuanPerEuro, 4) + "'/>\n";
+    }
+    // Currencies of no region, as the real file has many.
+    file += "\t\t\t<Cube currency='CHF' rate='0.9412'/>\n";
+    file += "\t\t\t<Cube currency='ISK' rate='149.1000'/>\n";
+    return file + "\t\t</Cube>\n\t</Cube>\n</gesmes:Envelope>\n";
 }
 
 static std::string sitePage(RateSite site, const std::string& currency, bool withRate) {
@@ -176,6 +230,9 @@ static std::string sitePage(RateSite site, const std::string& currency, bool wit
         }
         return page + "</body></html>\n";
     }
+    case RateSite::Ecb:
+        return withRate ? euroReferenceRatesFile(demoEuroRatesDate())
+                        : euroReferenceRatesFile(demoEuroRatesDate(), false);
     }
     return {};
 }

@@ -8,7 +8,9 @@
 
 namespace pricewren {
 
-enum class RateSite { Cha123, Ip138, Guzhi91, Cha55 };
+// The four rate sites, then the euro reference rates file.
+enum class RateSite { Cha123, Ip138, Guzhi91, Cha55, Ecb };
+inline constexpr int kDemoRateSourceCount = 5;
 
 // The 23 currencies the store prices in, in region order.
 const std::vector<std::string>& demoCurrencies();
@@ -26,6 +28,20 @@ std::string rateSitePage(RateSite site, const std::string& currency);
 // The same site's page as it looks when the site has no rate row for the currency: the reader's
 // pattern finds nothing in it.
 std::string rateSitePageWithoutRate(RateSite site, const std::string& currency);
+
+// The date the demo's euro reference rates file carries: the last working day (Monday to
+// Friday) before today, in UTC, as the published file is made the evening before.
+std::string demoEuroRatesDate();
+// Yuan per euro in the demo's euro reference rates file: the sites' euro rate turned round, so
+// that the file and the sites agree.
+double demoYuanPerEuro();
+// The currencies of the 23 regions that the euro reference rates file does not carry, as the
+// published one does not.
+const std::vector<std::string>& demoCurrenciesWithoutEuroRate();
+// The euro reference rates file in its published shape (attributes in single quotes), dated
+// `date` ("YYYY-MM-DD"): every region currency it carries and the yuan, in units per euro with
+// four decimals. withYuan false leaves the yuan out, as a broken file might.
+std::string euroReferenceRatesFile(const std::string& date, bool withYuan = true);
 
 // The final price of an offer in one region, two decimals ("1990.00").
 std::string demoPrice(const std::string& offerId, const std::string& country,

@@ -148,6 +148,7 @@ std::string DemoStore::endpointsFileText() const {
     section("rate_ip138", "http", httpPort());
     section("rate_91guzhi", "https", httpsPort());
     section("rate_55cha", "http", httpPort());
+    section("rate_ecb", "https", httpsPort());
     section("maker", "https", httpsPort());
     text += "[tls]\nca_file = " + caFile_ + "\n";
     return text;
@@ -383,6 +384,9 @@ ServerResponse DemoStore::route(const RecordedRequest& request) {
                     "<h1>演示商店页面</h1><p>" +
                         escapeMarkup(path) + "</p></body></html>\n");
     }
+    if (get && path == "/stats/eurofxref/eurofxref-daily.xml") {
+        return rateSiteAnswer(RateSite::Ecb, {});
+    }
     if (get && path == "/hl/") {
         return rateSiteAnswer(RateSite::Cha123, RecordedRequest::parameter(query, "to"));
     }
@@ -422,7 +426,9 @@ ServerResponse DemoStore::rateSiteAnswer(RateSite site, const std::string& curre
     } else {
         const std::string body = behaviour.withoutPattern ? rateSitePageWithoutRate(site, currency)
                                                           : rateSitePage(site, currency);
-        if (site == RateSite::Ip138) {
+        if (site == RateSite::Ecb) {
+            response = page(200, "OK", "text/xml", body);
+        } else if (site == RateSite::Ip138) {
             // This site answers in the Chinese national encoding, as such sites often still do.
             response = page(200, "OK", "text/html; charset=gb2312", toGbk(body));
         } else {

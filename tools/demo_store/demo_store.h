@@ -124,7 +124,7 @@ private:
     DemoFault globalFault_;
     bool hasGlobalFault_ = false;
     std::map<std::string, RatingFault> ratingFaults_;
-    RateSiteSwitch rateSwitches_[4];
+    RateSiteSwitch rateSwitches_[kDemoRateSourceCount];
     std::unique_ptr<GeneratedCatalog> catalogs_[2];
     std::string compressed_[2];
 };

@@ -4,7 +4,8 @@
 //                        [--on-sale N] [--rate-site SITE=MODE ...] [--rating-delay MS]
 //                        [--slow-region CC=MS ...] [--rating-flood N] [--http2]
 //
-// SITE is 123cha, ip138, 91guzhi or 55cha; MODE is refused, nopattern, status:N, delay:MS or
+// SITE is 123cha, ip138, 91guzhi, 55cha or ecb (the euro reference rates file; nopattern
+// leaves the yuan out of it); MODE is refused, nopattern, status:N, delay:MS or
 // fail:CODE (that one currency answers 500). Several --rate-site options add up. --http2 lets
 // the HTTPS port offer HTTP/2 to clients that ask for it. --slow-region delays the rating
 // answers of one country (TW, HK, ...) by MS instead; --rating-flood adds N results for offers
@@ -40,16 +41,17 @@ int usage() {
 }
 
 // "ip138=refused", "55cha=delay:2000", ...: adds the mode to that site's switch.
-bool addRateSiteMode(const std::string& option, pricewren::RateSiteSwitch (&switches)[4]) {
+bool addRateSiteMode(const std::string& option,
+                     pricewren::RateSiteSwitch (&switches)[pricewren::kDemoRateSourceCount]) {
     const size_t equals = option.find('=');
     if (equals == std::string::npos) {
         return false;
     }
     const std::string site = option.substr(0, equals);
     const std::string mode = option.substr(equals + 1);
-    const char* const names[] = {"123cha", "ip138", "91guzhi", "55cha"};
+    const char* const names[] = {"123cha", "ip138", "91guzhi", "55cha", "ecb"};
     int index = -1;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < pricewren::kDemoRateSourceCount; ++i) {
         if (site == names[i]) {
             index = i;
         }
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
     int httpsPort = 0;
     int httpPort = 0;
     pricewren::DemoStoreOptions options;
-    pricewren::RateSiteSwitch rateSwitches[4];
+    pricewren::RateSiteSwitch rateSwitches[pricewren::kDemoRateSourceCount];
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--http2") {
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
     }
 
     pricewren::DemoStore store(options);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < pricewren::kDemoRateSourceCount; ++i) {
         store.setRateSiteSwitch(static_cast<pricewren::RateSite>(i), rateSwitches[i]);
     }
     if (!store.start(dir + "/ca.pem", httpsPort, httpPort)) {

@@ -1,0 +1,33 @@
+#pragma once
+// Whether the session bus is there and answering, found out within a bounded time.
+//
+// Connecting to the session bus through Qt waits without a limit for a bus that accepts the
+// connection and never answers (a hung or stopped bus daemon). A check run by a timer must end
+// all the same, so before connecting we open the bus socket ourselves and wait a bounded time
+// for the start of the bus's authentication answer.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pricewren {
+
+// One place a bus address names: a socket path, or a name in the abstract socket namespace.
+struct BusSocketAddress {
+    std::string path;
+    bool abstract = false;
+};
+
+// The unix-socket addresses of a D-Bus address text ("unix:path=/run/user/1000/bus;..."), in
+// order, with their %-escapes decoded. Addresses of other transports are left out, and
+// `otherTransports` (when given) says whether there were any.
+std::vector<BusSocketAddress> busSocketAddresses(std::string_view addressText,
+                                                 bool* otherTransports = nullptr);
+
+// Whether the session bus of this process's environment answers the start of a connection
+// within `timeout`. When the address names only transports this probe does not speak, the bus
+// is taken as answering and Qt decides.
+bool sessionBusAnswers(std::chrono::milliseconds timeout);
+
+} // namespace pricewren
