@@ -1,0 +1,306 @@
+#include "prices/landed_cost.h"
+
+#include "prices/price_history_amounts.h"
+#include "support/core/numbers.h"
+#include "support/core/remote_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace pricewren {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+// A value from the settings file for a note: printable and short.
+std::string shown(std::string_view value) {
+    return cutText(plainRemoteText(value), 24);
+}
+
+const Region* regionOfCountry(std::string_view country) {
+    for (const Region& region : regionTable()) {
+        if (region.countryCode == country) {
+            return &region;
+        }
+    }
+    return nullptr;
+}
+
+// Units of the home currency per yuan: 1 for the yuan, else its region's rate field.
+std::optional<double> homeRate(const std::array<std::string, kRegionCount>& rateTexts,
+                               const CostSettings& settings) {
+    if (settings.homeCurrency == kYuanCode) {
+        return 1.0;
+    }
+    for (const Region& region : regionTable()) {
+        if (region.currencyCode == settings.homeCurrency) {
+            return usableRate(rateTexts[static_cast<std::size_t>(region.index - 1)]);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string percentText(double percent) {
+    return formatNumber(roundHalfAway(percent, 2)) + "%";
+}
+
+} // namespace
+
+bool isHomeCurrency(std::string_view code) {
+    if (code == kYuanCode) {
+        return true;
+    }
+    for (const Region& region : regionTable()) {
+        if (region.currencyCode == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ReadCostSettings readCostSettings(std::string_view homeCurrency, std::string_view cardFeePercent,
+                                  std::string_view excludedRegions) {
+    ReadCostSettings read;
+    CostSettings& settings = read.settings;
+
+    const std::string home = upper(trimmed(homeCurrency));
+    if (!home.empty()) {
+        if (isHomeCurrency(home)) {
+            settings.homeCurrency = home;
+        } else {
+            read.notes.push_back("未知的本币 \"" + shown(homeCurrency) + "\",已改用人民币");
+        }
+    }
+
+    const std::string_view fee = trimmed(cardFeePercent);
+    if (!fee.empty()) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(fee.data(), fee.data() + fee.size(), value);
+        if (error != std::errc() || end != fee.data() + fee.size() || !std::isfinite(value)) {
+            read.notes.push_back("手续费 \"" + shown(cardFeePercent) + "\" 不是数字,已按 0% 计");
+        } else if (value < 0) {
+            read.notes.push_back("手续费不能为负,已按 0% 计");
+        } else if (value > kMaxCardFeePercent) {
+            settings.cardFeePercent = kMaxCardFeePercent;
+            read.notes.push_back("手续费最多 20%,已按 20% 计");
+        } else {
+            settings.cardFeePercent = value;
+        }
+    }
+
+    std::string_view rest = excludedRegions;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view part = trimmed(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (part.empty()) {
+            continue;
+        }
+        const std::string code = upper(part);
+        if (regionOfCountry(code) != nullptr) {
+            settings.excludedCountries.insert(code);
+        } else {
+            read.notes.push_back("未知的区域代码已忽略: " + shown(part));
+        }
+    }
+    return read;
+}
+
+std::string excludedRegionsText(const std::set<std::string>& countries) {
+    std::string text;
+    for (const Region& region : regionTable()) {
+        if (countries.contains(std::string(region.countryCode))) {
+            text += text.empty() ? "" : ",";
+            text += region.countryCode;
+        }
+    }
+    return text;
+}
+
+std::string currencySymbol(std::string_view code) {
+    struct Symbol {
+        std::string_view code;
+        std::string_view symbol;
+    };
+    // Where two currencies share a sign (the dollars, the crowns, yen and yuan), the one read
+    // by most of the program's readers keeps it bare and the others carry their country.
+    static constexpr Symbol symbols[] = {
+        {"CNY", "¥"},   {"TWD", "NT$"}, {"HKD", "HK$"}, {"KRW", "₩"},    {"SGD", "S$"},
+        {"JPY", "JP¥"}, {"RUB", "₽"}, {"THB", "฿"},   {"USD", "US$"},  {"EUR", "€"},
+        {"GBP", "£"},   {"AUD", "A$"},  {"PLN", "zł"},  {"SEK", "SEK "}, {"NOK", "NOK "},
+        {"BRL", "R$"},  {"INR", "₹"},   {"ZAR", "R"},   {"CAD", "C$"},   {"PHP", "₱"},
+        {"MYR", "RM"},  {"ARS", "AR$"}, {"TRY", "₺"},   {"VND", "₫"},
+    };
+    for (const Symbol& s : symbols) {
+        if (s.code == code) {
+            return std::string(s.symbol);
+        }
+    }
+    return std::string(code) + " ";
+}
+
+std::string moneyText(std::string_view code, double amount) {
+    char digits[64];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof(digits),
+                                            roundHalfAway(amount, 2), std::chars_format::fixed, 2);
+    const std::string number = error == std::errc() ? std::string(digits, end) : std::string("?");
+    return currencySymbol(code) + number;
+}
+
+bool homeCurrencyHasRate(const std::array<std::string, kRegionCount>& rateTexts,
+                         const CostSettings& settings) {
+    return homeRate(rateTexts, settings).has_value();
+}
+
+std::vector<RegionCost> regionCosts(const RegionPrices& prices,
+                                    const std::array<std::string, kRegionCount>& rateTexts,
+                                    const CostSettings& settings) {
+    const std::optional<double> home = homeRate(rateTexts, settings);
+    const std::string& homeCode = settings.homeCurrency;
+    std::vector<RegionCost> costs;
+    costs.reserve(kRegionCount);
+    for (const Region& region : regionTable()) {
+        const auto slot = static_cast<std::size_t>(region.index - 1);
+        RegionCost cost;
+        cost.region = region.index;
+        cost.excluded = settings.excludedCountries.contains(std::string(region.countryCode));
+        const std::optional<std::string>& text = prices[slot];
+        if (!text) {
+            cost.state = OfferState::NotSold;
+            costs.push_back(std::move(cost));
+            continue;
+        }
+        // "0" is what a result without an amount leaves; "0.00" is a free game.
+        cost.shopAmount = *text == "0" ? std::nullopt : priceAmount(*text);
+        if (!cost.shopAmount) {
+            cost.state = OfferState::NoPrice;
+            costs.push_back(std::move(cost));
+            continue;
+        }
+        const bool ownCurrency = region.currencyCode == homeCode;
+        const std::optional<double> own = usableRate(rateTexts[slot]);
+        if (!ownCurrency && (!own || !home)) {
+            cost.state = OfferState::NoRate;
+            costs.push_back(std::move(cost));
+            continue;
+        }
+        cost.state = OfferState::Priced;
+        const std::string shopText = moneyText(region.currencyCode, *cost.shopAmount);
+        if (ownCurrency) {
+            cost.homeAmount = roundHalfAway(*cost.shopAmount, 2);
+            cost.landed = cost.homeAmount;
+            cost.breakdown = shopText;
+            costs.push_back(std::move(cost));
+            continue;
+        }
+        // Through the yuan: price ÷ rate(own) gives yuan, × rate(home) the home currency.
+        const double yuan = *cost.shopAmount / *own;
+        cost.homeAmount = roundHalfAway(homeCode == kYuanCode ? yuan : yuan * *home, 2);
+        cost.fee = roundHalfAway(cost.homeAmount * settings.cardFeePercent / 100, 2);
+        cost.landed = roundHalfAway(cost.homeAmount + cost.fee, 2);
+        cost.breakdown = shopText + " ÷ " + rateTexts[slot];
+        if (homeCode != kYuanCode) {
+            const Region* homeRegion = nullptr;
+            for (const Region& r : regionTable()) {
+                if (r.currencyCode == homeCode) {
+                    homeRegion = &r;
+                }
+            }
+            cost.breakdown += " × " + rateTexts[static_cast<std::size_t>(homeRegion->index - 1)];
+        }
+        cost.breakdown += " = " + moneyText(homeCode, cost.homeAmount);
+        if (settings.cardFeePercent > 0) {
+            cost.breakdown += " + 手续费 " + percentText(settings.cardFeePercent) + " " +
+                              moneyText(homeCode, cost.fee) + " = " +
+                              moneyText(homeCode, cost.landed);
+        }
+        costs.push_back(std::move(cost));
+    }
+    return costs;
+}
+
+std::vector<int> rankRegions(const std::vector<RegionCost>& costs) {
+    std::vector<const RegionCost*> order;
+    for (const RegionCost& cost : costs) {
+        order.push_back(&cost);
+    }
+    const auto group = [](const RegionCost& c) {
+        if (c.usable()) {
+            return 0;
+        }
+        return c.state == OfferState::Priced ? 1 : 2;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](const RegionCost* a, const RegionCost* b) {
+        const int ga = group(*a);
+        const int gb = group(*b);
+        if (ga != gb) {
+            return ga < gb;
+        }
+        if (ga == 2) {
+            return a->region < b->region;
+        }
+        return std::llround(a->landed * 100) < std::llround(b->landed * 100);
+    });
+    std::vector<int> regions;
+    for (const RegionCost* cost : order) {
+        regions.push_back(cost->region);
+    }
+    return regions;
+}
+
+std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
+                                     const std::array<std::string, kRegionCount>& rateTexts,
+                                     const CostSettings& settings) {
+    std::vector<BasketRegion> regions(kRegionCount);
+    for (const Region& region : regionTable()) {
+        BasketRegion& basket = regions[static_cast<std::size_t>(region.index - 1)];
+        basket.region = region.index;
+        basket.excluded = settings.excludedCountries.contains(std::string(region.countryCode));
+    }
+    for (const BasketGame& game : games) {
+        const std::vector<RegionCost> costs = regionCosts(game.prices, rateTexts, settings);
+        for (const RegionCost& cost : costs) {
+            BasketRegion& basket = regions[static_cast<std::size_t>(cost.region - 1)];
+            if (cost.state == OfferState::Priced) {
+                basket.total = roundHalfAway(basket.total + cost.landed, 2);
+                ++basket.gamesPriced;
+            } else {
+                basket.lacking.push_back(game.name);
+            }
+        }
+    }
+    std::erase_if(regions, [](const BasketRegion& r) { return r.gamesPriced == 0; });
+    std::stable_sort(regions.begin(), regions.end(),
+                     [](const BasketRegion& a, const BasketRegion& b) {
+                         if (a.excluded != b.excluded) {
+                             return !a.excluded;
+                         }
+                         if (a.lacking.size() != b.lacking.size()) {
+                             return a.lacking.size() < b.lacking.size();
+                         }
+                         return std::llround(a.total * 100) < std::llround(b.total * 100);
+                     });
+    return regions;
+}
+
+} // namespace pricewren

@@ -1,0 +1,107 @@
+#pragma once
+// What a buyer really pays in each region, in the buyer's own money: the shop's price converted
+// through the yuan into the home currency (the rate fields hold units per yuan), plus the card
+// fee wherever the shop's currency is not the home currency. Regions the buyer cannot use still
+// show their price but never lead the ranking; a region whose answer lacks the offer does not
+// sell it there. Plain functions over values: the window, the chart, the export and the watch
+// list all rank the same way.
+
+#include "prices/region_table.h"
+
+#include <array>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pricewren {
+
+inline constexpr std::string_view kYuanCode = "CNY";
+inline constexpr double kMaxCardFeePercent = 20;
+
+struct CostSettings {
+    std::string homeCurrency{kYuanCode};     // CNY or the currency of one of the 23 regions
+    double cardFeePercent = 0;               // 0 to kMaxCardFeePercent
+    std::set<std::string> excludedCountries; // country codes of the region table
+};
+
+// The settings as Tarn.ini keeps them ([Choices] HomeCurrency, CardFeePercent, ExcludedRegions),
+// with a note for each value that could not be taken as written: an unknown currency is the yuan,
+// a fee that is no number is 0 and one outside 0..20 the nearer bound, unknown region codes are
+// left out.
+struct ReadCostSettings {
+    CostSettings settings;
+    std::vector<std::string> notes;
+};
+ReadCostSettings readCostSettings(std::string_view homeCurrency, std::string_view cardFeePercent,
+                                  std::string_view excludedRegions);
+// ExcludedRegions as written back: the codes in region order, joined with ",".
+std::string excludedRegionsText(const std::set<std::string>& countries);
+// Whether a code is one the home currency may be.
+bool isHomeCurrency(std::string_view code);
+
+// How an amount in a currency is written: its symbol or code, then two decimals ("HK$92.64",
+// "¥90.82", "NT$1,412.90" is written without grouping: "NT$1412.90").
+std::string currencySymbol(std::string_view code);
+std::string moneyText(std::string_view code, double amount);
+
+enum class OfferState {
+    Priced,  // a price, converted
+    NotSold, // the region's answer did not carry the offer
+    NoPrice, // carried, but without a usable amount
+    NoRate,  // a price, but its currency or the home currency has no usable rate
+};
+
+// One region's price of one offer.
+struct RegionCost {
+    int region = 0; // 1..23
+    OfferState state = OfferState::NotSold;
+    bool excluded = false;
+    std::optional<double> shopAmount; // in the region's own currency
+    double homeAmount = 0;            // converted, two decimals (Priced only)
+    double fee = 0;                   // in the home currency, two decimals
+    double landed = 0;                // homeAmount + fee
+    // "£9.99 ÷ 0.11 = ¥90.82 + 手续费 2% ¥1.82 = ¥92.64" (Priced only).
+    std::string breakdown;
+
+    bool usable() const { return state == OfferState::Priced && !excluded; }
+};
+
+// One offer's answer: slot k-1 holds region k's price text, or nothing when the region's answer
+// did not carry the offer.
+using RegionPrices = std::array<std::optional<std::string>, kRegionCount>;
+
+// The landed cost in every region, in region order. rateTexts are the 23 rate fields.
+std::vector<RegionCost> regionCosts(const RegionPrices& prices,
+                                    const std::array<std::string, kRegionCount>& rateTexts,
+                                    const CostSettings& settings);
+
+// Whether the home currency has a usable rate (the yuan always has).
+bool homeCurrencyHasRate(const std::array<std::string, kRegionCount>& rateTexts,
+                         const CostSettings& settings);
+
+// The regions in ranking order: usable regions by landed cost (equal costs in region order),
+// then the excluded regions with a price by landed cost, then the rest in region order.
+std::vector<int> rankRegions(const std::vector<RegionCost>& costs);
+
+// The whole selection in one region: what every priced game that the region sells costs there,
+// and which of them it lacks.
+struct BasketGame {
+    std::string name;
+    RegionPrices prices;
+};
+struct BasketRegion {
+    int region = 0;
+    bool excluded = false;
+    double total = 0;                 // landed, home currency
+    int gamesPriced = 0;              // games counted in the total
+    std::vector<std::string> lacking; // names of the games it does not sell or price
+};
+// The regions by total landed cost: usable regions lacking nothing first, then those lacking
+// games (fewest lacking first), then excluded regions; regions with no price at all are left out.
+std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
+                                     const std::array<std::string, kRegionCount>& rateTexts,
+                                     const CostSettings& settings);
+
+} // namespace pricewren
