@@ -172,7 +172,7 @@ bool homeCurrencyHasRate(const std::array<std::string, kRegionCount>& rateTexts,
     return homeRate(rateTexts, settings).has_value();
 }
 
-std::vector<RegionCost> regionCosts(const RegionPrices& prices,
+std::vector<RegionCost> regionCosts(const OfferPrices& prices,
                                     const std::array<std::string, kRegionCount>& rateTexts,
                                     const CostSettings& settings) {
     const std::optional<double> home = homeRate(rateTexts, settings);

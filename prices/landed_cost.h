@@ -70,10 +70,10 @@ struct RegionCost {
 
 // One offer's answer: slot k-1 holds region k's price text, or nothing when the region's answer
 // did not carry the offer.
-using RegionPrices = std::array<std::optional<std::string>, kRegionCount>;
+using OfferPrices = std::array<std::optional<std::string>, kRegionCount>;
 
 // The landed cost in every region, in region order. rateTexts are the 23 rate fields.
-std::vector<RegionCost> regionCosts(const RegionPrices& prices,
+std::vector<RegionCost> regionCosts(const OfferPrices& prices,
                                     const std::array<std::string, kRegionCount>& rateTexts,
                                     const CostSettings& settings);
 
@@ -89,7 +89,7 @@ std::vector<int> rankRegions(const std::vector<RegionCost>& costs);
 // and which of them it lacks.
 struct BasketGame {
     std::string name;
-    RegionPrices prices;
+    OfferPrices prices;
 };
 struct BasketRegion {
     int region = 0;

@@ -39,8 +39,8 @@ int regionOf(std::string_view currency) {
     return 0;
 }
 
-RegionPrices onlyIn(std::string_view currency, std::string price) {
-    RegionPrices prices;
+OfferPrices onlyIn(std::string_view currency, std::string price) {
+    OfferPrices prices;
     prices[static_cast<std::size_t>(regionOf(currency) - 1)] = std::move(price);
     return prices;
 }
@@ -86,7 +86,7 @@ TEST(LandedCost, ConvertsThroughTheYuanToTheCentFromDongToPounds) {
 
 TEST(LandedCost, TheFeeFallsOnForeignCurrenciesOnly) {
     auto rates = demoRates();
-    RegionPrices prices;
+    OfferPrices prices;
     prices[static_cast<std::size_t>(regionOf("HKD") - 1)] = "98.00";
     prices[static_cast<std::size_t>(regionOf("GBP") - 1)] = "9.99";
     const auto costs = regionCosts(prices, rates, settingsOf("HKD", 2));
@@ -108,7 +108,7 @@ TEST(LandedCost, TheFeeFallsOnForeignCurrenciesOnly) {
 
 TEST(LandedCost, UnusableAndUnsoldRegionsNeverLead) {
     const auto rates = demoRates();
-    RegionPrices prices;
+    OfferPrices prices;
     for (const Region& region : regionTable()) {
         prices[static_cast<std::size_t>(region.index - 1)] = "100"; // 100 units everywhere
     }
@@ -153,7 +153,7 @@ TEST(LandedCost, AHomeCurrencyWithoutARateConvertsNothingForeign) {
     rates[static_cast<std::size_t>(regionOf("HKD") - 1)] = "0";
     EXPECT_FALSE(homeCurrencyHasRate(rates, settingsOf("HKD")));
     EXPECT_TRUE(homeCurrencyHasRate(rates, settingsOf("CNY")));
-    RegionPrices prices;
+    OfferPrices prices;
     prices[static_cast<std::size_t>(regionOf("HKD") - 1)] = "98.00";
     prices[static_cast<std::size_t>(regionOf("GBP") - 1)] = "9.99";
     const auto costs = regionCosts(prices, rates, settingsOf("HKD", 2));
