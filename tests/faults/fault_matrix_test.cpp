@@ -8,7 +8,7 @@
 #include "catalog/on_sale_list.h"
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
-#include "prices/price_query.h"
+#include "app/price_query_wiring.h"
 #include "prices/region_table.h"
 #include "rates/rate_sources.h"
 #include "rates/rate_store.h"
