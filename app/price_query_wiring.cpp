@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/window_ops.h"
 #include "prices/price_table_snapshot.h"
+#include "prices/store_prices.h"
 #include "prices/store_address_query.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
