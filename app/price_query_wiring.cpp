@@ -3,8 +3,8 @@
 #include "platform/platform.h"
 #include "platform/window_ops.h"
 #include "prices/price_table_snapshot.h"
-#include "prices/store_prices.h"
 #include "prices/store_address_query.h"
+#include "prices/store_prices.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
 
@@ -119,7 +119,6 @@ void PriceQueryWiring::queryPrices() {
     }
     startRun(std::move(input));
 }
-
 
 void PriceQueryWiring::startRun(PriceRunInput input) {
     auto body = [this, input = std::move(input)](std::stop_token stop) mutable {
@@ -258,9 +257,8 @@ void PriceQueryWiring::queryByStoreAddress() {
 }
 
 PriceQueryWiring& priceQueryWiring(MainWindow& window) {
-    if (auto* wiring =
-            window.findChild<PriceQueryWiring*>(QString::fromLatin1(kWiringName),
-                                                Qt::FindDirectChildrenOnly)) {
+    if (auto* wiring = window.findChild<PriceQueryWiring*>(QString::fromLatin1(kWiringName),
+                                                           Qt::FindDirectChildrenOnly)) {
         return *wiring;
     }
     return *new PriceQueryWiring(window, &window);

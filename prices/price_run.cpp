@@ -31,8 +31,7 @@ std::size_t slotOf(int k) {
 // One run: the offers it asks for, the table it fills and what each region brought.
 class PriceRun {
 public:
-    explicit PriceRun(PriceRunInput&& input)
-        : input_(std::move(input)), table_(input_.table) {
+    explicit PriceRun(PriceRunInput&& input) : input_(std::move(input)), table_(input_.table) {
         for (std::size_t k = 0; k < rates_.size(); ++k) {
             rates_[k] = readRate(input_.rateTexts[k]);
         }
@@ -166,7 +165,8 @@ PriceRunResult PriceRun::run(const PriceRunProgressSink& onProgress) {
     BatchOptions options = input_.batch;
     // Only stragglers are given up: while most regions are still out, the service is slow for
     // everyone and the requests' own deadline decides.
-    options.giveUpAfterMs = static_cast<long>(std::max<long long>(1, input_.lateRegionGiveUp.count()));
+    options.giveUpAfterMs =
+        static_cast<long>(std::max<long long>(1, input_.lateRegionGiveUp.count()));
     options.giveUpOnceFinished = kRegionCount / 2 + 1;
     const StorePricesStats asked = askStorePrices(
         input_.offerIds, allRegionIndexes(), options,

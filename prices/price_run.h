@@ -76,8 +76,8 @@ CellTexts cellsOfRecord(const PriceRecord& record, const std::vector<int>& regio
 
 // What a run has to show after a burst of answers.
 struct PriceRunProgress {
-    std::vector<int> awaited;         // regions still awaited, in region order
-    std::optional<PriceCells> cells;  // the arrived regions' cells; none without a display mode
+    std::vector<int> awaited;        // regions still awaited, in region order
+    std::optional<PriceCells> cells; // the arrived regions' cells; none without a display mode
     const std::vector<PriceRecord>* table = nullptr; // the table now (valid during the call)
 };
 using PriceRunProgressSink = std::function<void(const PriceRunProgress&)>;

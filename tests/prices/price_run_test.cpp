@@ -33,9 +33,9 @@ TEST(PriceRunCheckTest, RatesFirstThenTheNumberOfRows) {
         PriceRunRefusal refusal;
     };
     const Case cases[] = {
-        {0, 0, PriceRunRefusal::None},           {0, 300, PriceRunRefusal::None},
-        {0, 301, PriceRunRefusal::TooManyRows},  {23, 1, PriceRunRefusal::MissingRate},
-        {1, 301, PriceRunRefusal::MissingRate},  {12, 0, PriceRunRefusal::MissingRate},
+        {0, 0, PriceRunRefusal::None},          {0, 300, PriceRunRefusal::None},
+        {0, 301, PriceRunRefusal::TooManyRows}, {23, 1, PriceRunRefusal::MissingRate},
+        {1, 301, PriceRunRefusal::MissingRate}, {12, 0, PriceRunRefusal::MissingRate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.emptyRate) + "/" + std::to_string(c.rows));
@@ -115,9 +115,8 @@ TEST_F(StorePricesTest, ARunReportsEachBurstAndEndsWithTableCellsAndReport) {
         for (const Region& region : regionTable()) {
             const auto slot = static_cast<std::size_t>(region.index - 1);
             EXPECT_EQ(cells[slot].first, region.priceColumn);
-            EXPECT_EQ(cells[slot].second,
-                      priceCellText(DisplayMode::RmbOnly, record->prices[slot],
-                                    readRate(input.rateTexts[slot])));
+            EXPECT_EQ(cells[slot].second, priceCellText(DisplayMode::RmbOnly, record->prices[slot],
+                                                        readRate(input.rateTexts[slot])));
             EXPECT_TRUE(cellsShown.contains({id, region.priceColumn}));
         }
     }

@@ -75,10 +75,10 @@ TEST(RatingRequestTest, EachRegionCarriesItsOwnCountryAndCurrency) {
     for (int k : {23, 1, 9, 23, 5}) {
         const Region& region = *regionAt(k);
         const std::string path = ratingPath(region.countryCode, region.currencyCode, "A");
-        EXPECT_EQ(path, "/supercarp/rating/offers/anonymous?country=" +
-                            std::string(region.countryCode) +
-                            "&ifSubscriber=false&locale=zh_TW&pid=&currency=" +
-                            std::string(region.currencyCode) + "&offerIds=A");
+        EXPECT_EQ(path,
+                  "/supercarp/rating/offers/anonymous?country=" + std::string(region.countryCode) +
+                      "&ifSubscriber=false&locale=zh_TW&pid=&currency=" +
+                      std::string(region.currencyCode) + "&offerIds=A");
     }
 }
 

@@ -14,8 +14,8 @@ TEST(RegionTableTest, RegionAtGivesBothCodesOrNothing) {
         const char* currency;
     };
     const Case cases[] = {
-        {23, "VN", "VND"}, {0, nullptr, nullptr}, {24, nullptr, nullptr}, {1, "TW", "TWD"},
-        {-1, nullptr, nullptr}, {9, "EU", "EUR"}, {8, "US", "USD"},  {11, "AU", "AUD"},
+        {23, "VN", "VND"},      {0, nullptr, nullptr}, {24, nullptr, nullptr}, {1, "TW", "TWD"},
+        {-1, nullptr, nullptr}, {9, "EU", "EUR"},      {8, "US", "USD"},       {11, "AU", "AUD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.k);

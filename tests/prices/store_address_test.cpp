@@ -106,8 +106,8 @@ TEST_F(StoreAddressTest, AddressesFindTheirRowOrLeaveTheSelection) {
 }
 
 TEST(StorePathOfAddressTest, MatchFindsTheFirstRowWithTheExactPath) {
-    const std::vector<std::string> paths = {"/other/game", "/a/b", "/A/B/c", "/a/b?x=1", "/A/B",
-                                            "/a/b"};
+    const std::vector<std::string> paths = {"/other/game", "/a/b", "/A/B/c",
+                                            "/a/b?x=1",    "/A/B", "/a/b"};
     struct Case {
         const char* address;
         StoreAddressMatch::Outcome outcome;

@@ -115,8 +115,7 @@ TEST_F(StorePricesTest, AFloodIsCappedOrFilteredNeverPassedOn) {
             EXPECT_EQ(prices.tooLarge, c.refused);
             EXPECT_EQ(prices.answered, !c.refused);
             for (const RatingResult& result : prices.results) {
-                EXPECT_TRUE(result.offerId == ids[0] || result.offerId == ids[1])
-                    << result.offerId;
+                EXPECT_TRUE(result.offerId == ids[0] || result.offerId == ids[1]) << result.offerId;
             }
             EXPECT_EQ(prices.results.empty(), c.refused);
         }

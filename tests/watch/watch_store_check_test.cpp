@@ -351,8 +351,8 @@ TEST_F(WatchCheckTest, AFloodOfUnaskedOffersIsCappedAndNeverRecorded) {
         ASSERT_EQ(sqlite3_open_v2((place / "prices.sqlite").string().c_str(), &db,
                                   SQLITE_OPEN_READONLY, nullptr),
                   SQLITE_OK);
-        EXPECT_EQ(countOf(db, "SELECT COUNT(*) FROM offers WHERE offer_id LIKE 'Origin.OFR.FLOOD.%'"),
-                  0);
+        EXPECT_EQ(
+            countOf(db, "SELECT COUNT(*) FROM offers WHERE offer_id LIKE 'Origin.OFR.FLOOD.%'"), 0);
         EXPECT_LE(countOf(db, "SELECT COUNT(*) FROM offers"), 2);
         sqlite3_close(db);
     }
