@@ -2,9 +2,9 @@
 
 #include "app/feature_wiring.h"
 #include "app/gui_link.h"
+#include "app/price_query_wiring.h"
 #include "platform/platform.h"
 #include "prices/csv_export.h"
-#include "prices/price_query.h"
 #include "prices/price_table_snapshot.h"
 #include "rates/rate_store.h"
 #include "support/core/numbers.h"

@@ -1,8 +1,7 @@
 #include "app/feature_wiring.h"
+#include "app/price_query_wiring.h"
 #include "listui/selection_details.h"
 #include "listui/store_page.h"
-#include "prices/price_query.h"
-#include "prices/store_address_query.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -12,17 +11,19 @@
 namespace pricewren {
 
 void wirePriceQuery(MainWindow& window) {
-    // The end of a run shows the current game's new ranking; its progress leaves the status bar.
-    setPriceRunEndHook([](WindowOps& ops) {
-        ops.setControlText(statusBarLabel, "");
-        showSelectionDetails(ops);
+    PriceQueryWiring& query = priceQueryWiring(window);
+    // Each showing of a run's cells shows the current game's new ranking; the run's progress
+    // leaves the status bar for it.
+    query.setDetailsHook([&window] {
+        window.setControlText(statusBarLabel, "");
+        showSelectionDetails(window);
     });
 
     // The query menu pops up over the game list (the window does that); its items act here.
-    QObject::connect(window.queryPricesAction(), &QAction::triggered, &window,
-                     [&window] { queryPrices(window); });
-    QObject::connect(window.queryByAddressAction(), &QAction::triggered, &window,
-                     [&window] { queryByStoreAddress(window); });
+    QObject::connect(window.queryPricesAction(), &QAction::triggered, &query,
+                     [&query] { query.queryPrices(); });
+    QObject::connect(window.queryByAddressAction(), &QAction::triggered, &query,
+                     [&query] { query.queryByStoreAddress(); });
     QObject::connect(window.openStorePageAction(), &QAction::triggered, &window,
                      [&window] { openStorePage(window); });
 

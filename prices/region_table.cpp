@@ -1,7 +1,5 @@
 #include "prices/region_table.h"
 
-#include <atomic>
-
 namespace pricewren {
 
 namespace {
@@ -32,10 +30,6 @@ constexpr std::array<Region, kRegionCount> kRegions = {{
     {23, "越南", "越南", "VN", "VND", "越南盾_edit", "越南盾", 28},
 }};
 
-// The current query region as one index, so that a reader on another thread never sees the
-// country of one region with the currency of another. 0 until the first selection.
-std::atomic<int> currentRegion{0};
-
 } // namespace
 
 const std::array<Region, kRegionCount>& regionTable() {
@@ -55,22 +49,6 @@ const Region* regionAt(int k) {
         return nullptr;
     }
     return &kRegions[static_cast<std::size_t>(k) - 1];
-}
-
-void selectRegion(int k) {
-    if (regionAt(k) != nullptr) {
-        currentRegion.store(k);
-    }
-}
-
-std::string currentCountry() {
-    const Region* region = regionAt(currentRegion.load());
-    return region != nullptr ? std::string(region->countryCode) : std::string();
-}
-
-std::string currentCurrency() {
-    const Region* region = regionAt(currentRegion.load());
-    return region != nullptr ? std::string(region->currencyCode) : std::string();
 }
 
 std::string countryForDataRegion(std::string_view name) {

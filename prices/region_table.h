@@ -31,13 +31,6 @@ std::vector<std::string> dataRegionNames();
 // Region k (1-based); nullptr outside 1..23.
 const Region* regionAt(int k);
 
-// Makes region k the current query region; any k outside 1..23 changes nothing.
-void selectRegion(int k);
-
-// Codes of the current query region, process-wide; empty until the first selectRegion.
-std::string currentCountry();
-std::string currentCurrency();
-
 // Country code of the first region whose data-region name equals `name` byte for byte; "TW"
 // when none does. Price column names are not data-region names ("美元区" gives "TW").
 std::string countryForDataRegion(std::string_view name);

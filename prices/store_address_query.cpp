@@ -1,9 +1,6 @@
 #include "prices/store_address_query.h"
 
-#include "platform/platform.h"
-#include "platform/window_ops.h"
-#include "prices/price_query.h"
-
+#include <algorithm>
 #include <vector>
 
 namespace pricewren {
@@ -47,30 +44,20 @@ std::string storePathOfAddress(std::string_view address) {
     return "/" + std::string(path);
 }
 
-void queryByStoreAddress(WindowOps& window) {
-    const std::string address =
-        platform::inputBox("请输入需要查询的游戏的购买地址", "输入Origin游戏购买地址");
+StoreAddressMatch matchStoreAddress(std::string_view address,
+                                    const std::vector<std::string>& offerPaths) {
+    StoreAddressMatch match;
     const std::string path = storePathOfAddress(address);
     if (path.empty()) {
-        return;
+        return match;
     }
-    GameList& list = window.gameList();
-    const int row = list.findRow(path, column::offerPath);
-    if (row < 0) {
-        platform::messageBox("未找到匹配的游戏", "提示");
-        return;
+    match.outcome = StoreAddressMatch::NotFound;
+    const auto found = std::find(offerPaths.begin(), offerPaths.end(), path);
+    if (found != offerPaths.end()) {
+        match.outcome = StoreAddressMatch::Found;
+        match.row = static_cast<int>(found - offerPaths.begin());
     }
-    for (int selected : list.selectedRows()) {
-        list.deselectRow(selected);
-    }
-    list.selectRow(row);
-    // The found game also becomes the current row, so that the details, the ranking and an open
-    // chart describe the game being priced rather than the row that was current before.
-    list.setCurrentRow(row);
-    list.makeRowVisible(row);
-    // Let the list show its new selection before the query disables it.
-    platform::waitMs(50);
-    queryPrices(window);
+    return match;
 }
 
 } // namespace pricewren

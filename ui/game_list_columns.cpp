@@ -43,14 +43,22 @@ GameListColumns::GameListColumns(QTreeView& view)
     connect(model, &QAbstractItemModel::headerDataChanged, this,
             [this] { fitPriceColumns(mode_); });
     // Prices written wider than the mode's widest text (a currency of many digits) widen
-    // their column.
+    // their column. Measuring a text is slow next to writing it, and a price run writes
+    // thousands at once: the written rows are measured a slice at a time, each slice a turn of
+    // the event loop of its own, so that the window stays responsive meanwhile.
+    growTimer_ = new QTimer(this);
+    growTimer_->setSingleShot(true);
+    growTimer_->setInterval(0);
+    connect(growTimer_, &QTimer::timeout, this, [this] { growNextSlice(); });
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 if (bottomRight.column() >= column::firstPrice &&
                     topLeft.column() <= column::lastPrice) {
-                    growPriceColumnsTo(topLeft.row(), bottomRight.row());
+                    notePriceCells(topLeft.row(), bottomRight.row(), topLeft.column(),
+                                   bottomRight.column());
                 }
             });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { pending_ = {}; });
 }
 
 QStringList GameListColumns::widestPriceTexts(Mode mode) {
@@ -92,17 +100,56 @@ void GameListColumns::fitPriceColumns(Mode mode) {
     }
 }
 
-void GameListColumns::growPriceColumnsTo(int firstRow, int lastRow) {
+void GameListColumns::notePriceCells(int firstRow, int lastRow, int firstColumn, int lastColumn) {
+    firstColumn = std::max(firstColumn, column::firstPrice);
+    lastColumn = std::min(lastColumn, column::lastPrice);
+    if (pending_.empty()) {
+        pending_ = {std::max(firstRow, 0), lastRow, firstColumn, lastColumn};
+    } else {
+        // One range holding both: measuring a cell twice widens nothing twice.
+        pending_ = {
+            std::min(pending_.firstRow, std::max(firstRow, 0)), std::max(pending_.lastRow, lastRow),
+            std::min(pending_.firstColumn, firstColumn), std::max(pending_.lastColumn, lastColumn)};
+    }
+    if (!growTimer_->isActive()) {
+        growTimer_->start();
+    }
+}
+
+void GameListColumns::growNextSlice() {
+    if (pending_.empty()) {
+        return;
+    }
+    constexpr int kRowsPerSlice = 16;
+    const int last = std::min(pending_.lastRow, pending_.firstRow + kRowsPerSlice - 1);
+    growPriceColumnsTo(pending_.firstRow, last, pending_.firstColumn, pending_.lastColumn);
+    pending_.firstRow = last + 1;
+    if (pending_.empty()) {
+        pending_ = {};
+    } else {
+        growTimer_->start();
+    }
+}
+
+void GameListColumns::growPriceColumnsTo(int firstRow, int lastRow, int firstColumn,
+                                         int lastColumn) {
     QAbstractItemModel* model = view_.model();
-    for (int c = column::firstPrice; c <= column::lastPrice; ++c) {
+    // One set of metrics for the slice.
+    QFont bold = view_.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int padding = cellPadding(view_);
+    const int rows = model->rowCount();
+    for (int c = std::max(firstColumn, column::firstPrice);
+         c <= std::min(lastColumn, column::lastPrice); ++c) {
         if (userWidths_.count(c) != 0) {
             continue;
         }
         int widest = header_.sectionSize(c);
-        for (int row = std::max(firstRow, 0); row <= lastRow && row < model->rowCount(); ++row) {
+        for (int row = std::max(firstRow, 0); row <= lastRow && row < rows; ++row) {
             const QString text = model->data(model->index(row, c), Qt::DisplayRole).toString();
             if (!text.isEmpty()) {
-                widest = std::max(widest, textWidth(text));
+                widest = std::max(widest, metrics.horizontalAdvance(text) + padding);
             }
         }
         if (widest > header_.sectionSize(c)) {

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <map>
 
 class QHeaderView;
@@ -40,13 +41,27 @@ signals:
 private:
     void resizeOwn(int column, int width);
     int textWidth(const QString& text) const;
-    void growPriceColumnsTo(int firstRow, int lastRow);
+    // Notes price cells written; they are measured a slice of rows at a time (growNextSlice).
+    void notePriceCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void growNextSlice();
+    // Widens the price columns among firstColumn..lastColumn to the texts of the rows.
+    void growPriceColumnsTo(int firstRow, int lastRow, int firstColumn, int lastColumn);
 
     QTreeView& view_;
     QHeaderView& header_;
     Mode mode_ = Mode::RmbOnly;
     std::map<int, int> userWidths_;
     bool resizingOwn_ = false;
+    // Rows and columns of price cells written and not measured yet.
+    struct CellRange {
+        int firstRow = 0;
+        int lastRow = -1;
+        int firstColumn = 0;
+        int lastColumn = -1;
+        bool empty() const { return firstRow > lastRow || firstColumn > lastColumn; }
+    };
+    CellRange pending_;
+    QTimer* growTimer_ = nullptr;
 };
 
 } // namespace pricewren

@@ -1,8 +1,7 @@
 #include "watch/watch_check.h"
 
-#include "prices/rating_answer.h"
-#include "prices/rating_request.h"
 #include "prices/region_table.h"
+#include "prices/store_prices.h"
 
 #include <algorithm>
 #include <charconv>
@@ -86,23 +85,30 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         for (std::size_t i = first; i < last; ++i) {
             ids.push_back(items[i].offerId);
         }
-        const std::string offers = offerIdList(ids);
-        std::vector<BatchRequest> requests;
-        for (int k = 1; k <= kRegionCount; ++k) {
-            requests.push_back(ratingRequest(k, offers));
-        }
-        const std::vector<BatchAnswer> answers = runRequestBatch(requests, options.batch);
-
         PriceRunReport report;
         report.time = time;
         report.rateTexts = rateTexts;
-        for (std::size_t i = 0; i < answers.size(); ++i) {
-            if (answers[i].status == 200) {
-                result.reached = true;
+        // The regions' results in region order, whatever order they answer in: only offers of
+        // this batch, from answers no longer than the cap for its size.
+        std::array<std::vector<RatingResult>, kRegionCount> byRegion;
+        const StorePricesStats stats =
+            askStorePrices(ids, allRegionIndexes(), options.batch, [&](RegionPrices&& prices) {
+                if (prices.status == 200) {
+                    result.reached = true;
+                }
+                byRegion[static_cast<std::size_t>(prices.region - 1)] = std::move(prices.results);
+            });
+        result.answersTooLarge += stats.answersTooLarge;
+        result.largestBodyRead = std::max(result.largestBodyRead, stats.largestBodyRead);
+        result.largestAnswerCap = std::max(result.largestAnswerCap, stats.answerCap);
+        for (std::size_t slot = 0; slot < byRegion.size(); ++slot) {
+            for (const RatingResult& rating : byRegion[slot]) {
+                report.received.push_back(
+                    {rating.offerId, static_cast<int>(slot) + 1, rating.amount});
             }
-            for (const RatingResult& rating : readRatingAnswer(answers[i].body)) {
-                report.received.push_back({rating.offerId, static_cast<int>(i) + 1, rating.amount});
-            }
+        }
+        if (options.batch.stop.stop_requested()) {
+            break; // asked to stop: what a cut batch brought is no check
         }
         if (history != nullptr && !report.received.empty()) {
             history->record(report);

@@ -1,7 +1,8 @@
 #pragma once
-// A check of the watch list: every watched game priced in all 23 regions with the price run's
-// requests (at most 300 offers per request, the batches one after another), the answers written
-// to the price history as any run's are, and each game judged by the watch rules.
+// A check of the watch list: every watched game priced in all 23 regions through the store's one
+// price path (at most 300 offers per request, the batches one after another; each answer capped
+// and kept to the offers asked), the answers written to the price history as any run's are, and
+// each game judged by the watch rules.
 
 #include "prices/price_history.h"
 #include "support/http/request_batch.h"
@@ -33,12 +34,18 @@ struct WatchCheckResult {
     bool reached = false; // at least one region's rating service answered
     std::int64_t timeMs = 0;
     std::vector<CheckedGame> games; // in watch-list order
+    // What the store's answers brought: answers refused for passing their cap, the longest body
+    // read and the largest cap of a request.
+    int answersTooLarge = 0;
+    std::size_t largestBodyRead = 0;
+    std::size_t largestAnswerCap = 0;
     bool anyAlert() const;
 };
 
 // Checks every game of the store. rateTexts are the 23 rate texts in region order (the rate
 // fields, or Tarn.ini). The history may be null (then nothing is written and the rules see
-// only this check). Any thread but the GUI thread: it waits for the network.
+// only this check). Any thread but the GUI thread: it waits for the network. A stop asked
+// through options.batch.stop ends it at once; the batch cut short is not recorded.
 WatchCheckResult
 checkWatchList(WatchStore& store, PriceHistory* history,
                const std::array<std::string, 23>& rateTexts, const WatchCheckOptions& options = {},

@@ -20,8 +20,8 @@
 //         seconds=<until then> max_stall_ms=<longest gap> (with --slow)
 //         and, on "#" lines, the protocol the run's connections used.
 
+#include "app/price_query_wiring.h"
 #include "bench/price_run/price_shots.h"
-#include "prices/price_query.h"
 #include "prices/rating_request.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
@@ -62,7 +62,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 double oneRequestSeconds(const std::string& offers) {
     double seconds = 0;
     std::thread worker([&] {
-        const BatchRequest request = ratingRequest(1, offers);
+        const BatchRequest request = ratingRequest(*regionAt(1), offers);
         HttpRequest http;
         const auto start = std::chrono::steady_clock::now();
         http.open("GET", request.address);

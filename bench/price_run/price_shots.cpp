@@ -1,7 +1,7 @@
 #include "bench/price_run/price_shots.h"
 
+#include "app/price_query_wiring.h"
 #include "catalog/catalog_listing.h"
-#include "prices/price_query.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 #include "support/globals/program_globals.h"

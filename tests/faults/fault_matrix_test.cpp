@@ -3,12 +3,12 @@
 // the flow's specified message or continuation: no crash, no hang, the window usable at the
 // end, and Tarn.ini and the catalog file unchanged or whole. The table of outcomes is printed.
 
+#include "app/price_query_wiring.h"
 #include "app/update_check.h"
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
-#include "prices/price_query.h"
 #include "prices/region_table.h"
 #include "rates/rate_sources.h"
 #include "rates/rate_store.h"

@@ -154,9 +154,8 @@ TEST_F(PriceStoreTest, NoSelectionStillAsksEveryRegionAndWritesNoCell) {
     addSelectedRows(window, offers(2));
     window.list().deselectRow(0);
     window.list().deselectRow(1);
-    window.list().setEnabled(false); // what queryPrices does before the run
 
-    priceQueryRun(window);
+    queryAndWait(window);
 
     const auto requests = ratingRequests();
     ASSERT_EQ(requests.size(), 23u);
@@ -207,9 +206,6 @@ TEST_F(PriceStoreTest, EachRegionIsAskedOnceWithTheExactAddressAndHeaders) {
                            {"X-Origin-Platform", "PCWIN"}};
         EXPECT_EQ(request.headers, want);
     }
-    // The current codes end at the last region, as after asking them in turn.
-    EXPECT_EQ(currentCountry(), "VN");
-    EXPECT_EQ(currentCurrency(), "VND");
 }
 
 TEST_F(PriceStoreTest, OfferMadeInALaterRegionShowsNoPriceForTheEarlierOne) {
@@ -505,8 +501,11 @@ TEST_F(PriceStoreTest, TheObserverHearsTheRunBeforeTheCellsAreWritten) {
     setPriceRunObserver({});
 
     ASSERT_EQ(reports.size(), 1u);
-    // Heard before the final batch that writes every cell (the regions' own batches come first).
-    EXPECT_EQ(batchesSeen, std::vector<std::size_t>{window.list().cellBatchSizes().size() - 1});
+    // Heard before the final batch that writes every cell (the regions' own batches come first,
+    // some perhaps still on their way to the window thread then).
+    ASSERT_EQ(batchesSeen.size(), 1u);
+    EXPECT_LT(batchesSeen[0], window.list().cellBatchSizes().size());
+    EXPECT_EQ(window.list().cellBatchSizes().back(), 46u);
     const PriceRunReport& report = reports[0];
     std::vector<ReceivedPrice> want;
     for (const Region& region : regionTable()) {
@@ -533,7 +532,7 @@ TEST_F(PriceStoreTest, TheObserverHearsTheRunBeforeTheCellsAreWritten) {
 }
 
 // A window whose status line cannot be written once armed: the run fails on its way (the
-// status line is written from the run's own thread, outside any guarded call).
+// status line is first written as the run starts).
 class FailingStatusWindow : public fakes::FakeWindow {
 public:
     void setControlText(std::string_view name, std::string_view text) override {

@@ -39,8 +39,6 @@ class PriceRunArrivalTest : public PriceStoreTest {
 protected:
     void TearDown() override {
         setPriceRunObserver({});
-        setLateRegionGiveUp(kLateRegionGiveUp);
-        setPriceQueryBatchOptions({});
         PriceStoreTest::TearDown();
     }
 
@@ -67,10 +65,8 @@ bool isProgressText(const std::string& text) {
 TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegionOrder) {
     // The regions answer last to first, 40 ms apart; JP far past the give-up time; GB refuses.
     // A connection each, so that no answer waits behind another.
-    BatchOptions options;
-    options.maxConnections = kRegionCount;
-    setPriceQueryBatchOptions(options);
-    setLateRegionGiveUp(std::chrono::milliseconds(1500));
+    batchOptions.maxConnections = kRegionCount;
+    lateRegionGiveUp = std::chrono::milliseconds(1500);
     for (int k = 1; k <= kRegionCount; ++k) {
         store->setRegionDelay(code(k), k == kLate ? 8000 : (kRegionCount - k) * 40 + 1);
     }
@@ -147,7 +143,7 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
     EXPECT_EQ(*ranking, rankingText(currentCells));
     EXPECT_TRUE(contains(*ranking, ") < ")) << *ranking;
     EXPECT_EQ(window.controlText("status"), "已放弃等待 JP 区域的价格");
-    EXPECT_EQ(lastPriceRunStats().givenUpRegions, std::vector<int>{kLate});
+    EXPECT_EQ(lastStats.givenUpRegions, std::vector<int>{kLate});
 
     // The history hears the regions in region order, and nothing of the late one.
     const std::vector<PriceRunReport> reports = heard();
@@ -185,28 +181,26 @@ TEST_F(PriceRunArrivalTest, TheOtherRegionsAreShownWhileOneIsStillAwaited) {
         return true;
     };
 
-    queryPrices(window);
+    const std::unique_ptr<PriceQueryWiring> wiring = wiringFor(window);
+    wiring->queryPrices();
     bool shownWhileRunning = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (priceQueryRunning() && std::chrono::steady_clock::now() < until) {
+    testing::pumpEventsUntil([&] {
         // The status line is written just after the cells: wait for both.
         if (othersShown() && window.controlText("status") == "正在查询 JP 区域的价格") {
-            shownWhileRunning = priceQueryRunning();
-            break;
+            shownWhileRunning = wiring->busy();
+            return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return !wiring->busy();
+    });
     // Shown with the status line naming JP alone, the list still closed to input.
     EXPECT_TRUE(shownWhileRunning);
     EXPECT_FALSE(window.list().enabled());
     EXPECT_TRUE(window.list().cell(0, column::firstPrice + kLate - 1).empty());
 
-    while (priceQueryRunning() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(priceQueryRunning());
+    ASSERT_TRUE(testing::pumpEventsUntil([&] { return !wiring->busy(); }));
+    lastStats = wiring->lastStats();
     EXPECT_FALSE(window.list().cell(0, column::firstPrice + kLate - 1).empty());
-    EXPECT_TRUE(lastPriceRunStats().givenUpRegions.empty());
+    EXPECT_TRUE(lastStats.givenUpRegions.empty());
     EXPECT_TRUE(window.list().enabled());
     store->setRegionDelay(code(kLate), 0);
 }
@@ -235,7 +229,7 @@ TEST_F(PriceRunArrivalTest, AFloodOfOffersNotAskedForIsNeitherKeptNorRecorded) {
 
         queryAndWait(window);
 
-        const PriceRunStats stats = lastPriceRunStats();
+        const PriceRunStats stats = lastStats;
         EXPECT_EQ(stats.answersTooLarge, c.refused ? kRegionCount : 0);
         EXPECT_LE(stats.largestBodyRead, stats.answerCap);
         EXPECT_LT(stats.answerCap, std::size_t{1024} * 1024); // two offers asked

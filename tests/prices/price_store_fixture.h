@@ -1,19 +1,24 @@
 #pragma once
 // The price query against the demo store on loopback: fresh program globals, message boxes
 // recorded, the store's endpoints pointed at the store, and a fake window whose rate fields
-// are filled and whose status-line texts are all kept.
+// are filled and whose status-line texts are all kept. The window's query is the program's own
+// wiring, its results brought back through the test thread's event loop.
 
+#include "app/price_query_wiring.h"
 #include "listui/selection_details.h"
 #include "platform/platform.h"
-#include "prices/price_query.h"
+#include "prices/price_run.h"
 #include "prices/region_table.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "tests/fakes/demo_store_session.h"
 #include "tests/fakes/fake_window.h"
 #include "tests/fakes/temp_folder.h"
+#include "tests/platform/test_app.h"
 #include "tools/demo_store/demo_store.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -47,12 +52,19 @@ private:
     std::vector<std::string> statusTexts_;
 };
 
+// Runs the window thread's queued work until done() or a minute has passed.
+template <typename Condition> bool pumpEventsUntil(Condition done, int ms = 60000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return done();
+}
+
 class PriceStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setUpGlobals();
-        // As the program wires it: the end of a run shows the current game's ranking.
-        setPriceRunEndHook([](WindowOps& ops) { showSelectionDetails(ops); });
         messages.clear();
         platform::setMessageHook(
             [this](const platform::MessageRecord& m) { messages.push_back(m); });
@@ -63,7 +75,6 @@ protected:
         ASSERT_TRUE(store != nullptr);
     }
     void TearDown() override {
-        setPriceRunEndHook({});
         testing::stopDemoStore(store);
         platform::setMessageHook(nullptr);
         tearDownGlobals();
@@ -88,14 +99,23 @@ protected:
         }
     }
 
-    // queryPrices, then waits for its worker to finish.
-    static void queryAndWait(fakes::FakeWindow& window) {
-        queryPrices(window);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (priceQueryRunning() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_FALSE(priceQueryRunning());
+    // The window's price query as the program wires it: each showing of cells shows the
+    // current game's ranking; the batch options and give-up time are the test's.
+    std::unique_ptr<PriceQueryWiring> wiringFor(fakes::FakeWindow& window) const {
+        auto wiring = std::make_unique<PriceQueryWiring>(window, nullptr);
+        wiring->setDetailsHook([&window] { showSelectionDetails(window); });
+        wiring->setBatchOptions(batchOptions);
+        wiring->setLateRegionGiveUp(lateRegionGiveUp);
+        return wiring;
+    }
+
+    // The command "查询选中游戏的价格", then waits until the run has ended and the list is open
+    // again; the run's stats are kept in lastStats.
+    void queryAndWait(fakes::FakeWindow& window) {
+        const std::unique_ptr<PriceQueryWiring> wiring = wiringFor(window);
+        wiring->queryPrices();
+        ASSERT_TRUE(pumpEventsUntil([&] { return !wiring->busy(); }));
+        lastStats = wiring->lastStats();
     }
 
     std::vector<RecordedRequest> ratingRequests() const {
@@ -108,8 +128,12 @@ protected:
         return out;
     }
 
+    test::UsesApp app;
     std::filesystem::path folder;
     std::unique_ptr<DemoStore> store;
+    BatchOptions batchOptions;
+    std::chrono::milliseconds lateRegionGiveUp = kLateRegionGiveUp;
+    PriceRunStats lastStats;
     std::vector<platform::MessageRecord> messages;
 };
 

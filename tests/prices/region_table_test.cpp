@@ -7,32 +7,27 @@
 namespace pricewren {
 namespace {
 
-// Must stay the first test of this program: nothing has been selected yet.
-TEST(RegionTableTest, CurrentCodesAreEmptyBeforeTheFirstSelection) {
-    EXPECT_EQ(currentCountry(), "");
-    EXPECT_EQ(currentCurrency(), "");
-    selectRegion(0);
-    selectRegion(24);
-    EXPECT_EQ(currentCountry(), "");
-    EXPECT_EQ(currentCurrency(), "");
-}
-
-TEST(RegionTableTest, SelectRegionSetsBothCodesOrNothing) {
+TEST(RegionTableTest, RegionAtGivesBothCodesOrNothing) {
     struct Case {
         int k;
-        const char* country;
+        const char* country; // nullptr: no region
         const char* currency;
     };
-    // Each row runs after the one above it: an invalid k must keep the previous codes.
     const Case cases[] = {
-        {23, "VN", "VND"}, {0, "VN", "VND"}, {24, "VN", "VND"}, {1, "TW", "TWD"},
-        {-1, "TW", "TWD"}, {9, "EU", "EUR"}, {8, "US", "USD"},  {11, "AU", "AUD"},
+        {23, "VN", "VND"},      {0, nullptr, nullptr}, {24, nullptr, nullptr}, {1, "TW", "TWD"},
+        {-1, nullptr, nullptr}, {9, "EU", "EUR"},      {8, "US", "USD"},       {11, "AU", "AUD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.k);
-        selectRegion(c.k);
-        EXPECT_EQ(currentCountry(), c.country);
-        EXPECT_EQ(currentCurrency(), c.currency);
+        const Region* region = regionAt(c.k);
+        if (c.country == nullptr) {
+            EXPECT_EQ(region, nullptr);
+            continue;
+        }
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region->index, c.k);
+        EXPECT_EQ(region->countryCode, c.country);
+        EXPECT_EQ(region->currencyCode, c.currency);
     }
 }
 

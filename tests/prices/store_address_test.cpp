@@ -1,16 +1,21 @@
+#include "app/price_query_wiring.h"
 #include "platform/platform.h"
 #include "prices/store_address_query.h"
 #include "support/globals/program_globals.h"
 #include "tests/fakes/fake_window.h"
+#include "tests/platform/test_app.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace pricewren {
 namespace {
 
-// Rows whose store paths differ in case, a row with a query string in its path, and rows
-// selected before the command. The rate fields stay empty, so a query that gets as far as
-// queryPrices shows the missing-rate message and asks no one.
+// The command on a fake window through the program's wiring: rows whose store paths differ in
+// case, a row with a query string in its path, and rows selected before the command. The rate
+// fields stay empty, so a query that gets as far as the price run's checks shows the
+// missing-rate message and asks no one.
 class StoreAddressTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,10 +40,12 @@ protected:
         tearDownGlobals();
     }
 
+    test::UsesApp app;
     std::string answer;
     std::vector<std::string> prompts;
     std::vector<platform::MessageRecord> messages;
     fakes::FakeWindow window;
+    PriceQueryWiring wiring{window, nullptr};
     int row_ = 1;
 };
 
@@ -75,7 +82,12 @@ TEST_F(StoreAddressTest, AddressesFindTheirRowOrLeaveTheSelection) {
         prompts.clear();
         answer = c.address;
 
-        queryByStoreAddress(window);
+        wiring.queryByStoreAddress();
+        QDeadlineTimer deadline(10000);
+        while (wiring.busy() && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        ASSERT_FALSE(wiring.busy());
 
         EXPECT_EQ(prompts, std::vector<std::string>{
                                "请输入需要查询的游戏的购买地址|输入Origin游戏购买地址"});
@@ -91,6 +103,32 @@ TEST_F(StoreAddressTest, AddressesFindTheirRowOrLeaveTheSelection) {
         }
         EXPECT_TRUE(window.list().enabled()); // no query started without rates
     }
+}
+
+TEST(StorePathOfAddressTest, MatchFindsTheFirstRowWithTheExactPath) {
+    const std::vector<std::string> paths = {"/other/game", "/a/b", "/A/B/c",
+                                            "/a/b?x=1",    "/A/B", "/a/b"};
+    struct Case {
+        const char* address;
+        StoreAddressMatch::Outcome outcome;
+        int row;
+    };
+    const Case cases[] = {
+        {"https://x/store/a/b/", StoreAddressMatch::Found, 1}, // the first of two equal paths
+        {"https://x/store/A/B", StoreAddressMatch::Found, 4},
+        {"https://x/store/a/b?x=1", StoreAddressMatch::Found, 3},
+        {"https://x/store/a/B", StoreAddressMatch::NotFound, -1},
+        {"https://x/store/a/b//", StoreAddressMatch::NotFound, -1},
+        {"https://x/store/", StoreAddressMatch::NoPath, -1},
+        {"", StoreAddressMatch::NoPath, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const StoreAddressMatch match = matchStoreAddress(c.address, paths);
+        EXPECT_EQ(match.outcome, c.outcome);
+        EXPECT_EQ(match.row, c.row);
+    }
+    EXPECT_EQ(matchStoreAddress("https://x/store/a/b", {}).outcome, StoreAddressMatch::NotFound);
 }
 
 TEST(StorePathOfAddressTest, SplitsAtTheOneStoreMarker) {

@@ -2,6 +2,7 @@
 
 #include "prices/price_history.h"
 #include "prices/price_history_amounts.h"
+#include "prices/rating_answer.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 #include "tests/fakes/demo_store_session.h"
@@ -10,6 +11,7 @@
 #include "watch/watch_check.h"
 #include "watch/watch_store.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -262,6 +264,100 @@ TEST_F(WatchCheckTest, ManyGamesGoInBatchesOneAfterAnother) {
         const std::string& expected = batches[i / 23];
         EXPECT_EQ(target.substr(target.size() - expected.size()), expected) << target;
     }
+}
+
+TEST_F(WatchCheckTest, AtMost300OffersGoInOneRequest) {
+    WatchStore watch(folder.string());
+    for (int n = 1; n <= 301; ++n) {
+        ASSERT_TRUE(watch.add(watched("Origin.OFR.50." + formatInteger(n))));
+    }
+    const WatchCheckResult result = checkWatchList(watch, nullptr, rates, {}, at(5000));
+    ASSERT_TRUE(result.reached);
+    const std::vector<std::string> targets = ratingTargets();
+    ASSERT_EQ(targets.size(), 2u * 23u);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const std::string list = targets[i].substr(targets[i].find("offerIds=") + 9);
+        EXPECT_EQ(std::count(list.begin(), list.end(), ','), i < 23 ? 299 : 0) << i;
+    }
+}
+
+// The first column of a query's one row; -1 when it cannot be read.
+int countOf(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        count = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return count;
+}
+
+// The watch check goes through the store's one price path: an answer that names offers nobody
+// asked for has them dropped before the history, and a flooding answer is refused at its cap
+// rather than held.
+TEST_F(WatchCheckTest, AFloodOfUnaskedOffersIsCappedAndNeverRecorded) {
+    struct Case {
+        const char* name;
+        int flood;    // results for made-up offers in every answer
+        bool refused; // the answers pass the cap
+    };
+    const Case cases[] = {
+        {"unasked offers within the cap", 300, false},
+        {"a flood past the cap", 40000, true},
+    };
+    const std::string a = "Origin.OFR.50.11";
+    const std::string b = "Origin.OFR.50.12";
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path place = folder / std::to_string(++round);
+        fs::create_directories(place);
+        store->setRatingFlood(c.flood);
+        {
+            WatchStore watch(place.string());
+            PriceHistory history(place.string(), {});
+            ASSERT_TRUE(watch.add(watched(a)));
+            ASSERT_TRUE(watch.add(watched(b)));
+
+            const WatchCheckResult result =
+                checkWatchList(watch, &history, rates, {}, at(9000 + round));
+            history.flush();
+
+            // Memory stays bounded: no answer longer than the cap for two offers was read.
+            EXPECT_EQ(result.largestAnswerCap, ratingAnswerCap(2));
+            EXPECT_LE(result.largestBodyRead, result.largestAnswerCap);
+            EXPECT_EQ(result.answersTooLarge, c.refused ? 23 : 0);
+            if (c.refused) {
+                EXPECT_TRUE(history.entriesFor(a).empty());
+            } else {
+                // The flood was read (far longer than two results) and only the asked kept.
+                EXPECT_GT(result.largestBodyRead, std::size_t{300} * 100);
+                EXPECT_TRUE(result.reached);
+                EXPECT_FALSE(history.entriesFor(a).empty());
+                EXPECT_FALSE(history.entriesFor(b).empty());
+                for (const HistoryEntry& row : history.entriesFor(a)) {
+                    EXPECT_EQ(row.priceText,
+                              demoRatingQuirk(a, row.regionCode) == RatingQuirk::WithoutFinalAmount
+                                  ? "0"
+                                  : demoRatedPrice(a, row.regionCode, row.currency));
+                }
+            }
+            for (int n : {1, 2, c.flood / 2, c.flood}) {
+                EXPECT_TRUE(history.entriesFor(demoFloodOfferId(n)).empty()) << n;
+            }
+        }
+        // Nothing of the flood in the file either.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((place / "prices.sqlite").string().c_str(), &db,
+                                  SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(
+            countOf(db, "SELECT COUNT(*) FROM offers WHERE offer_id LIKE 'Origin.OFR.FLOOD.%'"), 0);
+        EXPECT_LE(countOf(db, "SELECT COUNT(*) FROM offers"), 2);
+        sqlite3_close(db);
+    }
+    store->setRatingFlood(0);
 }
 
 TEST_F(WatchCheckTest, AnUnreachableStoreChecksNothing) {

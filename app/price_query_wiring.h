@@ -1,0 +1,83 @@
+#pragma once
+// The price query of a window: the context-menu commands "查询选中游戏的价格" and "输入网址查询".
+// On the window's thread it reads the selection, the rate fields and the display mode, shows why
+// a run cannot start, and starts the run on work of its own; the run's progress and its end come
+// back to the window thread, where the cells are written in bulk, the status line and the
+// details are brought up to date and the list is opened again.
+
+#include "app/background_work.h"
+#include "prices/price_run.h"
+
+#include <QObject>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace pricewren {
+
+class MainWindow;
+class WindowOps;
+
+class PriceQueryWiring : public QObject {
+    Q_OBJECT
+
+public:
+    // Reads and writes `window` on this object's thread only; the window must outlive it (a
+    // child of the window does).
+    PriceQueryWiring(WindowOps& window, QObject* parent);
+    ~PriceQueryWiring() override;
+
+    // Called on the window thread each time a run has shown cells (each burst of answers and
+    // the end); the program refreshes the current game's details there. Empty: nothing.
+    void setDetailsHook(std::function<void()> hook) { detailsHook_ = std::move(hook); }
+    // How the run talks to the store; tests and the benchmark may narrow it.
+    void setBatchOptions(const BatchOptions& options) { batchOptions_ = options; }
+    void setLateRegionGiveUp(std::chrono::milliseconds after) { lateRegionGiveUp_ = after; }
+
+    // "查询选中游戏的价格": checks the rate fields and the number of selected rows (a box says
+    // what is wrong), closes the list and starts the run. Nothing while a run is under way.
+    void queryPrices();
+    // "输入网址查询": asks for a store address; the row it names becomes the only selected row
+    // and the current row, and is priced.
+    void queryByStoreAddress();
+
+    // From the start of a run (or the address query's choice of a row) until the list is open
+    // again.
+    bool busy() const { return busy_; }
+    // What the last finished run took in.
+    PriceRunStats lastStats() const;
+
+private:
+    void setBusy(bool busy);
+    void startRun(PriceRunInput input);
+    void writeCells(const PriceCells& cells);
+    void showProgress(const std::vector<int>& awaited, const std::optional<PriceCells>& cells);
+    void finishRun(std::shared_ptr<PriceRunResult> result);
+    void reopenList();
+    void refreshDetails();
+
+    WindowOps& window_;
+    std::function<void()> detailsHook_;
+    BatchOptions batchOptions_;
+    std::chrono::milliseconds lateRegionGiveUp_ = kLateRegionGiveUp;
+    bool busy_ = false;
+    bool startPending_ = false;
+    std::vector<int> runRows_; // the rows the run prices, as selected at its start
+    mutable std::mutex statsMutex_;
+    PriceRunStats lastStats_;
+    // Last: the run's thread is joined before anything it posts to goes away.
+    BackgroundWork work_{this};
+};
+
+// The window's price query, made on first use as a child of the window.
+PriceQueryWiring& priceQueryWiring(MainWindow& window);
+inline void queryPrices(MainWindow& window) {
+    priceQueryWiring(window).queryPrices();
+}
+
+// Whether a price run of any window is under way (see PriceQueryWiring::busy).
+bool priceQueryRunning();
+
+} // namespace pricewren

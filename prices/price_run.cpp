@@ -1,0 +1,259 @@
+#include "prices/price_run.h"
+
+#include "platform/game_list.h"
+#include "prices/rating_answer.h"
+#include "prices/run_price_table.h"
+#include "prices/store_prices.h"
+#include "support/core/texts.h"
+
+#include <algorithm>
+
+namespace pricewren {
+
+namespace {
+
+// The country codes of the regions (1..23), in the order given, joined with "、".
+std::string countryCodes(const std::vector<int>& regions) {
+    std::string codes;
+    for (int k : regions) {
+        if (const Region* region = regionAt(k)) {
+            codes += codes.empty() ? "" : "、";
+            codes += region->countryCode;
+        }
+    }
+    return codes;
+}
+
+std::size_t slotOf(int k) {
+    return static_cast<std::size_t>(k - 1);
+}
+
+// One run: the offers it asks for, the table it fills and what each region brought.
+class PriceRun {
+public:
+    explicit PriceRun(PriceRunInput&& input) : input_(std::move(input)), table_(input_.table) {
+        for (std::size_t k = 0; k < rates_.size(); ++k) {
+            rates_[k] = readRate(input_.rateTexts[k]);
+        }
+    }
+
+    PriceRunResult run(const PriceRunProgressSink& onProgress);
+
+private:
+    void onAnswer(RegionPrices&& prices);
+    void showArrived(const PriceRunProgressSink& onProgress);
+    std::optional<PriceCells> cellsOf(const std::vector<int>& regionsOf,
+                                      const std::vector<std::string>& offers,
+                                      const std::vector<int>& regionsForAll) const;
+    std::vector<int> awaitedRegions() const;
+    PriceRunReport makeReport() const;
+
+    PriceRunInput input_;
+    RunPriceTable table_;
+    std::array<double, kRegionCount> rates_{};
+    std::array<std::vector<RatingResult>, kRegionCount> received_;
+    std::array<bool, kRegionCount> finished_{};
+    std::array<bool, kRegionCount> givenUp_{};
+    std::array<bool, kRegionCount> answered_{}; // an answer with a body was read
+    std::array<bool, kRegionCount> unshown_{};  // answered, cells not shown yet
+    std::vector<std::string> madeUnshown_;      // offers whose records were made since
+};
+
+std::vector<int> PriceRun::awaitedRegions() const {
+    std::vector<int> regions;
+    for (int k = 1; k <= kRegionCount; ++k) {
+        if (!finished_[slotOf(k)]) {
+            regions.push_back(k);
+        }
+    }
+    return regions;
+}
+
+// The cells of the regions in regionsForAll for every asked offer with a record, and for the
+// offers of `offers` also those of regionsOf.
+std::optional<PriceCells> PriceRun::cellsOf(const std::vector<int>& regionsOf,
+                                            const std::vector<std::string>& offers,
+                                            const std::vector<int>& regionsForAll) const {
+    if (!input_.mode) {
+        return std::nullopt;
+    }
+    PriceCells cells;
+    cells.mode = *input_.mode;
+    cells.rates = rates_;
+    cells.regionsForOthers = regionsForAll;
+    auto add = [&](const std::string& id, const std::vector<int>& regions) {
+        if (const PriceRecord* record = table_.find(id)) {
+            CellTexts more = cellsOfRecord(*record, regions, cells.mode, rates_);
+            CellTexts& texts = cells.byOffer[id];
+            texts.insert(texts.end(), std::make_move_iterator(more.begin()),
+                         std::make_move_iterator(more.end()));
+        }
+    };
+    for (const std::string& id : input_.offerIds) {
+        if (!cells.byOffer.contains(id)) { // an offer selected in two rows is done once
+            add(id, regionsForAll);
+        }
+    }
+    for (const std::string& id : offers) {
+        add(id, regionsOf);
+    }
+    return cells;
+}
+
+void PriceRun::onAnswer(RegionPrices&& prices) {
+    const std::size_t slot = slotOf(prices.region);
+    finished_[slot] = true;
+    if (prices.givenUp) {
+        // No word in time: nothing of it goes into the table, the cells or the history.
+        givenUp_[slot] = true;
+        return;
+    }
+    answered_[slot] = prices.answered;
+    received_[slot] = std::move(prices.results);
+    for (std::string& id : table_.apply(prices.region, received_[slot])) {
+        madeUnshown_.push_back(std::move(id));
+    }
+    unshown_[slot] = true;
+}
+
+void PriceRun::showArrived(const PriceRunProgressSink& onProgress) {
+    // The arrived regions' cells for every offer with a record, and for the offers whose
+    // records were made since the last showing, the cells of the regions shown before.
+    std::vector<int> arrived;
+    std::vector<int> shownBefore;
+    for (int k = 1; k <= kRegionCount; ++k) {
+        const std::size_t slot = slotOf(k);
+        if (unshown_[slot]) {
+            arrived.push_back(k);
+        } else if (finished_[slot] && !givenUp_[slot]) {
+            shownBefore.push_back(k);
+        }
+    }
+    if (arrived.empty()) {
+        return;
+    }
+    PriceRunProgress progress;
+    progress.awaited = awaitedRegions();
+    progress.cells = cellsOf(shownBefore, madeUnshown_, arrived);
+    progress.table = &input_.table;
+    unshown_ = {};
+    madeUnshown_.clear();
+    if (onProgress) {
+        onProgress(progress);
+    }
+}
+
+PriceRunReport PriceRun::makeReport() const {
+    // In region order, then answer order, whatever order the answers came in.
+    PriceRunReport report;
+    report.time = std::chrono::system_clock::now();
+    for (std::size_t slot = 0; slot < received_.size(); ++slot) {
+        for (const RatingResult& result : received_[slot]) {
+            report.received.push_back({result.offerId, static_cast<int>(slot) + 1, result.amount});
+        }
+    }
+    report.rateTexts = input_.rateTexts;
+    // What the history needs to tell "unchanged" from "not asked" and "no answer".
+    report.askedOfferIds = input_.offerIds;
+    report.regionAnswered = answered_;
+    report.dataRegion = input_.dataRegion;
+    return report;
+}
+
+PriceRunResult PriceRun::run(const PriceRunProgressSink& onProgress) {
+    PriceRunResult result;
+    BatchOptions options = input_.batch;
+    // Only stragglers are given up: while most regions are still out, the service is slow for
+    // everyone and the requests' own deadline decides.
+    options.giveUpAfterMs =
+        static_cast<long>(std::max<long long>(1, input_.lateRegionGiveUp.count()));
+    options.giveUpOnceFinished = kRegionCount / 2 + 1;
+    const StorePricesStats asked = askStorePrices(
+        input_.offerIds, allRegionIndexes(), options,
+        [this](RegionPrices&& prices) { onAnswer(std::move(prices)); },
+        [this, &onProgress] { showArrived(onProgress); });
+
+    result.stats.connections = asked.connections;
+    result.stats.answerCap = asked.answerCap;
+    result.stats.largestBodyRead = asked.largestBodyRead;
+    result.stats.answersTooLarge = asked.answersTooLarge;
+    for (int k = 1; k <= kRegionCount; ++k) {
+        if (givenUp_[slotOf(k)]) {
+            result.stats.givenUpRegions.push_back(k);
+        }
+    }
+    result.stopped = input_.batch.stop.stop_requested();
+    result.report = makeReport();
+
+    // Every cell of the selected rows in one batch; a region given up keeps the texts its
+    // cells had.
+    std::vector<int> shown;
+    for (int k = 1; k <= kRegionCount; ++k) {
+        if (!givenUp_[slotOf(k)]) {
+            shown.push_back(k);
+        }
+    }
+    result.cells = cellsOf({}, {}, shown);
+    // The run's progress leaves the status line with it; a region given up stays named there.
+    result.statusText = result.stats.givenUpRegions.empty()
+                            ? std::string()
+                            : givenUpRegionsText(result.stats.givenUpRegions);
+    result.table = std::move(input_.table);
+    return result;
+}
+
+} // namespace
+
+PriceRunRefusal checkPriceRun(const std::array<std::string, kRegionCount>& rateTexts,
+                              std::size_t selectedRows) {
+    for (const std::string& rate : rateTexts) {
+        if (rate.empty()) {
+            return PriceRunRefusal::MissingRate;
+        }
+    }
+    if (selectedRows > kMaxSelectedRows) {
+        return PriceRunRefusal::TooManyRows;
+    }
+    return PriceRunRefusal::None;
+}
+
+std::string_view refusalText(PriceRunRefusal refusal) {
+    switch (refusal) {
+    case PriceRunRefusal::MissingRate:
+        return "请先更新/手动输入汇率! ";
+    case PriceRunRefusal::TooManyRows:
+        return "一次性选中游戏数量请不要大于300!";
+    case PriceRunRefusal::None:
+        break;
+    }
+    return {};
+}
+
+std::string awaitedRegionsText(const std::vector<int>& regions) {
+    return concatTexts({"正在查询 ", countryCodes(regions), " 区域的价格"});
+}
+
+std::string givenUpRegionsText(const std::vector<int>& regions) {
+    return concatTexts({"已放弃等待 ", countryCodes(regions), " 区域的价格"});
+}
+
+CellTexts cellsOfRecord(const PriceRecord& record, const std::vector<int>& regions,
+                        DisplayMode mode, const std::array<double, kRegionCount>& rates) {
+    CellTexts cells;
+    cells.reserve(regions.size());
+    for (int k : regions) {
+        if (k < 1 || k > kRegionCount) {
+            continue;
+        }
+        const std::size_t slot = slotOf(k);
+        cells.emplace_back(column::firstPrice + k - 1,
+                           priceCellText(mode, record.prices[slot], rates[slot]));
+    }
+    return cells;
+}
+
+PriceRunResult runPrices(PriceRunInput input, const PriceRunProgressSink& onProgress) {
+    return PriceRun(std::move(input)).run(onProgress);
+}
+
+} // namespace pricewren

@@ -1,0 +1,256 @@
+// The price run as logic over values against the demo store on loopback: what it asks, what it
+// reports as answers arrive and what it ends with; and beside a watch check, each price under
+// the region its request named.
+
+#include "prices/price_history.h"
+#include "prices/price_run.h"
+#include "prices/rating_answer.h"
+#include "tests/prices/store_prices_fixture.h"
+#include "watch/watch_check.h"
+#include "watch/watch_store.h"
+
+#include <algorithm>
+#include <latch>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace pricewren {
+namespace {
+
+using testing::StorePricesTest;
+
+std::array<std::string, kRegionCount> filledRates(const std::string& rate = "4.5") {
+    std::array<std::string, kRegionCount> rates;
+    rates.fill(rate);
+    return rates;
+}
+
+TEST(PriceRunCheckTest, RatesFirstThenTheNumberOfRows) {
+    struct Case {
+        int emptyRate; // region whose rate text is empty, 0: none
+        std::size_t rows;
+        PriceRunRefusal refusal;
+    };
+    const Case cases[] = {
+        {0, 0, PriceRunRefusal::None},          {0, 300, PriceRunRefusal::None},
+        {0, 301, PriceRunRefusal::TooManyRows}, {23, 1, PriceRunRefusal::MissingRate},
+        {1, 301, PriceRunRefusal::MissingRate}, {12, 0, PriceRunRefusal::MissingRate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.emptyRate) + "/" + std::to_string(c.rows));
+        auto rates = filledRates();
+        if (c.emptyRate > 0) {
+            rates[static_cast<std::size_t>(c.emptyRate - 1)].clear();
+        }
+        EXPECT_EQ(checkPriceRun(rates, c.rows), c.refusal);
+    }
+    auto spaces = filledRates(" ");
+    spaces[0] = "0";
+    EXPECT_EQ(checkPriceRun(spaces, 1), PriceRunRefusal::None); // any text passes
+    EXPECT_EQ(refusalText(PriceRunRefusal::MissingRate), "请先更新/手动输入汇率! ");
+    EXPECT_EQ(refusalText(PriceRunRefusal::TooManyRows), "一次性选中游戏数量请不要大于300!");
+    EXPECT_EQ(refusalText(PriceRunRefusal::None), "");
+    EXPECT_EQ(awaitedRegionsText({1, 2, 23}), "正在查询 TW、HK、VN 区域的价格");
+    EXPECT_EQ(givenUpRegionsText({5}), "已放弃等待 JP 区域的价格");
+}
+
+TEST_F(StorePricesTest, ARunReportsEachBurstAndEndsWithTableCellsAndReport) {
+    const std::vector<std::string> ids = demoOffers(4, 20);
+    PriceRunInput input;
+    input.offerIds = ids;
+    input.rateTexts = filledRates();
+    input.rateTexts[22] = "3456.78";
+    input.mode = DisplayMode::RmbOnly;
+    input.dataRegion = "TW";
+    PriceRecord earlier; // an earlier run's record keeps its place, first
+    earlier.offerId = "Origin.OFR.50.999";
+    earlier.prices[0] = "1.00";
+    input.table = {earlier};
+
+    std::vector<std::vector<int>> awaited;
+    std::set<std::pair<std::string, int>> cellsShown; // offer, column
+    const PriceRunResult result = runPrices(input, [&](const PriceRunProgress& progress) {
+        awaited.push_back(progress.awaited);
+        ASSERT_NE(progress.table, nullptr);
+        ASSERT_TRUE(progress.cells);
+        for (const auto& [id, cells] : progress.cells->byOffer) {
+            EXPECT_TRUE(std::find(ids.begin(), ids.end(), id) != ids.end()) << id;
+            for (const auto& [column, text] : cells) {
+                cellsShown.emplace(id, column);
+            }
+        }
+    });
+
+    // Bursts name fewer regions each time, the last none.
+    ASSERT_FALSE(awaited.empty());
+    EXPECT_TRUE(awaited.back().empty());
+    for (std::size_t i = 1; i < awaited.size(); ++i) {
+        EXPECT_LT(awaited[i].size(), awaited[i - 1].size());
+        EXPECT_TRUE(std::is_sorted(awaited[i].begin(), awaited[i].end()));
+    }
+    // The table: the earlier record first, then one record per offer with a price, in the
+    // serial order.
+    std::vector<PriceRecord> want = {earlier};
+    PriceTableWriter writer(want);
+    for (const Region& region : regionTable()) {
+        for (const std::string& id : ids) {
+            if (const std::string amount = expectedAmount(id, region); !amount.empty()) {
+                writer.store(region.index, {id, amount});
+            }
+        }
+    }
+    ASSERT_EQ(result.table.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(result.table[i].offerId, want[i].offerId);
+        EXPECT_EQ(result.table[i].prices, want[i].prices);
+    }
+    // Every cell of every asked offer was shown on the way and is in the end's batch.
+    ASSERT_TRUE(result.cells);
+    for (const std::string& id : ids) {
+        const PriceRecord* record = writer.find(id);
+        ASSERT_NE(record, nullptr);
+        const CellTexts& cells = result.cells->byOffer.at(id);
+        ASSERT_EQ(cells.size(), 23u);
+        for (const Region& region : regionTable()) {
+            const auto slot = static_cast<std::size_t>(region.index - 1);
+            EXPECT_EQ(cells[slot].first, region.priceColumn);
+            EXPECT_EQ(cells[slot].second, priceCellText(DisplayMode::RmbOnly, record->prices[slot],
+                                                        readRate(input.rateTexts[slot])));
+            EXPECT_TRUE(cellsShown.contains({id, region.priceColumn}));
+        }
+    }
+    EXPECT_EQ(result.statusText, "");
+    EXPECT_FALSE(result.stopped);
+    EXPECT_TRUE(result.stats.givenUpRegions.empty());
+    EXPECT_EQ(result.stats.answerCap, ratingAnswerCap(ids.size()));
+    // The report: what was asked, who answered, the rates read and the data region.
+    EXPECT_EQ(result.report.askedOfferIds, ids);
+    EXPECT_EQ(result.report.rateTexts, input.rateTexts);
+    EXPECT_EQ(result.report.dataRegion, "TW");
+    for (bool answered : result.report.regionAnswered) {
+        EXPECT_TRUE(answered);
+    }
+    std::size_t received = 0;
+    for (const Region& region : regionTable()) {
+        for (const std::string& id : ids) {
+            received += expectedAmount(id, region).empty() ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(result.report.received.size(), received);
+}
+
+TEST_F(StorePricesTest, WithoutAModeNoCellIsMadeAndAStopEndsTheRun) {
+    store->setRegionDelay("JP", 2000);
+    PriceRunInput input;
+    input.offerIds = demoOffers(2, 30);
+    input.rateTexts = filledRates();
+    std::stop_source stop;
+    input.batch.stop = stop.get_token();
+    int bursts = 0;
+    const PriceRunResult result = runPrices(input, [&](const PriceRunProgress& progress) {
+        ++bursts;
+        EXPECT_FALSE(progress.cells);
+        // Every region but the slow one is in: the caller goes away.
+        if (progress.awaited == std::vector<int>{5}) {
+            stop.request_stop();
+        }
+    });
+    EXPECT_GT(bursts, 0);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.cells);
+    EXPECT_FALSE(result.report.regionAnswered[4]);
+    for (const PriceRecord& record : result.table) {
+        EXPECT_EQ(record.prices[4], "") << record.offerId; // JP brought nothing
+    }
+    store->setRegionDelay("JP", 0);
+}
+
+// A price run and a watch check at the same time, one region late: each builds its own
+// requests, so every request carries one region's country and currency, and every price the
+// history keeps is the store's price for the region it is recorded under. With a program-wide
+// current region, one thread's request could go out with another region's country or currency
+// (the demo store prices by both), and its prices would be recorded under the wrong region.
+TEST_F(StorePricesTest, ConcurrentPriceRunAndWatchCheckRecordEveryPriceUnderItsOwnRegion) {
+    constexpr int kRounds = 3;
+    store->setRegionDelay("JP", 300);
+    const std::vector<std::string> runIds = demoOffers(30, 100);
+    const std::vector<std::string> watchIds = {runIds[0], runIds[1], "Origin.OFR.50.700",
+                                               "Origin.OFR.50.701", "Origin.OFR.50.702"};
+    {
+        PriceHistory history(folder.string(), {});
+        WatchStore watch(folder.string());
+        for (const std::string& id : watchIds) {
+            WatchItem item;
+            item.offerId = id;
+            item.dataRegion = "TW";
+            item.name = id;
+            ASSERT_TRUE(watch.add(item));
+        }
+        WatchCheckOptions watchOptions;
+        watchOptions.offersPerRequest = 1; // a batch of requests per game: many built at once
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            std::latch together(2);
+            PriceRunResult run;
+            WatchCheckResult check;
+            {
+                std::jthread priceRun([&] {
+                    PriceRunInput input;
+                    input.offerIds = runIds;
+                    input.rateTexts = filledRates();
+                    input.mode = DisplayMode::SourceAndRmb;
+                    together.arrive_and_wait();
+                    run = runPrices(std::move(input));
+                    history.record(run.report);
+                });
+                std::jthread watchCheck([&] {
+                    together.arrive_and_wait();
+                    check = checkWatchList(
+                        watch, &history, filledRates(), watchOptions,
+                        std::chrono::system_clock::time_point(std::chrono::hours(1000 + round)));
+                });
+            }
+            EXPECT_TRUE(check.reached);
+            EXPECT_TRUE(run.stats.givenUpRegions.empty());
+        }
+        history.flush();
+
+        // Every request named one region's country and currency, and each region was asked by
+        // each run and each game's check in every round.
+        std::map<int, int> asked;
+        for (const RecordedRequest& request : ratingRequests()) {
+            const Region* region = regionOfRequest(request);
+            ASSERT_NE(region, nullptr) << request.target;
+            ++asked[region->index];
+        }
+        ASSERT_EQ(asked.size(), 23u);
+        for (const auto& [k, count] : asked) {
+            EXPECT_EQ(count, kRounds * (1 + static_cast<int>(watchIds.size()))) << k;
+        }
+
+        // Every row of the history holds the store's price for its region's country and
+        // currency.
+        std::set<std::string> all(runIds.begin(), runIds.end());
+        all.insert(watchIds.begin(), watchIds.end());
+        std::set<int> regionsSeen;
+        for (const std::string& id : all) {
+            const std::vector<HistoryEntry> rows = history.entriesFor(id);
+            EXPECT_FALSE(rows.empty()) << id;
+            for (const HistoryEntry& row : rows) {
+                const Region* region = regionAt(row.region);
+                ASSERT_NE(region, nullptr);
+                EXPECT_EQ(row.regionCode, region->countryCode);
+                EXPECT_EQ(row.currency, region->currencyCode);
+                EXPECT_EQ(row.priceText, expectedAmount(id, *region))
+                    << id << " recorded under " << region->countryCode;
+                regionsSeen.insert(row.region);
+            }
+        }
+        EXPECT_EQ(regionsSeen.size(), 23u); // the late region too
+    }
+    store->setRegionDelay("JP", 0);
+}
+
+} // namespace
+} // namespace pricewren
