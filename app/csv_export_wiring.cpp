@@ -6,7 +6,7 @@
 #include "prices/csv_export.h"
 #include "prices/price_query.h"
 #include "prices/price_table_snapshot.h"
-#include "rates/rate_store.h"
+#include "app/rate_wiring.h"
 #include "support/core/numbers.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"

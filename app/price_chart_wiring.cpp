@@ -5,7 +5,7 @@
 #include "prices/price_history.h"
 #include "prices/price_table_snapshot.h"
 #include "prices/region_table.h"
-#include "rates/rate_store.h"
+#include "app/rate_wiring.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"

@@ -10,9 +10,11 @@
 #include "platform/qt_binding.h"
 #include "prices/price_query.h"
 #include "prices/region_table.h"
+#include "app/rate_wiring.h"
 #include "rates/rate_sources.h"
 #include "rates/rate_store.h"
 #include "rates/rate_update.h"
+#include "settings/settings_file.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
 #include "support/globals/program_globals.h"
@@ -189,7 +191,7 @@ public:
         std::atomic<bool> ended{false};
         std::thread worker([&] {
             try {
-                catalogRun(window, {[&] { loadRates(window); }});
+                catalogRun(window, {[&] { loadRates(window, readSettings(settingsPath()).rates); }});
             } catch (const testing::ProgramEnded&) {
                 ended = true;
             }
