@@ -125,7 +125,7 @@ TEST_F(RateSiteTest, DownSitesAndFallbacks) {
         }
         RecordingWindow window;
         window.setSelectedItem("ex_", c.selector);
-        updateWindowRates(window);
+        const RateUpdateResult result = updateWindowRates(window);
 
         EXPECT_EQ(requestsPerSite(), c.requests);
         int progressTexts = 0;
