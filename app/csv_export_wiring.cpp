@@ -2,11 +2,11 @@
 
 #include "app/feature_wiring.h"
 #include "app/gui_link.h"
+#include "app/rate_wiring.h"
 #include "platform/platform.h"
 #include "prices/csv_export.h"
 #include "prices/price_query.h"
 #include "prices/price_table_snapshot.h"
-#include "app/rate_wiring.h"
 #include "support/core/numbers.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"

@@ -3,6 +3,7 @@
 // the flow's specified message or continuation: no crash, no hang, the window usable at the
 // end, and Tarn.ini and the catalog file unchanged or whole. The table of outcomes is printed.
 
+#include "app/rate_wiring.h"
 #include "app/update_check.h"
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
@@ -10,7 +11,6 @@
 #include "platform/qt_binding.h"
 #include "prices/price_query.h"
 #include "prices/region_table.h"
-#include "app/rate_wiring.h"
 #include "rates/rate_sources.h"
 #include "rates/rate_store.h"
 #include "rates/rate_update.h"
@@ -191,7 +191,8 @@ public:
         std::atomic<bool> ended{false};
         std::thread worker([&] {
             try {
-                catalogRun(window, {[&] { loadRates(window, readSettings(settingsPath()).rates); }});
+                catalogRun(window,
+                           {[&] { loadRates(window, readSettings(settingsPath()).rates); }});
             } catch (const testing::ProgramEnded&) {
                 ended = true;
             }
