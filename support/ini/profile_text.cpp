@@ -82,6 +82,9 @@ std::optional<std::string> profileValue(std::string_view text, std::string_view 
 
 ProfileEntries profileSection(std::string_view text, std::string_view section) {
     ProfileEntries entries;
+    if (section.empty()) {
+        return entries; // as profileValue: no section of no name is ever looked for
+    }
     const auto lines = firstSection(readIniLines(text, IniRules::Profile), section);
     if (!lines) {
         return entries;

@@ -30,7 +30,7 @@ std::optional<std::string> profileValue(std::string_view text, std::string_view 
                                         std::string_view key);
 
 // Every key of the first section of that name, in file order, each key once (its first line), with
-// its value as profileValue reads it. Empty when there is no such section.
+// its value as profileValue reads it. Empty when there is no such section or section is empty.
 ProfileEntries profileSection(std::string_view text, std::string_view section);
 
 // Whether the entry can be written so that it reads back as written: no line breaks anywhere, a

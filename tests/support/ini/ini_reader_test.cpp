@@ -99,6 +99,9 @@ TEST(ProfileTextTest, SectionsAndValues) {
     EXPECT_EQ(profileSection(text, "Ex"),
               (ProfileEntries{{"twd", "4.35"}, {"HKD", ""}})); // each key once, its first line
     EXPECT_TRUE(profileSection(text, "Missing").empty());
+    // A section without a name is never looked for, by key or as a whole.
+    EXPECT_TRUE(profileSection("[]\nk=1\n", "").empty());
+    EXPECT_EQ(profileValue("[]\nk=1\n", "", "k"), std::nullopt);
 }
 
 TEST(ProfileTextTest, WritingChangesOnlyItsLine) {
