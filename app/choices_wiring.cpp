@@ -1,7 +1,7 @@
 #include "app/choices_wiring.h"
 
+#include "app/settings_wiring.h"
 #include "prices/region_table.h"
-#include "rates/rate_store.h"
 #include "ui/game_list_columns.h"
 #include "ui/main_window.h"
 
@@ -38,11 +38,12 @@ UserChoices currentWindowChoices(MainWindow& window) {
 // Writes the window's choices once changes have settled.
 class ChoiceKeeper : public QObject {
 public:
-    explicit ChoiceKeeper(MainWindow& window) : QObject(&window), window_(window) {
+    explicit ChoiceKeeper(MainWindow& window)
+        : QObject(&window), window_(window), settings_(windowSettings(window)) {
         timer_.setSingleShot(true);
         timer_.setInterval(settleMs);
         connect(&timer_, &QTimer::timeout, this,
-                [this] { writeWindowChoices(settingsPath(), currentWindowChoices(window_)); });
+                [this] { writeWindowChoices(*settings_, currentWindowChoices(window_)); });
         window.installEventFilter(this);
     }
     void changed() { timer_.start(); }
@@ -61,13 +62,14 @@ protected:
 
 private:
     MainWindow& window_;
+    std::shared_ptr<SettingsFile> settings_;
     QTimer timer_;
 };
 
 } // namespace
 
-UserChoices loadUserChoices() {
-    return readUserChoices(settingsPath(), dataRegionNames());
+UserChoices loadUserChoices(const Settings& settings) {
+    return readUserChoices(settings, dataRegionNames());
 }
 
 void restoreWindowChoices(MainWindow& window, const UserChoices& choices) {
@@ -107,11 +109,12 @@ void keepWindowChoices(MainWindow& window) {
     QObject::connect(&window.columnWidths(), &GameListColumns::userWidthsChanged, keeper, changed);
 }
 
-void keepStartChoices(const std::string& dataRegion, const std::string& nameLanguage) {
+void keepStartChoices(SettingsFile& settings, const std::string& dataRegion,
+                      const std::string& nameLanguage) {
     UserChoices choices;
     choices.dataRegion = dataRegion;
     choices.nameLanguage = nameLanguage;
-    writeStartChoices(settingsPath(), choices);
+    writeStartChoices(settings, choices);
 }
 
 } // namespace pricewren

@@ -8,18 +8,19 @@ namespace pricewren {
 
 class MainWindow;
 
-// The choices kept in the settings file (defaults where nothing or damage is kept).
-UserChoices loadUserChoices();
+// The choices kept in the settings (defaults where nothing or damage is kept).
+UserChoices loadUserChoices(const Settings& settings);
 
 // Rate source, display mode, sort order, place and size (inside the current screen) and the
 // column widths the user gave.
 void restoreWindowChoices(MainWindow& window, const UserChoices& choices);
 
-// From now on every change of those is written to the settings file (a burst of changes, as
-// while dragging, once after it settles).
+// From now on every change of those is written through the window's settings file (a burst of
+// changes, as while dragging, once after it settles).
 void keepWindowChoices(MainWindow& window);
 
-// The start dialog's answer.
-void keepStartChoices(const std::string& dataRegion, const std::string& nameLanguage);
+// The start dialog's answer, written through the settings file.
+void keepStartChoices(SettingsFile& settings, const std::string& dataRegion,
+                      const std::string& nameLanguage);
 
 } // namespace pricewren

@@ -2,10 +2,10 @@
 
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
+#include "app/rate_wiring.h"
 #include "prices/price_history.h"
 #include "prices/price_table_snapshot.h"
 #include "prices/region_table.h"
-#include "rates/rate_store.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"

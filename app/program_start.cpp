@@ -6,6 +6,7 @@
 #include "app/feature_wiring.h"
 #include "app/program_icon.h"
 #include "app/qt_translations.h"
+#include "app/settings_wiring.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <memory>
 #include <optional>
 
 namespace pricewren {
@@ -58,8 +60,11 @@ int programStart(int argc, char** argv) {
 
     MainWindow window;
     platform::setMainWindow(&window);
+    // Tarn.ini is read here, once; the features take what they need of it from the window.
+    const auto settings = std::make_shared<SettingsFile>(settingsPath());
+    attachSettings(window, settings);
     wireWindowFeatures(window);
-    const UserChoices choices = loadUserChoices();
+    const UserChoices choices = loadUserChoices(settings->settings());
     restoreWindowChoices(window, choices);
     keepWindowChoices(window);
     installStartup(window, makeStartupHooks(window, &choices));

@@ -1,4 +1,6 @@
 #include "app/choices_wiring.h"
+#include "app/rate_wiring.h"
+#include "app/settings_wiring.h"
 #include "app/startup_hooks.h"
 #include "app/update_check.h"
 #include "catalog/catalog_run.h"
@@ -6,7 +8,6 @@
 #include "listui/sort_game_list.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
-#include "rates/rate_store.h"
 #include "support/globals/program_globals.h"
 #include "ui/game_list_model.h"
 #include "ui/list_painting.h"
@@ -42,12 +43,13 @@ StartupHooks makeStartupHooks(MainWindow& window, const UserChoices* remembered)
     if (remembered != nullptr) {
         last = {remembered->dataRegion, remembered->nameLanguage};
     }
-    hooks.showRegionDialog = [last, remember = remembered != nullptr] {
+    const std::shared_ptr<SettingsFile> settings = windowSettings(window);
+    hooks.showRegionDialog = [last, remember = remembered != nullptr, settings] {
         const RegionChoice choice = askRegionAndLanguage(dataRegionNames(), nullptr, last);
         globals().dataRegionName = choice.dataRegionName;
         globals().nameLanguage = choice.nameLanguage;
         if (remember) {
-            keepStartChoices(choice.dataRegionName, choice.nameLanguage);
+            keepStartChoices(*settings, choice.dataRegionName, choice.nameLanguage);
         }
     };
     hooks.installListPainting = [&window] {
@@ -61,8 +63,9 @@ StartupHooks makeStartupHooks(MainWindow& window, const UserChoices* remembered)
     };
     hooks.fetchOnSaleList = [&window] { fetchOnSaleList(window); };
     const bool sortAfterListing = remembered != nullptr && remembered->sortOrder != orderBySale;
-    hooks.catalogRun = [&window, sortAfterListing] {
-        catalogRun(window, {[&window] { loadRates(window); }});
+    hooks.catalogRun = [&window, sortAfterListing, settings] {
+        catalogRun(window,
+                   {[&window, settings] { loadRates(window, settings->settings().rates); }});
         if (sortAfterListing) {
             platform::runOnGuiThread([&window] { sortGameList(window); });
         }

@@ -4,6 +4,7 @@
 #include "prices/price_history.h"
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
+#include "settings/settings_file.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 #include "watch/desktop_notifier.h"
@@ -200,10 +201,11 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     loadEndpointOverrides(platform::programFolder() + "/endpoints.ini");
     const std::string folder = platform::dataFolder();
 
+    // Tarn.ini, read once for the whole check.
+    const Settings settings = readSettings(settingsPath());
     std::array<std::string, 23> rates;
     for (const Region& region : regionTable()) {
-        std::string rate =
-            platform::readProfileString(settingsPath(), rateSection, region.currencyCode);
+        std::string rate = settings.rates.rate(region.currencyCode);
         if (rate.empty()) {
             return fail("没有汇率,请先在程序中更新汇率 (no rate for " +
                         std::string(region.currencyCode) + " in " + settingsPath() + ")");
@@ -218,7 +220,7 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     }
     PriceHistory history(folder, [err](const std::string& note) { print(err, note + "\n"); });
     WatchCheckOptions options;
-    options.rules.dropAlertPercent = readWatchSettings(settingsPath()).dropPercent;
+    options.rules.dropAlertPercent = settings.watch.dropPercent;
     const WatchCheckResult result = checkWatchList(store, &history, rates, options);
     if (!result.reached) {
         return fail("无法连接商店,未能检查价格 (the store's rating service did not answer)");

@@ -3,9 +3,9 @@
 #include "app/feature_wiring.h"
 #include "app/gui_link.h"
 #include "app/price_history_wiring.h"
+#include "app/settings_wiring.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
-#include "rates/rate_store.h"
 #include "support/globals/program_globals.h"
 #include "ui/list_painting.h"
 #include "ui/main_window.h"
@@ -74,7 +74,7 @@ WatchWiring::WatchWiring(MainWindow& window) : QObject(&window), window_(window)
     // Automatic checks: once the catalog is listed (the window is enabled again with rows in
     // its list), and every few hours while the program runs.
     window_.installEventFilter(this);
-    const WatchSettings settings = readWatchSettings(settingsPath());
+    const WatchSettings settings = windowSettings(window_)->settings().watch;
     if (settings.checkHours > 0) {
         timer_ = new QTimer(this);
         timer_->setInterval(std::chrono::milliseconds(
@@ -178,7 +178,7 @@ void WatchWiring::startReading() {
     refreshRunning_ = true;
     refreshAgain_ = false;
     WatchRuleSettings rules;
-    rules.dropAlertPercent = readWatchSettings(settingsPath()).dropPercent;
+    rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
     // The items go to the worker as values: the store's connection stays on this thread.
     std::vector<WatchItem> items = store_->items();
     const std::shared_ptr<PriceHistory> history = history_;
@@ -283,7 +283,7 @@ bool WatchWiring::startCheck() {
                 [this] { openWatchWindow(); });
     }
     WatchCheckOptions options;
-    options.rules.dropAlertPercent = readWatchSettings(settingsPath()).dropPercent;
+    options.rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
     const std::shared_ptr<WatchStore> store = store_;
     const std::shared_ptr<PriceHistory> history = history_;
     const std::shared_ptr<DesktopNotifier> notifier = notifier_;

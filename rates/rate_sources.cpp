@@ -1,6 +1,5 @@
 #include "rates/rate_sources.h"
 
-#include "platform/window_ops.h"
 #include "rates/rate_site_forms.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
@@ -37,8 +36,15 @@ std::string rateProgressText(std::string_view code) {
     return concatTexts({"正在查询 ", code, " 的汇率"});
 }
 
-RateRequest rateRequest(RateSource source, std::string_view code) {
-    const Endpoint where = endpoint(site(source).service);
+RateEndpoints configuredRateEndpoints() {
+    RateEndpoints endpoints;
+    for (RateSource source : kRateSources) {
+        endpoints[static_cast<std::size_t>(source)] = endpoint(site(source).service);
+    }
+    return endpoints;
+}
+
+RateRequest rateRequest(RateSource source, std::string_view code, const Endpoint& where) {
     const std::string root = concatTexts({where.scheme, "://", where.host});
     RateRequest request;
     request.method = "GET";
@@ -81,20 +87,27 @@ RateRequest rateRequest(RateSource source, std::string_view code) {
     return request;
 }
 
-RateAnswer fetchRateFrom(WindowOps& window, RateSource source, std::string_view code) {
-    const RateRequest form = rateRequest(source, code);
+RateAnswer fetchRateFrom(RateSource source, std::string_view code, const Endpoint& where,
+                         const RateAsking& asking, std::stop_token stop) {
+    RateAnswer answer;
+    if (stop.stop_requested()) {
+        return answer;
+    }
+    const RateRequest form = rateRequest(source, code, where);
     HttpRequest request;
+    request.setStopToken(stop);
     request.open(form.method, form.address, false);
     for (const auto& [name, value] : form.headers) {
         request.setRequestHeader(name, value);
     }
-    window.setControlText(statusLine, rateProgressText(code));
+    if (asking) {
+        asking(code);
+    }
     if (form.method == "POST") {
         request.send(form.body);
     } else {
         request.send();
     }
-    RateAnswer answer;
     answer.status = request.status();
     if (answer.status == 200) {
         answer.rate = extractRate(source, request.responseText(), code);
@@ -102,12 +115,14 @@ RateAnswer fetchRateFrom(WindowOps& window, RateSource source, std::string_view 
     return answer;
 }
 
-std::string fetchRate(WindowOps& window, std::string_view code) {
-    const std::optional<RateSource> source = rateSourceAt(window.selectedItem(rateSourceSelector));
-    if (!source) {
+std::string fetchRate(std::optional<RateSource> chosen, std::string_view code,
+                      const RateEndpoints& endpoints, const RateAsking& asking,
+                      std::stop_token stop) {
+    if (!chosen) {
         return std::string(noRate);
     }
-    return fetchRateFrom(window, *source, code).rate;
+    return fetchRateFrom(*chosen, code, endpoints[static_cast<std::size_t>(*chosen)], asking, stop)
+        .rate;
 }
 
 } // namespace pricewren

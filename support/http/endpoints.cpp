@@ -1,6 +1,8 @@
 #include "support/http/endpoints.h"
 
 #include "support/core/texts.h"
+#include "support/ini/ini_reader.h"
+#include "support/ini/profile_text.h"
 
 #include <array>
 #include <cstdlib>
@@ -144,41 +146,31 @@ bool applyEndpointOverrides(std::string_view text, const std::string& baseFolder
     bool caSeen = false;
     int current = -1; // index into values, kServices.size() for [tls], -1 for anything else
 
-    std::istringstream lines{std::string(text)};
-    std::string rawLine;
-    while (std::getline(lines, rawLine)) {
-        if (!rawLine.empty() && rawLine.back() == '\r') {
-            rawLine.pop_back();
-        }
-        std::string_view line = trimSpaces(rawLine);
-        while (!line.empty() && line.front() == '\t') {
-            line = trimSpaces(line.substr(1));
-        }
-        if (line.empty() || line.front() == ';' || line.front() == '#') {
+    // Later lines win: a section or key given twice takes its last value. Lines starting with
+    // ";" or "#" are comments.
+    for (const IniLine& line : readIniLines(text, IniRules::Profile)) {
+        const std::string_view trimmed = trimBlanks(line.text);
+        if (line.kind == IniLineKind::Blank || trimmed.front() == ';' || trimmed.front() == '#') {
             continue;
         }
-        if (line.front() == '[') {
-            size_t close = line.find(']');
-            std::string name = asciiLower(trimSpaces(line.substr(
-                1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+        if (line.kind == IniLineKind::Section) {
             current = -1;
-            if (name == "tls") {
+            if (sameProfileName(line.name, "tls")) {
                 current = static_cast<int>(kServices.size());
             }
             for (size_t i = 0; i < kServices.size(); ++i) {
-                if (name == kServices[i].section) {
+                if (sameProfileName(line.name, kServices[i].section)) {
                     current = static_cast<int>(i);
                     values[i].seen = true;
                 }
             }
             continue;
         }
-        size_t equals = line.find('=');
-        if (equals == std::string_view::npos || current < 0) {
+        if (line.kind != IniLineKind::Entry || current < 0) {
             continue;
         }
-        std::string key = asciiLower(trimSpaces(line.substr(0, equals)));
-        std::string value(trimSpaces(line.substr(equals + 1)));
+        const std::string key = asciiLower(line.name);
+        std::string value(line.value);
         if (current == static_cast<int>(kServices.size())) {
             if (key == "ca_file") {
                 caFile = value;

@@ -37,8 +37,10 @@ bool loadEndpointOverrides(const std::string& path);
 // Reads exactly the given override file; false when it cannot be read.
 bool readEndpointOverrideFile(const std::string& path);
 // Applies override text (the file's contents); a relative ca_file is taken from baseFolder
-// (ending in "/", or empty). Sections and keys that are not understood are skipped, and so is a
-// service whose scheme, host or port is not valid.
+// (ending in "/", or empty). The text is read by the one INI reader under the profile rules
+// (names without regard to case, blanks trimmed); lines starting with ";" or "#" are comments.
+// Sections and keys that are not understood are skipped, and so is a service whose scheme, host
+// or port is not valid.
 bool applyEndpointOverrides(std::string_view text, const std::string& baseFolder);
 // Sets one service directly (tests, demo).
 void overrideEndpoint(Service service, Endpoint value);

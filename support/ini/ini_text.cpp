@@ -1,10 +1,12 @@
 #include "support/ini/ini_text.h"
 
 #include "support/core/texts.h"
+#include "support/ini/ini_reader.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace pricewren {
 
@@ -110,15 +112,8 @@ bool IniText::loadFile(const std::string& path) {
     if (!in) {
         return false;
     }
-    std::string currentSection;
-    std::string line;
-    // getline also hands over a last line that has no line end.
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        applyLine(line, currentSection);
-    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    applyLines(text, IniRules::Plain);
     return true;
 }
 
@@ -141,36 +136,20 @@ bool IniText::loadText(std::string& text) {
     if (source.empty()) {
         return false;
     }
-    std::string currentSection;
-    std::string_view rest = source;
-    for (;;) {
-        const auto end = rest.find("\r\n");
-        applyLine(rest.substr(0, end), currentSection);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(end + 2);
-    }
+    applyLines(source, IniRules::PlainCrLf);
     return true;
 }
 
-void IniText::applyLine(std::string_view line, std::string& currentSection) {
-    const std::string_view trimmed = trimSpaces(line);
-    if (trimmed.empty()) {
-        return;
+void IniText::applyLines(std::string_view text, IniRules rules) {
+    // Entries before the first section line have the empty section, which setValue refuses.
+    std::string_view currentSection;
+    for (const IniLine& line : readIniLines(text, rules)) {
+        if (line.kind == IniLineKind::Section) {
+            currentSection = line.name;
+        } else if (line.kind == IniLineKind::Entry) {
+            setValue(currentSection, line.name, line.value);
+        }
     }
-    if (trimmed.front() == '[') {
-        // The first and the last character are dropped whatever the last one is; a lone "["
-        // leaves an empty section, whose entries setValue refuses.
-        currentSection.assign(trimmed.size() >= 2 ? trimmed.substr(1, trimmed.size() - 2)
-                                                  : std::string_view{});
-        return;
-    }
-    const auto equals = trimmed.find('=');
-    if (equals == std::string_view::npos) {
-        return;
-    }
-    setValue(currentSection, trimmed.substr(0, equals), trimmed.substr(equals + 1));
 }
 
 } // namespace pricewren

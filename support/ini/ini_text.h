@@ -1,7 +1,10 @@
 #pragma once
 // IniText: an in-memory store of (section, key, value) entries in the order they were added.
 // Names compare exactly (byte for byte, case-sensitive, untrimmed); trimming of spaces only
-// decides whether a section or key is blank. The process-wide cookie jar is one of these.
+// decides whether a section or key is blank. Texts and files are read through the one INI reader
+// (ini_reader.h) with its Plain rules. The process-wide cookie jar is one of these.
+
+#include "support/ini/ini_reader.h"
 
 #include <string>
 #include <string_view>
@@ -40,7 +43,7 @@ private:
         std::string key;
         std::string value;
     };
-    void applyLine(std::string_view line, std::string& currentSection);
+    void applyLines(std::string_view text, IniRules rules);
 
     std::vector<Entry> entries_;
     std::vector<std::string> sections_;

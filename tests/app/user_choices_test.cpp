@@ -2,7 +2,7 @@
 #include "app/user_choices.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
-#include "rates/rate_store.h"
+#include "settings/settings_file.h"
 #include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
 #include "ui/game_list_columns.h"
@@ -75,7 +75,7 @@ TEST_F(UserChoicesTest, WindowChoicesSurviveARestart) {
                        formatPlace({left.x(), left.y(), left.width(), left.height(), false});
         }));
     }
-    const UserChoices kept = loadUserChoices();
+    const UserChoices kept = loadUserChoices(readSettings(ini()));
     ASSERT_TRUE(kept.place.has_value());
     EXPECT_EQ(QRect(kept.place->x, kept.place->y, kept.place->width, kept.place->height), left);
     MainWindow second;
@@ -104,8 +104,9 @@ TEST_F(UserChoicesTest, WindowChoicesSurviveARestart) {
 }
 
 TEST_F(UserChoicesTest, StartChoicesArePreselectedAndEnterStartsWithThem) {
-    keepStartChoices("日本", "英文");
-    const UserChoices kept = loadUserChoices();
+    SettingsFile file(ini());
+    keepStartChoices(file, "日本", "英文");
+    const UserChoices kept = loadUserChoices(readSettings(ini()));
     EXPECT_EQ(kept.dataRegion, "日本");
     EXPECT_EQ(kept.nameLanguage, "英文");
 
@@ -121,9 +122,9 @@ TEST_F(UserChoicesTest, StartChoicesArePreselectedAndEnterStartsWithThem) {
     EXPECT_EQ(answer.nameLanguage, "英文");
 
     // Closing the dialog without a language keeps the language of last time.
-    keepStartChoices("香港", "");
-    EXPECT_EQ(loadUserChoices().dataRegion, "香港");
-    EXPECT_EQ(loadUserChoices().nameLanguage, "英文");
+    keepStartChoices(file, "香港", "");
+    EXPECT_EQ(loadUserChoices(readSettings(ini())).dataRegion, "香港");
+    EXPECT_EQ(loadUserChoices(readSettings(ini())).nameLanguage, "英文");
 }
 
 TEST_F(UserChoicesTest, OtherSectionsStayAndDamagedValuesFallBack) {
@@ -136,7 +137,7 @@ TEST_F(UserChoicesTest, OtherSectionsStayAndDamagedValuesFallBack) {
                                                 "SortOrder=two\r\n"
                                                 "Window=10,10,0,300,0\r\n"
                                                 "ColumnWidths=3:250,99:10\r\n"));
-    const UserChoices damaged = loadUserChoices();
+    const UserChoices damaged = loadUserChoices(readSettings(ini()));
     const UserChoices defaults;
     EXPECT_EQ(damaged.dataRegion, "");
     EXPECT_EQ(damaged.nameLanguage, "");
@@ -148,11 +149,12 @@ TEST_F(UserChoicesTest, OtherSectionsStayAndDamagedValuesFallBack) {
 
     MainWindow window;
     restoreWindowChoices(window, damaged);
+    SettingsFile file(ini());
     EXPECT_EQ(window.selectedItem("ex_"), 1);
     EXPECT_EQ(window.selectedItem("组合框1"), 3);
     EXPECT_TRUE(window.isChecked("rmbonly"));
 
-    keepStartChoices("台湾", "繁中");
+    keepStartChoices(file, "台湾", "繁中");
     EXPECT_EQ(platform::readProfileString(ini(), "EX", "TWD"), "4.52");
     EXPECT_EQ(platform::readProfileString(ini(), "EX", "Time"), "2020/8/5");
 }

@@ -4,6 +4,7 @@
 // end, and Tarn.ini and the catalog file unchanged or whole. The table of outcomes is printed.
 
 #include "app/price_query_wiring.h"
+#include "app/rate_wiring.h"
 #include "app/update_check.h"
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
@@ -13,6 +14,7 @@
 #include "rates/rate_sources.h"
 #include "rates/rate_store.h"
 #include "rates/rate_update.h"
+#include "settings/settings_file.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
 #include "support/globals/program_globals.h"
@@ -189,7 +191,8 @@ public:
         std::atomic<bool> ended{false};
         std::thread worker([&] {
             try {
-                catalogRun(window, {[&] { loadRates(window); }});
+                catalogRun(window,
+                           {[&] { loadRates(window, readSettings(settingsPath()).rates); }});
             } catch (const testing::ProgramEnded&) {
                 ended = true;
             }

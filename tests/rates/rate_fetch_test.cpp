@@ -8,8 +8,8 @@
 namespace pricewren {
 namespace {
 
+using testing::AskingLog;
 using testing::RateSiteTest;
-using testing::RecordingWindow;
 using testing::refusedSite;
 using testing::siteAnswering;
 using testing::siteFailingFor;
@@ -81,9 +81,10 @@ TEST_F(RateSiteTest, EachSiteIsAskedExactlyAsItExpects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
         store->clearRequests();
-        RecordingWindow window;
-        window.setSelectedItem("ex_", c.selector);
-        EXPECT_EQ(fetchRate(window, "VND"), c.vndRate);
+        AskingLog status;
+        EXPECT_EQ(
+            fetchRate(rateSourceAt(c.selector), "VND", configuredRateEndpoints(), status.asking()),
+            c.vndRate);
 
         const std::vector<RecordedRequest> requests = store->requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -94,8 +95,8 @@ TEST_F(RateSiteTest, EachSiteIsAskedExactlyAsItExpects) {
         EXPECT_EQ(request.headers, c.headers);
         EXPECT_EQ(request.body, c.body);
 
-        ASSERT_EQ(window.statusWrites().size(), 1u);
-        EXPECT_EQ(window.statusWrites()[0].text, "正在查询 VND 的汇率");
+        ASSERT_EQ(status.texts().size(), 1u);
+        EXPECT_EQ(status.texts()[0], "正在查询 VND 的汇率");
     }
 }
 
@@ -114,12 +115,12 @@ TEST_F(RateSiteTest, AFailedCurrencyGivesZeroForItselfOnly) {
         const int selector = static_cast<int>(c.site);
         SCOPED_TRACE(selector);
         store->setRateSiteSwitch(c.site, c.failure);
-        RecordingWindow window;
-        window.setSelectedItem("ex_", selector);
-        const std::string before = fetchRate(window, "KRW");
-        EXPECT_EQ(fetchRate(window, "JPY"), "0");
+        const auto chosen = rateSourceAt(selector);
+        const RateEndpoints endpoints = configuredRateEndpoints();
+        const std::string before = fetchRate(chosen, "KRW", endpoints);
+        EXPECT_EQ(fetchRate(chosen, "JPY", endpoints), "0");
         // The next call starts afresh, and asks the same site again.
-        EXPECT_EQ(fetchRate(window, "KRW"), before);
+        EXPECT_EQ(fetchRate(chosen, "KRW", endpoints), before);
         EXPECT_NE(before, "0");
         store->setRateSiteSwitch(c.site, {});
     }
@@ -141,10 +142,11 @@ TEST_F(RateSiteTest, SiteFailuresGiveZero) {
         for (RateSite site :
              {RateSite::Cha123, RateSite::Ip138, RateSite::Guzhi91, RateSite::Cha55}) {
             store->setRateSiteSwitch(site, c.behaviour);
-            RecordingWindow window;
-            window.setSelectedItem("ex_", static_cast<int>(site));
-            EXPECT_EQ(fetchRate(window, "USD"), "0");
-            EXPECT_EQ(window.statusWritesOf("正在查询 USD 的汇率"), 1);
+            AskingLog status;
+            EXPECT_EQ(fetchRate(rateSourceAt(static_cast<int>(site)), "USD",
+                                configuredRateEndpoints(), status.asking()),
+                      "0");
+            EXPECT_EQ(status.count("正在查询 USD 的汇率"), 1);
             store->setRateSiteSwitch(site, {});
         }
     }
@@ -161,16 +163,15 @@ TEST_F(RateSiteTest, TransportFailuresAreToldApartFromAnswers) {
         {"server error", siteAnswering(500), 500},
         {"reset without an answer", refusedSite(), 0},
     };
-    RecordingWindow window;
+    const Endpoint ip138 = configuredRateEndpoints()[static_cast<std::size_t>(RateSource::Ip138)];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store->setRateSiteSwitch(RateSite::Ip138, c.behaviour);
-        EXPECT_EQ(fetchRateFrom(window, RateSource::Ip138, "USD").status, c.status);
+        EXPECT_EQ(fetchRateFrom(RateSource::Ip138, "USD", ip138).status, c.status);
     }
     // Nothing listens there at all.
-    overrideEndpoint(Service::RateIp138,
-                     Endpoint{"http", "127.0.0.1:" + std::to_string(unusedLoopbackPort())});
-    const RateAnswer refused = fetchRateFrom(window, RateSource::Ip138, "USD");
+    const Endpoint nobody{"http", "127.0.0.1:" + std::to_string(unusedLoopbackPort())};
+    const RateAnswer refused = fetchRateFrom(RateSource::Ip138, "USD", nobody);
     EXPECT_EQ(refused.status, 0);
     EXPECT_EQ(refused.rate, "0");
 }
@@ -178,24 +179,21 @@ TEST_F(RateSiteTest, TransportFailuresAreToldApartFromAnswers) {
 TEST_F(RateSiteTest, NoSelectionAsksNobody) {
     for (int selector : {-1, 4}) {
         SCOPED_TRACE(selector);
-        RecordingWindow window;
-        window.setSelectedItem("ex_", selector);
-        window.setControlText("status", "before");
+        AskingLog status;
         for (const char* code : {"TWD", "USD", "VND"}) {
-            EXPECT_EQ(fetchRate(window, code), "0");
+            EXPECT_EQ(
+                fetchRate(rateSourceAt(selector), code, configuredRateEndpoints(), status.asking()),
+                "0");
         }
-        EXPECT_EQ(window.controlText("status"), "before");
-        EXPECT_EQ(window.statusWrites().size(), 1u); // the test's own write
+        EXPECT_TRUE(status.texts().empty()); // nothing to show: nobody asked
     }
     EXPECT_TRUE(store->requests().empty());
 }
 
-TEST_F(RateSiteTest, TheSelectorIsReadAtEveryCall) {
-    RecordingWindow window;
-    window.setSelectedItem("ex_", 0);
-    EXPECT_EQ(fetchRate(window, "VND"), "3456.78");
-    window.setSelectedItem("ex_", 3);
-    EXPECT_EQ(fetchRate(window, "VND"), "3460.93");
+TEST_F(RateSiteTest, TheChosenSiteIsTakenAtEveryCall) {
+    const RateEndpoints endpoints = configuredRateEndpoints();
+    EXPECT_EQ(fetchRate(RateSource::Cha123, "VND", endpoints), "3456.78");
+    EXPECT_EQ(fetchRate(RateSource::Cha55, "VND", endpoints), "3460.93");
     EXPECT_EQ(requestsPerSite(), (std::vector<int>{1, 0, 0, 1}));
 }
 

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
-#include "tests/fakes/fake_window.h"
+#include "settings/settings_file.h"
 
 #include <string>
 
@@ -14,13 +14,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     pricewren::platform::setDataFolderOverride(argv[1]);
-    pricewren::fakes::FakeWindow window;
+    pricewren::SettingsFile settings(pricewren::settingsPath());
     for (int generation = 1;; ++generation) {
-        const std::string rate = std::to_string(generation) + ".25";
-        for (const pricewren::Region& region : pricewren::regionTable()) {
-            window.setControlText(region.rateFieldName, rate);
-        }
-        // The day names the generation too (1..28), so a mixed set cannot hide.
-        pricewren::saveRates(window, {2020, 1, (generation - 1) % 28 + 1});
+        pricewren::RateTexts texts;
+        texts.fill(std::to_string(generation) + ".25");
+        // The day names the generation too (1..28), so a mixed set cannot hide. The whole set
+        // goes through the settings file's one writer, as the window's save does.
+        settings.write(pricewren::rateSection,
+                       pricewren::rateEntries(texts, {2020, 1, (generation - 1) % 28 + 1}));
     }
 }

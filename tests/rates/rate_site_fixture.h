@@ -2,7 +2,11 @@
 // The demo store on 127.0.0.1 with the four rate sites' endpoints pointed at it, a fresh data
 // folder for Tarn.ini, and message boxes recorded instead of shown.
 
+#include "app/rate_wiring.h"
 #include "platform/platform.h"
+#include "rates/rate_sources.h"
+#include "rates/rate_update.h"
+#include "settings/settings_file.h"
 #include "support/http/endpoints.h"
 #include "tests/fakes/demo_store_session.h"
 #include "tests/fakes/fake_window.h"
@@ -76,6 +80,38 @@ private:
     std::vector<StatusWrite> writes_;
 };
 
+// The texts a run would show in the status line before its requests, in order.
+class AskingLog {
+public:
+    RateAsking asking() {
+        return [this](std::string_view code) { texts_.push_back(rateProgressText(code)); };
+    }
+    const std::vector<std::string>& texts() const { return texts_; }
+    int count(std::string_view text) const {
+        int n = 0;
+        for (const std::string& t : texts_) {
+            n += t == text ? 1 : 0;
+        }
+        return n;
+    }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+// A whole rate update against a fake window, on this thread: what the window's wiring does with
+// its worker, without the worker. The run's value is given back for the tests to look at.
+inline RateUpdateResult runRateUpdate(fakes::FakeWindow& window, SettingsFile& settings) {
+    RateUpdateProgress progress;
+    progress.asking = [&window](std::string_view code) { showRateAsking(window, code); };
+    progress.got = [&window](std::size_t index, const SourcedRate& rate) {
+        showRate(window, index, rate);
+    };
+    RateUpdateResult result = updateRates(rateUpdateInput(window), progress);
+    finishRateUpdate(window, settings, localToday());
+    return result;
+}
+
 class RateSiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -111,6 +147,12 @@ protected:
             }
         }
         return counts;
+    }
+
+    // The update of a fake window with the settings file of the test's folder.
+    RateUpdateResult updateWindowRates(fakes::FakeWindow& window) {
+        SettingsFile settings(settingsPath());
+        return runRateUpdate(window, settings);
     }
 
     std::filesystem::path folder;

@@ -1,13 +1,16 @@
 // The rate fields and Tarn.ini: what is written, what is read back, what is left alone.
 
+#include "app/rate_wiring.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
+#include "settings/settings_file.h"
 #include "tests/fakes/fake_window.h"
 #include "tests/fakes/temp_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace pricewren {
 namespace {
@@ -30,6 +33,13 @@ protected:
     }
 
     std::string ini() const { return (folder / "Tarn.ini").string(); }
+    // The settings file as the program holds it: read when it is made, written through it.
+    SettingsFile& settings() {
+        if (!settings_) {
+            settings_ = std::make_unique<SettingsFile>(ini());
+        }
+        return *settings_;
+    }
     std::string fileText() const { return platform::readWholeFile(ini()).value_or("<none>"); }
     void writeFile(const std::string& text) const {
         ASSERT_TRUE(platform::writeWholeFile(ini(), text));
@@ -41,6 +51,7 @@ protected:
 
     std::filesystem::path folder;
     std::vector<std::string> messages;
+    std::unique_ptr<SettingsFile> settings_;
 };
 
 TEST_F(RateStoreTest, NoSettingsFileLeavesEveryFieldEmpty) {
@@ -49,7 +60,7 @@ TEST_F(RateStoreTest, NoSettingsFileLeavesEveryFieldEmpty) {
         window.setControlText(region.rateFieldName, "stale");
         window.setControlToolTip(region.rateFieldName, "汇率来源:IP138");
     }
-    loadRates(window);
+    loadRates(window, SettingsFile(ini()).settings().rates);
     for (const Region& region : regionTable()) {
         EXPECT_EQ(window.controlText(region.rateFieldName), "") << region.currencyCode;
         EXPECT_EQ(window.controlToolTip(region.rateFieldName), "") << region.currencyCode;
@@ -62,7 +73,7 @@ TEST_F(RateStoreTest, StoredValuesLoadAsTheyAre) {
     writeFile("[Other]\nTWD=9\n[EX]\nTWD=\nhkd = 1.08 \nVND=3,456.78\nTime=2020/8/5\n");
     fakes::FakeWindow window;
     window.setControlText("新台币_edit", "stale");
-    loadRates(window);
+    loadRates(window, SettingsFile(ini()).settings().rates);
     struct Case {
         const char* field;
         const char* text;
@@ -92,7 +103,8 @@ TEST_F(RateStoreTest, SaveRateSkipsOnlyAnExactZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.rate + "\"");
         std::filesystem::remove(ini());
-        saveRate("USD", c.rate);
+        SettingsFile file(ini());
+        saveRate(file, "USD", c.rate);
         EXPECT_EQ(fileText(), c.file);
     }
 }
@@ -104,7 +116,7 @@ TEST_F(RateStoreTest, AFirstSaveWritesTheRatesInRegionOrderThenTheDate) {
     window.setControlText("美元_edit", "0");
     window.setControlText("日元_edit", "20.83");
     // The other fields are empty: empty values, written as such.
-    saveRates(window, {2020, 8, 5});
+    saveRates(window, settings(), {2020, 8, 5});
 
     std::string expected = "[EX]\n";
     for (const Region& region : regionTable()) {
@@ -127,7 +139,7 @@ TEST_F(RateStoreTest, LaterSavesUpdateLinesInPlaceAndKeepTheRest) {
         window.setControlText(region.rateFieldName, "0");
     }
     window.setControlText("美元_edit", "0.14");
-    saveRates(window, {2021, 1, 9});
+    saveRates(window, settings(), {2021, 1, 9});
     EXPECT_EQ(fileText(), "; kept\r\n[EX]\r\nUSD=0.14\r\nTime=2021/1/9\r\n[Window]\r\nx=1\r\n");
     EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "2021/1/9");
 }
@@ -161,7 +173,7 @@ TEST_F(RateStoreTest, ASettingsFileThatIsALinkIsReplacedAndItsTargetLeftAlone) {
         window.setControlText(region.rateFieldName, "0");
     }
     window.setControlText("美元_edit", "0.14");
-    saveRates(window, {2020, 8, 5});
+    saveRates(window, settings(), {2020, 8, 5});
 
     EXPECT_FALSE(std::filesystem::is_symlink(ini()));
     EXPECT_EQ(fileText(), "[EX]\nUSD=0.14\nTime=2020/8/5\n[Other]\nkey=value\n");
@@ -176,7 +188,7 @@ TEST_F(RateStoreTest, AnUnwritableFolderIsIgnoredWithoutAMessage) {
     }
     fakes::FakeWindow window;
     window.setControlText("美元_edit", "0.14");
-    saveRates(window, {2020, 8, 5});
+    saveRates(window, settings(), {2020, 8, 5});
     // The caption shows what the file still holds.
     EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "2019/1/2");
     EXPECT_EQ(fileText(), "[EX]\nUSD=0.13\nTime=2019/1/2\n");
@@ -189,7 +201,7 @@ TEST_F(RateStoreTest, AnUnwritableFolderWithoutAFileShowsNoDate) {
     }
     fakes::FakeWindow window;
     window.setControlText("美元_edit", "0.14");
-    saveRates(window, {2020, 8, 5});
+    saveRates(window, settings(), {2020, 8, 5});
     EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "无");
     EXPECT_FALSE(std::filesystem::exists(ini()));
     EXPECT_TRUE(messages.empty());

@@ -7,6 +7,7 @@
 #include "rates/rate_update.h"
 #include "tests/rates/rate_site_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ const char* const origin[] = {"汇率来源:123CHA", "汇率来源:IP138", "汇�
 TEST_F(RateSiteTest, AnUpdateFillsEveryFieldAndTheFile) {
     RecordingWindow window;
     window.setSelectedItem("ex_", 1);
-    updateRates(window);
+    updateWindowRates(window);
 
     for (const Region& region : regionTable()) {
         SCOPED_TRACE(std::string(region.currencyCode));
@@ -124,7 +125,7 @@ TEST_F(RateSiteTest, DownSitesAndFallbacks) {
         }
         RecordingWindow window;
         window.setSelectedItem("ex_", c.selector);
-        updateRates(window);
+        const RateUpdateResult result = updateWindowRates(window);
 
         EXPECT_EQ(requestsPerSite(), c.requests);
         int progressTexts = 0;
@@ -143,6 +144,22 @@ TEST_F(RateSiteTest, DownSitesAndFallbacks) {
                 << region.currencyCode;
         }
         EXPECT_EQ(window.controlText("status"), doneText);
+        // The run's value names the sites that never answered, and where each rate came from.
+        std::vector<RateSource> refusedSites;
+        for (const auto& [site, behaviour] : c.switches) {
+            if (behaviour.refused) {
+                refusedSites.push_back(static_cast<RateSource>(site));
+            }
+        }
+        std::sort(refusedSites.begin(), refusedSites.end());
+        EXPECT_EQ(result.failedSources, refusedSites);
+        for (const SourcedRate& rate : result.rates) {
+            EXPECT_EQ(rate.source.has_value(), c.source >= 0);
+            if (rate.source) {
+                EXPECT_EQ(static_cast<int>(*rate.source), c.source);
+            }
+        }
+        EXPECT_FALSE(result.stopped);
         for (const auto& [site, behaviour] : c.switches) {
             store->setRateSiteSwitch(site, {});
         }
@@ -153,7 +170,7 @@ TEST_F(RateSiteTest, OneMissingCurrencyComesFromTheNextSite) {
     store->setRateSiteSwitch(RateSite::Ip138, siteFailingFor("VND"));
     RecordingWindow window;
     window.setSelectedItem("ex_", 1);
-    updateRates(window);
+    updateWindowRates(window);
     EXPECT_EQ(requestsPerSite(), (std::vector<int>{1, 23, 0, 0}));
     EXPECT_EQ(window.controlText("越南盾_edit"), "3456.78");
     EXPECT_EQ(window.controlToolTip("越南盾_edit"), "汇率来源:123CHA");
@@ -166,7 +183,7 @@ TEST_F(RateSiteTest, AHostWhereNothingListensIsAskedOnce) {
                      Endpoint{"http", "127.0.0.1:" + std::to_string(unusedLoopbackPort())});
     RecordingWindow window;
     window.setSelectedItem("ex_", 1);
-    updateRates(window);
+    updateWindowRates(window);
     // 1 attempt at the dead site, 23 answers from the first other site.
     EXPECT_EQ(window.statusWritesOf("正在查询 TWD 的汇率"), 2);
     EXPECT_EQ(window.statusWritesOf("正在查询 HKD 的汇率"), 1);
@@ -177,7 +194,7 @@ TEST_F(RateSiteTest, AHostWhereNothingListensIsAskedOnce) {
 TEST_F(RateSiteTest, NoSelectionFillsZerosWithoutAnyRequest) {
     RecordingWindow window;
     window.setSelectedItem("ex_", -1);
-    updateRates(window);
+    updateWindowRates(window);
     for (const Region& region : regionTable()) {
         EXPECT_EQ(window.controlText(region.rateFieldName), "0") << region.currencyCode;
     }
@@ -196,7 +213,7 @@ TEST_F(RateSiteTest, EverySiteFailingKeepsTheStoredRates) {
     }
     RecordingWindow window;
     window.setSelectedItem("ex_", 1);
-    updateRates(window);
+    updateWindowRates(window);
 
     for (const Region& region : regionTable()) {
         EXPECT_EQ(window.controlText(region.rateFieldName), "0") << region.currencyCode;
@@ -205,33 +222,6 @@ TEST_F(RateSiteTest, EverySiteFailingKeepsTheStoredRates) {
     EXPECT_EQ(window.controlText("分组框2"), captionPrefix + todayText());
     EXPECT_EQ(window.controlText("status"), doneText);
     EXPECT_TRUE(messages.empty());
-}
-
-TEST_F(RateSiteTest, TheButtonAndTheSelectorAreOffDuringTheRun) {
-    RecordingWindow window;
-    window.setSelectedItem("ex_", 0);
-    startRateUpdate(window);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (window.controlText("status") != doneText &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(window.controlText("status"), doneText);
-
-    const auto writes = window.statusWrites();
-    ASSERT_EQ(writes.size(), 24u);
-    for (size_t i = 0; i + 1 < writes.size(); ++i) {
-        EXPECT_FALSE(writes[i].buttonEnabled) << writes[i].text;
-        EXPECT_FALSE(writes[i].selectorEnabled) << writes[i].text;
-    }
-    EXPECT_TRUE(writes.back().buttonEnabled);
-    EXPECT_TRUE(writes.back().selectorEnabled);
-    EXPECT_TRUE(window.isControlEnabled("按钮2"));
-    EXPECT_TRUE(window.isControlEnabled("ex_"));
-    EXPECT_EQ(window.controlText("越南盾_edit"), "3456.78");
-    while (platform::workerThreadsRunning() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // tool tips of its fields.
 
 #include "app/feature_wiring.h"
+#include "app/rate_wiring.h"
+#include "app/settings_wiring.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
@@ -10,6 +12,7 @@
 #include "ui/main_window.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,9 +79,55 @@ TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
 
     // A later start-up puts the stored rates back and forgets where they came from.
     MainWindow next;
-    loadRates(next);
+    loadRates(next, readSettings(settingsPath()).rates);
     EXPECT_EQ(next.controlText("越南盾_edit"), "3454.71");
     EXPECT_EQ(next.controlToolTip("越南盾_edit"), "");
+}
+
+TEST_F(RateWindowTest, TheButtonAndTheSelectorAreOffDuringTheRun) {
+    testing::RecordingWindow window;
+    window.setSelectedItem("ex_", 0);
+    {
+        RateUpdater updater(window, std::make_shared<SettingsFile>(settingsPath()));
+        ASSERT_TRUE(updater.start());
+        // A second click while the run is under way starts nothing.
+        EXPECT_FALSE(updater.start());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (window.controlText("status") != doneText &&
+               std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(window.controlText("status"), doneText);
+    }
+
+    const auto writes = window.statusWrites();
+    ASSERT_EQ(writes.size(), 24u);
+    for (size_t i = 0; i + 1 < writes.size(); ++i) {
+        EXPECT_FALSE(writes[i].buttonEnabled) << writes[i].text;
+        EXPECT_FALSE(writes[i].selectorEnabled) << writes[i].text;
+    }
+    EXPECT_TRUE(writes.back().buttonEnabled);
+    EXPECT_TRUE(writes.back().selectorEnabled);
+    EXPECT_TRUE(window.isControlEnabled("按钮2"));
+    EXPECT_TRUE(window.isControlEnabled("ex_"));
+    EXPECT_EQ(window.controlText("越南盾_edit"), "3456.78");
+    EXPECT_EQ(readSettings(settingsPath()).rates.rate("VND"), "3456.78");
+}
+
+TEST_F(RateWindowTest, ClosingTheWindowDuringARunStopsItAndKeepsNothing) {
+    // The run is in flight when its owner goes away: whatever it had still to send back is
+    // dropped, nothing is saved.
+    testing::RecordingWindow window;
+    window.setSelectedItem("ex_", 0);
+    {
+        RateUpdater updater(window, std::make_shared<SettingsFile>(settingsPath()));
+        ASSERT_TRUE(updater.start());
+        EXPECT_TRUE(updater.running());
+    } // stops the run and waits for it
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(BackgroundWork::runningCount(), 0);
+    EXPECT_NE(window.controlText("status"), doneText);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Tarn.ini"));
 }
 
 TEST_F(RateWindowTest, ToolTipsAreShownAsPlainText) {

@@ -99,5 +99,36 @@ TEST_F(EndpointsTest, EnvironmentNamesTheFileBeforeTheProgramFolder) {
     EXPECT_EQ(endpoint(Service::StoreApi).host, "api1.origin.com");
 }
 
+TEST_F(EndpointsTest, TheFileIsReadUnderTheProfileRules) {
+    // The endpoints file goes through the program's one INI reader, as Tarn.ini does: a byte
+    // order mark, tabs around names and values, names in any case, comments and CR LF lines.
+    const std::string dir = ::testing::TempDir();
+    const std::string file = dir + "pricewren_profile_rules_endpoints.ini";
+    writeTextFile(file, "\xEF\xBB\xBF[Store_API]\r\n"
+                        "\tHOST\t=\t127.0.0.4\t\r\n"
+                        "; port = 1\r\n"
+                        "# port = 2\r\n"
+                        "Port = 8443\r\n"
+                        "[ rate_ip138 ] ; the plain one\r\n"
+                        "host=127.0.0.5\r\n"
+                        "[rate_ip138]\r\n"
+                        "port=8080\r\n"
+                        "[TLS]\r\n"
+                        "CA_File = ca.pem\r\n");
+    ASSERT_TRUE(readEndpointOverrideFile(file));
+    const std::tuple<Service, const char*, const char*> cases[] = {
+        {Service::StoreApi, "https", "127.0.0.4:8443"},
+        // A section given twice gathers the keys of both.
+        {Service::RateIp138, "http", "127.0.0.5:8080"},
+        {Service::Rate123Cha, "https", "www.123cha.com"},
+    };
+    for (const auto& [service, scheme, host] : cases) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(endpoint(service).scheme, scheme);
+        EXPECT_EQ(endpoint(service).host, host);
+    }
+    EXPECT_EQ(extraCaFile(), dir + "ca.pem");
+}
+
 } // namespace
 } // namespace pricewren

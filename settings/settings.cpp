@@ -1,0 +1,175 @@
+#include "settings/settings.h"
+
+#include "platform/game_list.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace pricewren {
+
+namespace {
+
+// The largest window or column the file may ask for; anything beyond is damage.
+constexpr int largestPixels = 100000;
+
+std::optional<int> parseInt(std::string_view text) {
+    int value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+int parseChoice(std::string_view text, int count, int fallback) {
+    const std::optional<int> value = parseInt(text);
+    return value && *value >= 0 && *value < count ? *value : fallback;
+}
+
+// Numbers are read without the locale; a negative or unreadable one keeps the default.
+double parseAmount(std::string_view text, double fallback) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value) || value < 0) {
+        return fallback;
+    }
+    return value;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+const std::string* find(const ProfileEntries& entries, std::string_view key) {
+    for (const auto& [name, value] : entries) {
+        if (sameProfileName(name, key)) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+std::string_view valueOf(const ProfileEntries& entries, std::string_view key) {
+    const std::string* value = find(entries, key);
+    return value != nullptr ? std::string_view(*value) : std::string_view();
+}
+
+RateSettings rateSettingsFrom(const ProfileEntries& entries) {
+    RateSettings rates;
+    for (const auto& [key, value] : entries) {
+        if (sameProfileName(key, updateTimeKey)) {
+            rates.updateTime = value;
+        } else {
+            rates.texts.emplace_back(key, value);
+        }
+    }
+    return rates;
+}
+
+UserChoices choicesFrom(const ProfileEntries& entries) {
+    UserChoices choices;
+    choices.dataRegion = valueOf(entries, "Region");
+    const std::string_view language = valueOf(entries, "Language");
+    if (language == "繁中" || language == "英文") {
+        choices.nameLanguage = language;
+    }
+    choices.rateSource = parseChoice(valueOf(entries, "RateSource"), 4, choices.rateSource);
+    choices.displayMode = parseChoice(valueOf(entries, "DisplayMode"), 3, choices.displayMode);
+    choices.sortOrder = parseChoice(valueOf(entries, "SortOrder"), 4, choices.sortOrder);
+    choices.place = parsePlace(valueOf(entries, "Window"));
+    choices.columnWidths = parseWidths(valueOf(entries, "ColumnWidths"));
+    return choices;
+}
+
+WatchSettings watchSettingsFrom(const ProfileEntries& entries) {
+    WatchSettings watch;
+    watch.checkHours = parseAmount(valueOf(entries, "CheckHours"), watch.checkHours);
+    watch.dropPercent = parseAmount(valueOf(entries, "DropPercent"), watch.dropPercent);
+    return watch;
+}
+
+} // namespace
+
+std::string RateSettings::rate(std::string_view code) const {
+    const std::string* value = find(texts, code);
+    return value != nullptr ? *value : std::string();
+}
+
+Settings parseSettings(std::string_view text) {
+    Settings settings;
+    settings.rates = rateSettingsFrom(profileSection(text, rateSection));
+    settings.choices = choicesFrom(profileSection(text, choicesSection));
+    settings.watch = watchSettingsFrom(profileSection(text, watchSection));
+    return settings;
+}
+
+std::string formatPlace(const WindowPlace& place) {
+    return std::to_string(place.x) + "," + std::to_string(place.y) + "," +
+           std::to_string(place.width) + "," + std::to_string(place.height) + "," +
+           (place.maximised ? "1" : "0");
+}
+
+std::optional<WindowPlace> parsePlace(std::string_view text) {
+    const std::vector<std::string_view> parts = split(text, ',');
+    if (parts.size() != 5) {
+        return std::nullopt;
+    }
+    int values[5] = {};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::optional<int> value = parseInt(parts[i]);
+        if (!value || *value < -largestPixels || *value > largestPixels) {
+            return std::nullopt;
+        }
+        values[i] = *value;
+    }
+    if (values[2] <= 0 || values[3] <= 0 || (values[4] != 0 && values[4] != 1)) {
+        return std::nullopt;
+    }
+    return WindowPlace{values[0], values[1], values[2], values[3], values[4] == 1};
+}
+
+std::string formatWidths(const std::map<int, int>& widths) {
+    std::string text;
+    for (const auto& [column, width] : widths) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(column) + ":" + std::to_string(width);
+    }
+    return text;
+}
+
+std::map<int, int> parseWidths(std::string_view text) {
+    std::map<int, int> widths;
+    if (text.empty()) {
+        return widths;
+    }
+    for (std::string_view entry : split(text, ',')) {
+        const std::size_t colon = entry.find(':');
+        if (colon == std::string_view::npos) {
+            return {};
+        }
+        const std::optional<int> column = parseInt(entry.substr(0, colon));
+        const std::optional<int> width = parseInt(entry.substr(colon + 1));
+        if (!column || !width || *column < 0 || *column >= column::count || *width < 0 ||
+            *width > largestPixels) {
+            // One damaged entry makes the whole value suspect: the designed widths instead.
+            return {};
+        }
+        widths[*column] = *width;
+    }
+    return widths;
+}
+
+} // namespace pricewren

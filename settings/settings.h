@@ -1,0 +1,74 @@
+#pragma once
+// The program's settings as one value: what Tarn.ini holds, read once when the program starts
+// and handed to whoever needs a part of it. The file keeps its sections and keys:
+//   [EX]       one rate text per currency code and "Time", the date of the last rate update;
+//   [Choices]  the user's choices kept between starts;
+//   [Watch]    how often the running program checks the watch list and the drop that alerts.
+// A missing or damaged value reads as its default. SettingsFile (settings_file.h) is the one
+// place that writes the file back.
+
+#include "support/ini/profile_text.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pricewren {
+
+inline constexpr std::string_view settingsFileName = "Tarn.ini";
+inline constexpr std::string_view rateSection = "EX";
+inline constexpr std::string_view updateTimeKey = "Time";
+inline constexpr std::string_view choicesSection = "Choices";
+inline constexpr std::string_view watchSection = "Watch";
+
+// [EX]: the rate texts exactly as stored (not numbers: a field holds free text).
+struct RateSettings {
+    ProfileEntries texts;                  // currency code -> rate text, in file order, no "Time"
+    std::optional<std::string> updateTime; // none when no update was ever kept
+    // The stored text of a currency (the code matched without regard to case); empty when none.
+    std::string rate(std::string_view code) const;
+};
+
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool maximised = false;
+};
+
+// [Choices]: the data region and name language of the start dialog, the rate source, the display
+// mode, the sort order, the window's place and size and the widths the user gave the columns.
+struct UserChoices {
+    std::string dataRegion;   // as stored; whoever offers the regions checks that it is one
+    std::string nameLanguage; // "繁中", "英文" or empty (nothing remembered)
+    int rateSource = 1;       // item of the rate-source selector
+    int displayMode = 0;      // 0 yuan only, 1 the region's currency only, 2 both
+    int sortOrder = 3;        // item of the sort selector
+    std::optional<WindowPlace> place;
+    std::map<int, int> columnWidths; // column -> pixels, only the ones the user dragged
+};
+
+// [Watch]: hours between automatic checks (0 turns them off) and the drop that alerts (percent).
+struct WatchSettings {
+    double checkHours = 6;
+    double dropPercent = 10;
+};
+
+struct Settings {
+    RateSettings rates;
+    UserChoices choices;
+    WatchSettings watch;
+};
+
+// The value of a settings file's text under the private-profile rules.
+Settings parseSettings(std::string_view text);
+
+// The values as they stand in the file.
+std::string formatPlace(const WindowPlace& place);
+std::optional<WindowPlace> parsePlace(std::string_view text);
+std::string formatWidths(const std::map<int, int>& widths);
+std::map<int, int> parseWidths(std::string_view text);
+
+} // namespace pricewren
