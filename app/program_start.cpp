@@ -1,6 +1,7 @@
 #include "app/program_start.h"
 #include "support/core/program_version.h"
 
+#include "app/background_work.h"
 #include "app/choices_wiring.h"
 #include "app/command_line.h"
 #include "app/feature_wiring.h"
@@ -36,7 +37,7 @@ void installExitRoutine(std::function<void(int workers)> observer) {
         // Workers end with the process and may still be reading the program-wide objects
         // (the exit button during the catalog download or the on-sale paging): free them only
         // when none is left. The system takes the memory back either way.
-        const int workers = platform::workerThreadsRunning();
+        const int workers = platform::workerThreadsRunning() + BackgroundWork::runningCount();
         if (observer) {
             observer(workers);
         }

@@ -1,22 +1,102 @@
 #pragma once
 // The start-up sequence of the main window: what runs once it is made (before it is shown) and
-// what runs at its first activation.
+// what runs from its first activation on: the on-sale list, the catalog, its listing into the
+// window's list and the summary.
 
+#include "app/background_work.h"
 #include "app/startup_hooks.h"
+#include "catalog/catalog_listing.h"
+#include "catalog/catalog_run.h"
+#include "catalog/on_sale_list.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
 
 namespace pricewren {
 
+class GameList;
 class MainWindow;
+
+// The boxes of the start-up.
+inline constexpr std::string_view noCatalogText = "商店数据加载失败,请重试!";
+inline constexpr std::string_view noCatalogTitle = "错误";
+inline constexpr std::string_view localCatalogText = "最新商店数据加载失败,将使用本地数据";
+inline constexpr std::string_view localCatalogTitle = "提示";
+inline constexpr std::string_view parseFailedText = "数据解析失败!";
+inline constexpr std::string_view parseFailedTitle = "发生错误";
+inline constexpr std::string_view freeGamesTitle = "本店招待 [限时免费]";
 
 // Before the window is shown: the region dialog, version and title texts, list painting, the
 // update check, a trip to the front, the data region's code.
 void onWindowCreated(MainWindow& window, const StartupHooks& hooks);
 
-// At the first activation: a pause with the window live, the on-sale list while the window
-// waits, then the catalog thread.
-void onFirstActivated(MainWindow& window, const StartupHooks& hooks);
+// The start-up from the window's first activation on. It belongs to the window (a child of it):
+// its workers are asked to stop and waited for when the window goes away, and nothing it
+// posts back runs after that.
+class StartupRun : public QObject {
+public:
+    StartupRun(MainWindow& window, StartupHooks hooks);
+    ~StartupRun() override;
+    StartupRun(const StartupRun&) = delete;
+    StartupRun& operator=(const StartupRun&) = delete;
 
-// Runs onWindowCreated now and connects onFirstActivated to the window's first activation.
+    // Window thread, at the first activation: once the window has painted (or a second has
+    // passed), the on-sale list on a worker while the window takes no input, then the catalog.
+    void start();
+    // Window thread: the catalog alone, with an on-sale list already had.
+    void startCatalog(OnSaleList onSale);
+    // Whether the listing has been shown (summary, window enabled, free-games message closed).
+    bool listed() const { return listed_; }
+
+private:
+    void onSaleFetched(OnSaleList onSale);
+    void catalogFetched(CatalogFetch fetch);
+    void startListing();
+    void listingEnded(CatalogListing listing);
+    void showListing();
+    [[noreturn]] void endProgram();
+    CaptionFn captionPoster(const BackgroundWork& work);
+
+    MainWindow& window_;
+    StartupHooks hooks_;
+    OnSaleList onSale_;
+    CatalogSource source_;
+    std::shared_ptr<CatalogFetch> fetch_;
+    std::vector<std::string> labels_; // the type label of every row, top to bottom
+    CatalogListing listing_;
+    std::unique_ptr<QObject> inputHold_;
+    bool listed_ = false;
+    BackgroundWork onSaleWork_{this};
+    BackgroundWork catalogWork_{this};
+    BackgroundWork listingWork_{this};
+};
+
+// Runs onWindowCreated now and starts a StartupRun (a child of the window) at the window's first
+// activation.
 void installStartup(MainWindow& window, StartupHooks hooks);
+
+// Calls next on the window's thread once the window has painted its present state (it is asked
+// to repaint), or after maxMs, whichever comes first; never when the window is gone by then.
+// Nothing waits meanwhile: the window thread goes on with its events.
+void afterWindowPainted(QWidget& window, int maxMs, std::function<void()> next);
+// Milliseconds spent so far between an afterWindowPainted and its next (benchmarks, tests).
+double paintWaitTotalMs();
+
+// Orders the list with the offers on sale (an "S" in the type label) first, keeping the order
+// among equal rows, selection and the current row on their rows. labels[i] is row i's type
+// label; rows beyond them are read from the list.
+void orderBySale(GameList& list, const std::vector<std::string>& labels);
+
+// Lists a catalog into the list on the calling thread, in the listing's batches (tools and
+// benchmarks). Returns the type label of every row of the list afterwards; empty when the text
+// does not parse.
+std::vector<std::string> listCatalogInto(GameList& list, LargeText catalogText,
+                                         const OnSalePaths& onSale);
 
 } // namespace pricewren

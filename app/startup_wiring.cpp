@@ -3,10 +3,7 @@
 #include "app/settings_wiring.h"
 #include "app/startup_hooks.h"
 #include "app/update_check.h"
-#include "catalog/catalog_run.h"
-#include "catalog/on_sale_list.h"
 #include "listui/sort_game_list.h"
-#include "platform/platform.h"
 #include "prices/region_table.h"
 #include "support/globals/program_globals.h"
 #include "ui/game_list_model.h"
@@ -24,7 +21,7 @@ namespace pricewren {
 namespace {
 
 // The order the sort selector shows after a listing, which itself orders by sale.
-constexpr int orderBySale = 3;
+constexpr int orderBySaleChoice = 3;
 
 // The data region's price column says in its title that it is the data region.
 void markDataRegionColumn(MainWindow& window) {
@@ -61,15 +58,18 @@ StartupHooks makeStartupHooks(MainWindow& window, const UserChoices* remembered)
         globals().dataRegionCode = countryForDataRegion(globals().dataRegionName);
         markDataRegionColumn(window);
     };
-    hooks.fetchOnSaleList = [&window] { fetchOnSaleList(window); };
-    const bool sortAfterListing = remembered != nullptr && remembered->sortOrder != orderBySale;
-    hooks.catalogRun = [&window, sortAfterListing, settings] {
-        catalogRun(window,
-                   {[&window, settings] { loadRates(window, settings->settings().rates); }});
-        if (sortAfterListing) {
-            platform::runOnGuiThread([&window] { sortGameList(window); });
-        }
+    hooks.fetchOnSaleList = [store = endpoint(Service::StoreApi)](std::stop_token stop,
+                                                                  const CaptionFn& progress) {
+        return fetchOnSaleList(store, stop, progress);
     };
+    hooks.fetchCatalog = [](const CatalogSource& source, std::stop_token stop,
+                            const CaptionFn& progress) {
+        return fetchCatalog(source, stop, progress);
+    };
+    hooks.loadRates = [&window, settings] { loadRates(window, settings->settings().rates); };
+    if (remembered != nullptr && remembered->sortOrder != orderBySaleChoice) {
+        hooks.afterListing = [&window] { sortGameList(window); };
+    }
     return hooks;
 }
 

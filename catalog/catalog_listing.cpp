@@ -1,12 +1,9 @@
 #include "catalog/catalog_listing.h"
 
 #include "catalog/catalog_offers.h"
-#include "platform/platform.h"
-#include "platform/window_ops.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
 #include "support/core/utf8.h"
-#include "support/globals/program_globals.h"
 #include "support/json/json_document.h"
 #include "support/json/json_text.h"
 
@@ -21,10 +18,6 @@ namespace {
 // Rows cross to the list in about this many batches.
 constexpr int batchesPerListing = 4;
 constexpr std::size_t smallestBatch = 256;
-
-// The most the listing waits for the window to show its state, before the parse and before the
-// sale order.
-constexpr int pauseMs = 500;
 
 struct TypeInfo {
     std::string_view offerType;
@@ -60,11 +53,6 @@ std::string joinLocales(const std::vector<std::string>& locales) {
     return out;
 }
 
-[[noreturn]] void parseFailed() {
-    platform::messageBox(parseFailedText, parseFailedTitle);
-    platform::endProgram(0);
-}
-
 } // namespace
 
 bool isListedOffer(const CatalogOffer& offer) {
@@ -73,7 +61,7 @@ bool isListedOffer(const CatalogOffer& offer) {
     return candidate && !contains(offer.subType, "Trial") && offer.offerType != "DEMO";
 }
 
-std::string typeLabel(const CatalogOffer& offer, const SubstringIndex& onSalePaths) {
+std::string typeLabel(const CatalogOffer& offer, const OnSalePaths& onSale) {
     const TypeInfo* info = typeInfo(offer.offerType);
     std::string label(info ? info->label : std::string_view());
     label += '(';
@@ -83,9 +71,9 @@ std::string typeLabel(const CatalogOffer& offer, const SubstringIndex& onSalePat
     if (offer.giftable == "Y") {
         label += 'G';
     }
-    // The offer is on sale when its path ends one of the on-sale paths (each ends with CR LF):
-    // /a/sale is not on sale because /a/sale-game is. An offer without a path is never on sale.
-    if (!offer.offerPath.empty() && onSalePaths.contains(offer.offerPath + "\r\n")) {
+    // The offer is on sale when its path ends one of the on-sale paths: /a/sale is not on sale
+    // because /a/sale-game is. An offer without a path is never on sale.
+    if (onSale.endsOne(offer.offerPath)) {
         label += 'S';
     }
     label += ')';
@@ -99,10 +87,10 @@ std::string cleanDisplayName(std::string_view rawName) {
     return replaceAll(replaceInvalidUtf8(json::decodeStringValue(rawName), ""), "&amp;", "&");
 }
 
-GameRow offerRow(const CatalogOffer& offer, const SubstringIndex& onSalePaths) {
+GameRow offerRow(const CatalogOffer& offer, const OnSalePaths& onSale) {
     GameRow row;
     row[column::offerId] = offer.offerId;
-    row[column::typeLabel] = typeLabel(offer, onSalePaths);
+    row[column::typeLabel] = typeLabel(offer, onSale);
     row[column::itemName] = offer.itemName;
     row[column::displayName] = cleanDisplayName(offer.displayName);
     // The row is read, searched and sorted by this column: without a display name it shows the
@@ -141,39 +129,43 @@ std::string freeGamesMessage(const std::vector<std::string>& entries) {
     return text;
 }
 
-std::vector<std::string> fillGameList(WindowOps& window) {
-    ProgramGlobals& g = globals();
-    GameList& list = window.gameList();
-
+CatalogListing listCatalog(LargeText&& catalogText, const OnSalePaths& onSale,
+                           const std::vector<std::string>& listedIds, std::stop_token stop,
+                           const ListingSink& sink) {
+    CatalogListing listing;
+    if (sink.caption) {
+        sink.caption(std::string(parsingCaption));
+    }
     std::vector<CatalogOffer> offers;
     {
         JsonDocument document;
-        if (!document.parse(g.catalogText)) {
-            g.catalogText.clear();
-            parseFailed();
-        }
+        const bool parsed = document.parse(catalogText);
         // The text is not used again; giving it back now keeps the peak memory down.
-        g.catalogText.clear();
+        catalogText.clear();
+        if (!parsed) {
+            return listing;
+        }
         offers = readCatalogOffers(document);
     }
+    listing.parsed = true;
 
-    // Rows the list already holds count for the duplicate test and the order.
-    std::vector<std::string> labels;
-    std::unordered_set<std::string> listedIds;
-    const int existing = list.rowCount();
-    for (int row = 0; row < existing; ++row) {
-        listedIds.insert(list.cell(row, column::offerId));
-        labels.push_back(list.cell(row, column::typeLabel));
-    }
-
-    const SubstringIndex onSalePaths(g.onSalePaths);
+    std::unordered_set<std::string> seenIds(listedIds.begin(), listedIds.end());
     const int total = static_cast<int>(offers.size());
     const std::size_t batchSize = std::max(smallestBatch, offers.size() / batchesPerListing + 1);
     std::vector<GameRow> batch;
+    auto handOver = [&] {
+        if (!batch.empty() && sink.rows) {
+            sink.rows(std::move(batch));
+        }
+        batch.clear();
+    };
     long long shownWhole = -1;
     for (int i = 0; i < total; ++i) {
+        if (stop.stop_requested()) {
+            return listing;
+        }
         CatalogOffer& offer = offers[static_cast<std::size_t>(i)];
-        if (!isListedOffer(offer) || !listedIds.insert(offer.offerId).second) {
+        if (!isListedOffer(offer) || !seenIds.insert(offer.offerId).second) {
             continue;
         }
         // The caption follows the share in whole percents; each text shown is the exact one
@@ -182,65 +174,38 @@ std::vector<std::string> fillGameList(WindowOps& window) {
         const auto whole = static_cast<long long>(std::floor(roundHalfAway(share, 2)));
         if (whole != shownWhole) {
             shownWhole = whole;
-            window.setCaption(progressCaption(i, total));
+            if (sink.caption) {
+                sink.caption(progressCaption(i, total));
+            }
         }
 
-        GameRow row = offerRow(offer, onSalePaths);
+        GameRow row = offerRow(offer, onSale);
         if (const TypeInfo* info = typeInfo(offer.offerType)) {
-            ++(g.offerTypeCounts.*(info->counter));
+            ++(listing.counts.*(info->counter));
         }
         if (offer.subType == "On the House") {
-            g.freeGames.push_back(
+            listing.freeGames.push_back(
                 concatTexts({cleanDisplayName(offer.displayName), " (", offer.itemName, ")"}));
         }
-        labels.push_back(row[column::typeLabel]);
+        listing.labels.push_back(row[column::typeLabel]);
         batch.push_back(std::move(row));
         offer = CatalogOffer();
         if (batch.size() >= batchSize) {
-            list.appendRows(std::move(batch));
-            batch.clear();
+            handOver();
         }
     }
-    if (!batch.empty()) {
-        list.appendRows(std::move(batch));
-    }
-    return labels;
+    handOver();
+    listing.complete = true;
+    return listing;
 }
 
-void orderBySale(GameList& list, const std::vector<std::string>& labels) {
-    const int rows = list.rowCount();
-    std::vector<std::intptr_t> keys(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        const std::string label = row < static_cast<int>(labels.size())
-                                      ? labels[static_cast<std::size_t>(row)]
-                                      : list.cell(row, column::typeLabel);
-        keys[static_cast<std::size_t>(row)] = contains(label, "S") ? 11 : 0;
+std::vector<std::intptr_t> saleOrderKeys(const std::vector<std::string>& labels) {
+    std::vector<std::intptr_t> keys;
+    keys.reserve(labels.size());
+    for (const std::string& label : labels) {
+        keys.push_back(contains(label, "S") ? 11 : 0);
     }
-    list.setItemValues(std::move(keys));
-    // Larger keys first.
-    list.sort([](std::intptr_t a, std::intptr_t b) { return a > b ? -1 : (a < b ? 1 : 0); });
-}
-
-void listCatalog(WindowOps& window) {
-    // Each pause lets the window show its state before this thread goes on: the disabled
-    // window with its rates before the parse, the new rows before the sale order. Either has
-    // done its job when the window has painted that state, bounded by the pause's length.
-    platform::waitUntilWindowPainted(pauseMs);
-    window.setCaption(parsingCaption);
-    const std::vector<std::string> labels = fillGameList(window);
-    platform::waitUntilWindowPainted(pauseMs);
-
-    GameList& list = window.gameList();
-    orderBySale(list, labels);
-    if (list.rowCount() > 0) {
-        list.setCurrentRow(0);
-    }
-    const ProgramGlobals& g = globals();
-    window.setCaption(summaryCaption(g.titleText, g.offerTypeCounts, g.onSaleTotal));
-    window.setWindowEnabled(true);
-    if (!g.freeGames.empty()) {
-        platform::messageBox(freeGamesMessage(g.freeGames), freeGamesTitle);
-    }
+    return keys;
 }
 
 } // namespace pricewren

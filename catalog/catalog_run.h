@@ -1,29 +1,66 @@
 #pragma once
-// The catalog thread's body: download the catalog of the chosen data region and name language
-// (or fall back to the local catalog file), then list it.
+// Getting the catalog of the chosen data region and name language: the store's download, or
+// when that fails this region's kept catalog, or the local catalog file. What was had and from
+// where is the result; whoever asked decides what to tell the user.
 
+#include "support/core/large_text.h"
+#include "support/core/texts.h"
+#include "support/http/endpoints.h"
+
+#include <cstddef>
 #include <functional>
+#include <stop_token>
+#include <string>
 #include <string_view>
 
 namespace pricewren {
-
-class WindowOps;
 
 inline constexpr std::string_view downloadCaption =
     "当前下载最新的商店数据...请稍候! - 下载速度取决于当前网络环境";
 inline constexpr std::string_view loadingCaption = "当前正在加载数据...请稍候!";
 inline constexpr std::string_view catalogFileName = "origin_data.json";
-inline constexpr std::string_view noCatalogText = "商店数据加载失败,请重试!";
-inline constexpr std::string_view noCatalogTitle = "错误";
-inline constexpr std::string_view localCatalogText = "最新商店数据加载失败,将使用本地数据";
-inline constexpr std::string_view localCatalogTitle = "提示";
 
-struct CatalogRunHooks {
-    // Puts the stored exchange rates into the rate fields; nothing when empty.
-    std::function<void()> loadRates;
+// Where the catalog comes from.
+struct CatalogSource {
+    std::string regionCode;   // the data region's two letters
+    std::string nameLanguage; // "繁中" for the traditional-Chinese names, else English
+    Endpoint store;           // the store API
+    std::string dataFolder;   // holds the kept catalogs and the local catalog file
+    int deadlineMs = 0;       // the download's total deadline; 0: the program's catalog deadline
 };
 
-// Runs on the catalog thread. Ends the program when there is neither a download nor a file.
-void catalogRun(WindowOps& window, const CatalogRunHooks& hooks = {});
+enum class CatalogOrigin {
+    Download,  // the store's catalog, downloaded now
+    Kept,      // the data region's kept catalog of an earlier download
+    LocalFile, // the local catalog file (its text may still be unusable)
+    None,      // no catalog anywhere
+    Stopped,   // a stop was asked for before a catalog was had
+};
+
+struct CatalogFetch {
+    CatalogOrigin origin = CatalogOrigin::None;
+    LargeText text;
+    // Why the download gave no catalog (empty when it did): for the log, not for the user.
+    std::string downloadFailure;
+    // A download's gzip bytes and what they decoded to, for keepDownload.
+    Bytes downloadedGzip;
+    std::size_t decodedSize = 0;
+};
+
+// Whether the catalog came from elsewhere than the download (the user is told the latest data
+// could not be loaded).
+inline bool isFallback(CatalogOrigin origin) {
+    return origin == CatalogOrigin::Kept || origin == CatalogOrigin::LocalFile;
+}
+
+// Downloads the catalog, decompressing it as it arrives, or falls back. progress is called on
+// the calling thread with the captions to show: the download caption first, then the bytes
+// received a few times a second. A stop ends the download at once.
+CatalogFetch fetchCatalog(const CatalogSource& source, std::stop_token stop = {},
+                          const std::function<void(std::string caption)>& progress = {});
+
+// Keeps a download's gzip bytes as the region's kept catalog for a start without the store
+// (nothing for a catalog that did not come from the download). Returns whether it was written.
+bool keepDownload(const CatalogSource& source, const CatalogFetch& fetch);
 
 } // namespace pricewren

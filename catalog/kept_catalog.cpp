@@ -1,7 +1,6 @@
 #include "catalog/kept_catalog.h"
 
 #include "platform/platform.h"
-#include "support/globals/program_globals.h"
 #include "support/json/json_document.h"
 #include "support/module/gzip_codec.h"
 
@@ -10,6 +9,9 @@
 namespace pricewren {
 
 namespace {
+
+// The decoder is fed in slices of this size, so that a stop is noticed between two of them.
+constexpr std::size_t decodeSlice = 64 * 1024;
 
 bool isRegionCode(std::string_view code) {
     if (code.size() != 2) {
@@ -36,9 +38,10 @@ bool decodedWhole(std::string_view gzipBytes, std::size_t decodedSize) {
     return size == static_cast<std::uint32_t>(decodedSize);
 }
 
-std::string keptCatalogPath(std::string_view regionCode, std::string_view nameLanguage) {
+std::string keptCatalogPath(std::string_view folder, std::string_view regionCode,
+                            std::string_view nameLanguage) {
     const std::string name = keptCatalogName(regionCode, nameLanguage);
-    return name.empty() ? std::string() : concatTexts({platform::dataFolder(), "/", name});
+    return name.empty() ? std::string() : concatTexts({folder, "/", name});
 }
 
 } // namespace
@@ -52,26 +55,34 @@ std::string keptCatalogName(std::string_view regionCode, std::string_view nameLa
     return concatTexts({"catalog-", regionCode, "-", locale, ".json.gz"});
 }
 
-bool keepCatalog(std::string_view gzipBytes, std::size_t decodedSize, std::string_view regionCode,
-                 std::string_view nameLanguage) {
-    const std::string path = keptCatalogPath(regionCode, nameLanguage);
+bool keepCatalog(std::string_view folder, std::string_view gzipBytes, std::size_t decodedSize,
+                 std::string_view regionCode, std::string_view nameLanguage) {
+    const std::string path = keptCatalogPath(folder, regionCode, nameLanguage);
     return !path.empty() && decodedSize > 0 && decodedWhole(gzipBytes, decodedSize) &&
            platform::writeWholeFile(path, gzipBytes);
 }
 
-std::optional<LargeText> keptCatalogText(std::string_view regionCode,
-                                         std::string_view nameLanguage) {
-    const std::string path = keptCatalogPath(regionCode, nameLanguage);
-    if (path.empty() || !globals().gzipCodec) {
+std::optional<LargeText> keptCatalogText(std::string_view folder, std::string_view regionCode,
+                                         std::string_view nameLanguage, std::stop_token stop) {
+    const std::string path = keptCatalogPath(folder, regionCode, nameLanguage);
+    if (path.empty()) {
         return std::nullopt;
     }
     std::optional<Bytes> bytes = platform::readWholeFile(path);
     if (!bytes) {
         return std::nullopt;
     }
-    LargeText text =
-        globals().gzipCodec->decompressLarge(*bytes, GzipCodec::kMaxOutputBytes, kCatalogTextBytes);
-    const bool whole = decodedWhole(*bytes, text.size());
+    GzipStream stream(GzipCodec::kMaxOutputBytes, kCatalogTextBytes);
+    const std::string_view data(*bytes);
+    for (std::size_t at = 0; at < data.size() && !stream.failed() && !stream.ended();
+         at += decodeSlice) {
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
+        stream.feed(data.substr(at, decodeSlice));
+    }
+    LargeText text = stream.take();
+    const bool whole = decodedWhole(data, text.size());
     bytes.reset();
     if (text.empty() || !whole) {
         return std::nullopt;

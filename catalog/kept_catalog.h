@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -22,16 +23,17 @@ inline constexpr std::size_t kCatalogTextBytes = std::size_t{16} << 20;
 // region code is not two ASCII letters.
 std::string keptCatalogName(std::string_view regionCode, std::string_view nameLanguage);
 
-// Replaces the kept catalog of the region and language with a download's gzip bytes (a new
-// file renamed over the old one), when they decoded whole into decodedSize bytes (more than
-// none): a stream cut short decodes to a prefix and is not kept. Returns whether it was written.
-bool keepCatalog(std::string_view gzipBytes, std::size_t decodedSize, std::string_view regionCode,
-                 std::string_view nameLanguage);
+// Replaces the kept catalog of the region and language in `folder` with a download's gzip
+// bytes (a new file renamed over the old one), when they decoded whole into decodedSize bytes
+// (more than none): a stream cut short decodes to a prefix and is not kept. Returns whether it
+// was written.
+bool keepCatalog(std::string_view folder, std::string_view gzipBytes, std::size_t decodedSize,
+                 std::string_view regionCode, std::string_view nameLanguage);
 
-// The kept catalog's text: decompressed with the program's gzip codec and parsed once as a
-// check. nullopt when there is none, or it does not decompress or parse: then it counts as
-// missing.
-std::optional<LargeText> keptCatalogText(std::string_view regionCode,
-                                         std::string_view nameLanguage);
+// The kept catalog's text from `folder`: decompressed and parsed once as a check. nullopt when
+// there is none, or it does not decompress or parse, or a stop was asked for meanwhile: then it
+// counts as missing.
+std::optional<LargeText> keptCatalogText(std::string_view folder, std::string_view regionCode,
+                                         std::string_view nameLanguage, std::stop_token stop = {});
 
 } // namespace pricewren

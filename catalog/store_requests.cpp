@@ -2,7 +2,6 @@
 
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
-#include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 
 namespace pricewren {
@@ -22,8 +21,8 @@ std::string onSaleSearchPath(int start) {
                         formatInteger(start), "&rows=30"});
 }
 
-void openStoreRequest(HttpRequest& request, const std::string& path, bool acceptCompressed) {
-    const Endpoint store = endpoint(Service::StoreApi);
+void openStoreRequest(HttpRequest& request, const Endpoint& store, const std::string& path,
+                      bool acceptCompressed) {
     request.open("GET", store.url(path), false);
     request.setRequestHeader("Host", store.host);
     request.setRequestHeader("User-Agent", storeUserAgent);

@@ -2,6 +2,8 @@
 // The store API requests of the catalog side: addresses and the fixed request headers the
 // store expects from its own download manager.
 
+#include "support/http/endpoints.h"
+
 #include <string>
 #include <string_view>
 
@@ -21,8 +23,10 @@ std::string catalogPath(std::string_view regionCode, std::string_view nameLangua
 // The product search page of the offers on sale that begins at `start`.
 std::string onSaleSearchPath(int start);
 
-// Opens a GET of the store API path and sets the headers the store expects, in its order.
-// The catalog download also asks for compressed bodies; the product search does not.
-void openStoreRequest(HttpRequest& request, const std::string& path, bool acceptCompressed);
+// Opens a GET of the path on the store API at `store` and sets the headers the store expects,
+// in its order. The catalog download also asks for compressed bodies; the product search does
+// not.
+void openStoreRequest(HttpRequest& request, const Endpoint& store, const std::string& path,
+                      bool acceptCompressed);
 
 } // namespace pricewren

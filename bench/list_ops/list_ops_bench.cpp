@@ -21,6 +21,7 @@
 // frame included; the info lines give every part and the ratio with the frame counted too.
 
 #include "app/feature_wiring.h"
+#include "app/startup.h"
 #include "app/startup_hooks.h"
 #include "catalog/catalog_listing.h"
 #include "listui/name_keys.h"

@@ -5,6 +5,7 @@
 // Prints: RESULT name=listing ratio=<listing/baseline> seconds=<listing> peak_rss_mb=<peak>
 //         bytes_per_offer=<peak resident bytes / offers in the catalog>
 
+#include "app/startup.h"
 #include "bench/listing_bench/baseline_listing.h"
 #include "bench/listing_bench/memory_peak.h"
 #include "catalog/catalog_listing.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     std::size_t plainBytes = 0;
     Bytes gzip;
     std::string onSale;
+    std::vector<std::string> onSaleList;
     {
         CatalogOptions options;
         options.offers = offerCount;
@@ -54,11 +56,12 @@ int main(int argc, char** argv) {
         for (const auto& offer : catalog.offers) {
             if (offer.purchasable && !offer.offerPath.empty() && onSaleCount < 1500) {
                 onSale += offer.offerPath + "\r\n";
+                onSaleList.push_back(offer.offerPath);
                 ++onSaleCount;
             }
         }
     }
-    globals().onSalePaths = onSale;
+    const OnSalePaths onSalePaths(onSaleList);
 
     double listingSeconds = 1e9;
     double peakMb = 0;
@@ -70,9 +73,10 @@ int main(int argc, char** argv) {
         const bool peakReset = bench::resetPeak();
         const auto start = std::chrono::steady_clock::now();
         // As the program inflates a catalog (a download or a kept one).
-        globals().catalogText = globals().gzipCodec->decompressLarge(
-            gzip, GzipCodec::kMaxOutputBytes, kCatalogTextBytes);
-        const std::vector<std::string> labels = fillGameList(*window);
+        LargeText text = globals().gzipCodec->decompressLarge(gzip, GzipCodec::kMaxOutputBytes,
+                                                              kCatalogTextBytes);
+        const std::vector<std::string> labels =
+            listCatalogInto(window->gameList(), std::move(text), onSalePaths);
         orderBySale(window->gameList(), labels);
         window->gameList().setCurrentRow(0);
         listingSeconds = std::min(listingSeconds, secondsSince(start));

@@ -1,6 +1,7 @@
 #include "bench/price_run/price_shots.h"
 
 #include "app/price_query_wiring.h"
+#include "app/startup.h"
 #include "catalog/catalog_listing.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
@@ -43,10 +44,9 @@ bool grab(MainWindow& window, const std::string& path) {
 bool savePricedListShots(DemoStore& store, const std::string& folder) {
     store.setRatingDelay(0);
     globals().priceTable.clear();
-    globals().catalogText = store.catalog(true).json;
     MainWindow window;
     window.show();
-    fillGameList(window);
+    listCatalogInto(window.gameList(), LargeText(store.catalog(true).json), OnSalePaths());
     GameList& list = window.gameList();
     for (int row = 0; row < 12 && row < list.rowCount(); ++row) {
         list.selectRow(row);

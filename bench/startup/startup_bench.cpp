@@ -2,7 +2,7 @@
 // loopback with a 12,000-offer catalog, from the answer of the region dialog to the summary
 // caption. The baseline is the same catalog fetched by plain libcurl on a fresh connection,
 // inflated by zlib, parsed by RapidJSON and turned into rows of strings, timed in the same run.
-// The time the start-up spends in its waits for the window is read from the platform's tally.
+// The time the start-up spends waiting for the window to paint is read from its own tally.
 //
 // Prints, on "#" lines, the phases of the start-up (from the caption changes) and the download
 // phase against curl + zlib inflating the same bytes as they arrive; then
@@ -57,7 +57,7 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-struct StartupRun {
+struct StartupTiming {
     bool ok = false;
     double seconds = 0;
     double waitsMs = 0;
@@ -84,8 +84,8 @@ void answerRegionDialog(Clock::time_point* answeredAt) {
     timer->start(1);
 }
 
-StartupRun runStartup() {
-    StartupRun run;
+StartupTiming runStartup() {
+    StartupTiming run;
     setUpGlobals();
     MainWindow window;
     platform::setMainWindow(&window);
@@ -99,7 +99,7 @@ StartupRun runStartup() {
 
     answerRegionDialog(&answeredAt);
     installStartup(window, makeStartupHooks(window));
-    const double waitsBefore = platform::startupWaitTotalMs();
+    const double waitsBefore = paintWaitTotalMs();
     const std::string summaryHead = globals().titleText + "  -  游戏本体:";
     window.showAndActivate();
 
@@ -124,7 +124,7 @@ StartupRun runStartup() {
         platform::setMainWindow(nullptr);
         return run;
     }
-    run.waitsMs = platform::startupWaitTotalMs() - waitsBefore;
+    run.waitsMs = paintWaitTotalMs() - waitsBefore;
     for (const auto& [caption, at] : captions) {
         std::string key = caption.rfind(summaryHead, 0) == 0 ? std::string("summary") : caption;
         if (key.rfind(std::string(loadingItemsCaption), 0) == 0) {
@@ -137,11 +137,8 @@ StartupRun runStartup() {
     run.seconds = run.captionAt.count("summary") ? run.captionAt["summary"] : 0;
     run.ok = run.seconds > 0 && window.gameList().rowCount() > 0;
 
-    // The catalog thread ends after the free-games message; the next run starts without it.
-    while (platform::workerThreadsRunning() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The start-up's workers (the kept catalog's write after the listing) end with the window;
+    // the next run starts without them.
     platform::setMainWindow(nullptr);
     tearDownGlobals();
     return run;
@@ -156,7 +153,7 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double phase(const StartupRun& run, const std::string& from, const std::string& to) {
+double phase(const StartupTiming& run, const std::string& from, const std::string& to) {
     const auto a = run.captionAt.find(from);
     const auto b = run.captionAt.find(to);
     return a == run.captionAt.end() || b == run.captionAt.end() ? -1 : b->second - a->second;
@@ -237,10 +234,10 @@ int main(int argc, char** argv) {
     };
     sampleBaselines();
 
-    StartupRun best;
+    StartupTiming best;
     std::vector<double> downloads; // every run's download phase
     for (int r = 0; r < runs; ++r) {
-        const StartupRun run = runStartup();
+        const StartupTiming run = runStartup();
         if (!run.ok) {
             return 1;
         }

@@ -1,10 +1,8 @@
 #pragma once
 // The program-wide variables: made by setUpGlobals before any window or worker exists, freed by
 // tearDownGlobals at the end. Each is written by one side of the program and read by another;
-// the start-up order (dialog, then on-sale list, then catalog thread) keeps them apart, so no
-// lock is taken for the texts. Long-lived objects are owned here.
-
-#include "support/core/large_text.h"
+// the start-up order (the dialog before any worker starts) keeps them apart, so no lock is taken
+// for the texts. Long-lived objects are owned here.
 
 #include <array>
 #include <memory>
@@ -22,15 +20,6 @@ struct PriceRecord {
     std::array<std::string, 23> prices;
 };
 
-// Listed offers per type label.
-struct OfferTypeCounts {
-    int baseGames = 0;
-    int dlc = 0;
-    int bundles = 0;
-    int inGamePurchases = 0;
-    int subscriptions = 0;
-};
-
 struct ProgramGlobals {
     std::vector<PriceRecord> priceTable;
     int rankingSortBound = 0;
@@ -38,13 +27,8 @@ struct ProgramGlobals {
     std::string titleText;
     std::string dataRegionName;
     std::string dataRegionCode;
-    std::string onSaleTotal;
-    std::string onSalePaths;
     std::string nameLanguage;
-    LargeText catalogText; // the catalog as downloaded, until it is listed
     std::unique_ptr<GzipCodec> gzipCodec;
-    OfferTypeCounts offerTypeCounts;
-    std::vector<std::string> freeGames;
     std::unique_ptr<IniText> cookieJar;
 
     ProgramGlobals();

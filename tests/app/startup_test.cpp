@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "support/globals/program_globals.h"
+#include "tests/fakes/fake_game_list.h"
 #include "tests/platform/test_app.h"
 #include "ui/main_window.h"
 
@@ -66,8 +67,14 @@ TEST_F(StartupTest, CreationStepsRunInOrderBeforeTheWindowShows) {
         record("code from " + globals().dataRegionName);
         globals().dataRegionCode = "VN";
     };
-    hooks.fetchOnSaleList = [&] { record("on-sale"); };
-    hooks.catalogRun = [&] { record("catalog"); };
+    hooks.fetchOnSaleList = [&](std::stop_token, const CaptionFn&) {
+        record("on-sale");
+        return OnSaleList();
+    };
+    hooks.fetchCatalog = [&](const CatalogSource&, std::stop_token, const CaptionFn&) {
+        record("catalog");
+        return CatalogFetch();
+    };
     onWindowCreated(window, hooks);
     EXPECT_EQ(steps, (std::vector<std::string>{
                          "dialog", "painting version=1.4.1 title=Pricewren Ver.1.4.1", "update",
@@ -104,21 +111,25 @@ TEST_F(StartupTest, FirstActivationFetchesOffTheGuiThreadThenStartsTheCatalogThr
     StartupHooks hooks;
     std::thread::id guiThread = std::this_thread::get_id();
     QEventLoop catalogStarted;
-    hooks.fetchOnSaleList = [&] {
+    hooks.fetchOnSaleList = [&](std::stop_token, const CaptionFn& progress) {
         record(std::string("on-sale ") +
                (std::this_thread::get_id() == guiThread ? "gui" : "worker"));
-        window.setCaption("当前正在解析折扣数据...请稍候!");
+        progress("当前正在解析折扣数据...请稍候!");
         // The window is painted but takes no input meanwhile.
         platform::runOnGuiThread([&] {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
             QApplication::sendEvent(search, &key);
         });
         record("caption " + window.caption());
+        return OnSaleList();
     };
-    hooks.catalogRun = [&] {
+    hooks.fetchCatalog = [&](const CatalogSource&, std::stop_token, const CaptionFn&) {
         record(std::string("catalog ") +
                (std::this_thread::get_id() == guiThread ? "gui" : "worker"));
         QMetaObject::invokeMethod(&catalogStarted, &QEventLoop::quit, Qt::QueuedConnection);
+        CatalogFetch nothing;
+        nothing.origin = CatalogOrigin::Stopped; // the start-up goes no further
+        return nothing;
     };
     installStartup(window, hooks);
     int activations = 0;
@@ -164,13 +175,17 @@ TEST_F(StartupTest, TheFirstActivationWaitsForThePaintNotForTheWholePause) {
     qint64 onSaleAfterMs = -1;
     QEventLoop catalogStarted;
     std::optional<FirstPaint> firstPaint;
-    hooks.fetchOnSaleList = [&] {
+    hooks.fetchOnSaleList = [&](std::stop_token, const CaptionFn&) {
         record("on-sale");
         onSaleAfterMs = sinceActivation.elapsed();
+        return OnSaleList();
     };
-    hooks.catalogRun = [&] {
+    hooks.fetchCatalog = [&](const CatalogSource&, std::stop_token, const CaptionFn&) {
         record("catalog");
         QMetaObject::invokeMethod(&catalogStarted, &QEventLoop::quit, Qt::QueuedConnection);
+        CatalogFetch nothing;
+        nothing.origin = CatalogOrigin::Stopped;
+        return nothing;
     };
     // Connected first, so it runs before the start-up's handler: only a paint from the
     // activation on counts.
@@ -187,6 +202,33 @@ TEST_F(StartupTest, TheFirstActivationWaitsForThePaintNotForTheWholePause) {
     EXPECT_EQ(steps, (std::vector<std::string>{"painted", "on-sale", "catalog"}));
     EXPECT_GE(onSaleAfterMs, 0);
     EXPECT_LT(onSaleAfterMs, 1000);
+}
+
+TEST(OrderBySale, OnSaleRowsFirstKeepingTheirOrderAndSelection) {
+    fakes::FakeGameList list;
+    const std::vector<std::string> labels = {"本体",     "DLC(S)",   "(G)",
+                                             "本体(DS)", "内购(GS)", "订阅"};
+    std::vector<GameRow> rows;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        GameRow row;
+        row[column::offerId] = "R" + std::to_string(i);
+        row[column::typeLabel] = labels[i];
+        rows.push_back(row);
+    }
+    list.appendRows(rows);
+    list.selectRow(2);
+    list.setCurrentRow(3);
+    // The labels of the first rows are handed over; the rest are read from the list.
+    orderBySale(list, {labels.begin(), labels.begin() + 4});
+    std::vector<std::string> ids;
+    for (const auto& row : list.rows()) {
+        ids.push_back(row[column::offerId]);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"R1", "R3", "R4", "R0", "R2", "R5"}));
+    EXPECT_EQ(list.selectedRows(), std::vector<int>{4});
+    EXPECT_EQ(list.currentRow(), 1);
+    EXPECT_EQ(list.itemValue(0), 11);
+    EXPECT_EQ(list.itemValue(3), 0);
 }
 
 } // namespace

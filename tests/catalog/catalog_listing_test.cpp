@@ -2,21 +2,53 @@
 #include "catalog/catalog_offers.h"
 #include "support/core/numbers.h"
 #include "tests/catalog/listing_fixture.h"
-#include "tests/fakes/fake_window.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <stop_token>
 
 namespace pricewren {
 namespace {
 
 using testing::ListingTest;
-using testing::ProgramEnded;
 using testing::readFixture;
 
 // OFB-6 (/eps/eps/coins) is on sale through the last path, which it ends, not through
 // coins-pack, which merely starts with it.
-constexpr const char* onSale =
-    "/alpha/alpha/standard\r\n/eps/eps/coins-pack\r\n/usa/eps/eps/coins\r\n";
+OnSalePaths onSale() {
+    return OnSalePaths({"/alpha/alpha/standard", "/eps/eps/coins-pack", "/usa/eps/eps/coins"});
+}
+
+// What a listing handed over.
+struct Listed {
+    CatalogListing listing;
+    std::vector<GameRow> rows;
+    std::vector<std::size_t> batchSizes;
+    std::vector<std::string> captions;
+};
+
+Listed listText(LargeText text, const OnSalePaths& paths = {},
+                const std::vector<std::string>& listedIds = {}) {
+    Listed out;
+    ListingSink sink;
+    sink.caption = [&out](std::string caption) { out.captions.push_back(std::move(caption)); };
+    sink.rows = [&out](std::vector<GameRow> rows) {
+        out.batchSizes.push_back(rows.size());
+        for (GameRow& row : rows) {
+            out.rows.push_back(std::move(row));
+        }
+    };
+    out.listing = listCatalog(std::move(text), paths, listedIds, {}, sink);
+    return out;
+}
+
+// The captions after the parsing caption.
+std::vector<std::string> progressCaptions(const Listed& listed) {
+    if (listed.captions.empty()) {
+        return {};
+    }
+    return {listed.captions.begin() + 1, listed.captions.end()};
+}
 
 struct ExpectedRow {
     const char* offerId;
@@ -56,104 +88,87 @@ void expectRow(const GameRow& row, const ExpectedRow& want) {
 }
 
 TEST_F(ListingTest, FillsRowsCountersAndFreeGamesFromTheFixture) {
-    fakes::FakeWindow window;
-    globals().catalogText = readFixture("listing.json");
-    globals().onSalePaths = onSale;
+    LargeText text(readFixture("listing.json"));
 
-    fillGameList(window);
+    const Listed listed = listText(std::move(text), onSale());
 
-    const auto rows = window.list().rows();
+    const auto& rows = listed.rows;
     ASSERT_EQ(rows.size(), std::size(listedInCatalogOrder));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         expectRow(rows[i], listedInCatalogOrder[i]);
+        EXPECT_EQ(listed.listing.labels[i], listedInCatalogOrder[i].label);
     }
-    const OfferTypeCounts& counts = globals().offerTypeCounts;
+    EXPECT_TRUE(listed.listing.parsed);
+    EXPECT_TRUE(listed.listing.complete);
+    const OfferTypeCounts& counts = listed.listing.counts;
     EXPECT_EQ(counts.baseGames, 1);
     EXPECT_EQ(counts.dlc, 1);
     EXPECT_EQ(counts.bundles, 0); // the only bundles are a trial and a duplicate
     EXPECT_EQ(counts.inGamePurchases, 1);
     EXPECT_EQ(counts.subscriptions, 1);
-    EXPECT_EQ(globals().freeGames, std::vector<std::string>{"免費遊戲 & 好禮 (FreeItem)"});
-    EXPECT_TRUE(globals().catalogText.empty());
+    EXPECT_EQ(listed.listing.freeGames, std::vector<std::string>{"免費遊戲 & 好禮 (FreeItem)"});
+    // The text was given back once parsed.
+    EXPECT_TRUE(text.empty());
     EXPECT_TRUE(messages.empty());
-    // Rows arrive in bulk, never cell by cell.
-    EXPECT_EQ(window.list().singleCallCount(), 0);
+    // Rows arrive in bulk, never one by one.
+    EXPECT_EQ(listed.batchSizes, std::vector<std::size_t>{rows.size()});
+    ASSERT_FALSE(listed.captions.empty());
+    EXPECT_EQ(listed.captions[0], "当前解析大量数据...请稍候!");
 }
 
-TEST_F(ListingTest, ListCatalogOrdersSaleFirstAndShowsSummaryAndFreeGames) {
-    fakes::FakeWindow window;
-    window.setWindowEnabled(false);
-    globals().catalogText = readFixture("listing.json");
-    globals().onSalePaths = onSale;
-    globals().onSaleTotal = "65";
-    globals().titleText = "Pricewren Ver.1.4.1";
+TEST_F(ListingTest, SaleOrderSummaryAndFreeGamesOfTheFixture) {
+    const Listed listed = listText(LargeText(readFixture("listing.json")), onSale());
 
-    listCatalog(window);
-
-    const auto rows = window.list().rows();
+    // The on-sale rows first, each group in catalog order.
+    const std::vector<std::intptr_t> keys = saleOrderKeys(listed.listing.labels);
+    std::vector<std::string> order;
+    for (const std::intptr_t wanted : {11, 0}) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == wanted) {
+                order.push_back(listed.rows[i][column::offerId]);
+            }
+        }
+    }
     const std::vector<std::string> wantOrder = {"OFB-1", "OFB-6", "OFB-2",
                                                 "OFB-8", "OFB-9", "OFB-10"};
-    ASSERT_EQ(rows.size(), wantOrder.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i][column::offerId], wantOrder[i]) << i;
-    }
-    EXPECT_EQ(window.list().currentRow(), 0);
-    EXPECT_EQ(window.caption(),
+    EXPECT_EQ(order, wantOrder);
+    EXPECT_EQ(summaryCaption("Pricewren Ver.1.4.1", listed.listing.counts, "65"),
               "Pricewren Ver.1.4.1  -  游戏本体:1 DLC:1 同捆包:0 内购:1 订阅:1 正在打折:65");
-    EXPECT_TRUE(window.isWindowEnabled());
-
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, "本店招待 [限时免费]");
     EXPECT_EQ(
-        messages[0].text,
+        freeGamesMessage(listed.listing.freeGames),
         "当前本店招待游戏为:\r\n\r\n免費遊戲 & 好禮 (FreeItem)\r\n\r\n可通过括号内ID判断入库区域"
         "\r\n\r\n=================================\r\n\r\n类型说明: \r\n\r\nD: 当账户订阅"
         "Origin Access会员时可享受额外10%折扣\r\n\r\nG: 该游戏可以以礼物方式购买\r\n\r\nS: "
         "该游戏当前正在打折");
-    EXPECT_EQ(messages[0].icon, platform::Icon::None);
 
-    // The order of what the window saw: parsing caption, progress, rows, the sort, row 0,
-    // the summary, and only then the window enabled.
-    std::vector<std::string> events;
-    for (const auto& e : window.log().entries()) {
-        if (e.rfind("caption:当前加载", 0) == 0 || e.rfind("rows:", 0) == 0) {
-            if (events.empty() || events.back() != e.substr(0, 5)) {
-                events.push_back(e.substr(0, 5));
-            }
-            continue;
-        }
-        events.push_back(e.rfind("caption:Pricewren", 0) == 0 ? "summary" : e);
+    // What the listing reported, in order: the parsing caption, then the running share.
+    ASSERT_GE(listed.captions.size(), 2u);
+    EXPECT_EQ(listed.captions[0], "当前解析大量数据...请稍候!");
+    for (const auto& caption : progressCaptions(listed)) {
+        EXPECT_EQ(caption.rfind("当前加载商店可购买项目...请稍候! - ", 0), 0u) << caption;
     }
-    const std::vector<std::string> wantEvents = {"disabled", "caption:当前解析大量数据...请稍候!",
-                                                 "capti",    "rows:",
-                                                 "sort",     "current:0",
-                                                 "summary",  "enabled"};
-    EXPECT_EQ(events, wantEvents);
 }
 
 TEST_F(ListingTest, NoFreeGamesMeansNoMessageAndEmptyOnSaleTotal) {
-    fakes::FakeWindow window;
-    globals().catalogText =
-        R"({"offers":[{"offerId":"A","offerType":"Bundle","countries":{"isPurchasable":"Y"}}]})";
-    globals().titleText = "T";
-    listCatalog(window);
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(window.caption(), "T  -  游戏本体:0 DLC:0 同捆包:1 内购:0 订阅:0 正在打折:");
-    EXPECT_EQ(window.list().cell(0, column::typeLabel), "同捆包");
+    const Listed listed = listText(LargeText(std::string(
+        R"({"offers":[{"offerId":"A","offerType":"Bundle","countries":{"isPurchasable":"Y"}}]})")));
+    EXPECT_TRUE(listed.listing.freeGames.empty());
+    EXPECT_EQ(summaryCaption("T", listed.listing.counts, ""),
+              "T  -  游戏本体:0 DLC:0 同捆包:1 内购:0 订阅:0 正在打折:");
+    ASSERT_EQ(listed.rows.size(), 1u);
+    EXPECT_EQ(listed.rows[0][column::typeLabel], "同捆包");
 }
 
-TEST_F(ListingTest, UnparsableCatalogEndsTheProgramWithItsMessage) {
+TEST_F(ListingTest, UnparsableCatalogListsNothingAndSaysSo) {
     const char* texts[] = {"", "not json at all", "{}", "[]", "   "};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        messages.clear();
-        fakes::FakeWindow window;
-        globals().catalogText = text;
-        EXPECT_THROW(fillGameList(window), ProgramEnded);
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, "数据解析失败!");
-        EXPECT_EQ(messages[0].title, "发生错误");
-        EXPECT_EQ(window.list().rowCount(), 0);
+        const Listed listed = listText(LargeText(std::string(text)));
+        EXPECT_FALSE(listed.listing.parsed);
+        EXPECT_FALSE(listed.listing.complete);
+        EXPECT_TRUE(listed.rows.empty());
+        EXPECT_TRUE(listed.batchSizes.empty());
+        EXPECT_TRUE(messages.empty());
     }
 }
 
@@ -174,18 +189,15 @@ TEST_F(ListingTest, ProgressCaptionsChangeOncePerWholePercentAndRowsComeInFewBat
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offers);
-        setUpGlobals();
         std::string json = R"({"offers":[)";
         for (int i = 0; i < c.offers; ++i) {
             json += (i ? "," : "") + std::string(R"({"offerId":"O)") + formatInteger(i) +
                     R"(","countries":{"isPurchasable":"Y"}})";
         }
-        globals().catalogText = json + "]}";
-        fakes::FakeWindow window;
-        fillGameList(window);
+        const Listed listed = listText(LargeText(json + "]}"));
 
         std::vector<std::string> shares;
-        for (const auto& caption : window.captions()) {
+        for (const auto& caption : progressCaptions(listed)) {
             const std::string head = "当前加载商店可购买项目...请稍候! - ";
             ASSERT_EQ(caption.rfind(head, 0), 0u) << caption;
             ASSERT_EQ(caption.back(), '%');
@@ -193,27 +205,50 @@ TEST_F(ListingTest, ProgressCaptionsChangeOncePerWholePercentAndRowsComeInFewBat
         }
         EXPECT_EQ(shares, c.shares);
 
-        const auto batches = window.list().batchSizes();
         std::size_t total = 0;
-        for (auto size : batches) {
+        for (auto size : listed.batchSizes) {
             total += size;
         }
         EXPECT_EQ(total, static_cast<std::size_t>(c.offers));
-        EXPECT_LE(batches.size(), 5u);
+        EXPECT_LE(listed.batchSizes.size(), 5u);
     }
 }
 
 TEST_F(ListingTest, RowsAlreadyInTheListCountAsDuplicates) {
-    fakes::FakeWindow window;
-    window.list().insertRow("B");
-    globals().catalogText =
-        R"({"offers":[{"offerId":"A","countries":{"isPurchasable":"Y"}},)"
-        R"({"offerId":"B","countries":{"isPurchasable":"Y"}},)"
-        R"({"offerId":"A","itemName":"second","countries":{"isPurchasable":"Y"}}]})";
-    fillGameList(window);
-    ASSERT_EQ(window.list().rowCount(), 2);
-    EXPECT_EQ(window.list().cell(1, column::offerId), "A");
-    EXPECT_EQ(window.list().cell(1, column::itemName), "");
+    const Listed listed =
+        listText(LargeText(std::string(
+                     R"({"offers":[{"offerId":"A","countries":{"isPurchasable":"Y"}},)"
+                     R"({"offerId":"B","countries":{"isPurchasable":"Y"}},)"
+                     R"({"offerId":"A","itemName":"second","countries":{"isPurchasable":"Y"}}]})")),
+                 {}, {"B"});
+    ASSERT_EQ(listed.rows.size(), 1u);
+    EXPECT_EQ(listed.rows[0][column::offerId], "A");
+    EXPECT_EQ(listed.rows[0][column::itemName], "");
+}
+
+TEST_F(ListingTest, AStopEndsTheListingBetweenTwoOffers) {
+    std::string json = R"({"offers":[)";
+    for (int i = 0; i < 2000; ++i) {
+        json += (i ? "," : "") + std::string(R"({"offerId":"O)") + formatInteger(i) +
+                R"(","countries":{"isPurchasable":"Y"}})";
+    }
+    std::stop_source stop;
+    std::size_t rows = 0;
+    ListingSink sink;
+    // The stop comes with the first share shown, the caption after the parsing caption.
+    int captions = 0;
+    sink.caption = [&stop, &captions](const std::string&) {
+        if (++captions == 2) {
+            stop.request_stop();
+        }
+    };
+    sink.rows = [&rows](std::vector<GameRow> batch) { rows += batch.size(); };
+    const CatalogListing listing =
+        listCatalog(LargeText(json + "]}"), {}, {}, stop.get_token(), sink);
+    EXPECT_TRUE(listing.parsed);
+    EXPECT_FALSE(listing.complete);
+    EXPECT_EQ(rows, 0u);
+    EXPECT_LE(listing.labels.size(), 1u);
 }
 
 struct LabelCase {
@@ -225,7 +260,7 @@ struct LabelCase {
 };
 
 TEST(TypeLabel, FlagsFollowTheLabelInOrderAndEmptyGroupsVanish) {
-    const SubstringIndex sale("/on/sale/deluxe\r\n/other/game/std\r\n/a/sale-game\r\n");
+    const OnSalePaths sale({"/on/sale/deluxe", "/other/game/std", "/a/sale-game"});
     const LabelCase cases[] = {
         {"Base Game", "Y", "Y", "/on/sale/deluxe", "本体(DGS)"},
         {"Base Game", "N", "N", "/nothing", "本体"},
@@ -319,7 +354,7 @@ TEST(DisplayName, AnEmptyNameShowsTheItemName) {
         {" ", "Iota", " "}, // a name, if a blank one
         {"", "", ""},
     };
-    const SubstringIndex sale("");
+    const OnSalePaths sale;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rawName) + "|" + c.itemName);
         CatalogOffer offer;
@@ -332,30 +367,64 @@ TEST(DisplayName, AnEmptyNameShowsTheItemName) {
     }
 }
 
-TEST(OrderBySale, OnSaleRowsFirstKeepingTheirOrderAndSelection) {
-    fakes::FakeGameList list;
-    const std::vector<std::string> labels = {"本体",     "DLC(S)",   "(G)",
-                                             "本体(DS)", "内购(GS)", "订阅"};
-    std::vector<GameRow> rows;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        GameRow row;
-        row[column::offerId] = "R" + formatInteger(static_cast<long long>(i));
-        row[column::typeLabel] = labels[i];
-        rows.push_back(row);
+TEST(OnSalePaths, AnOfferPathIsOnSaleWhenItEndsOneOfThePaths) {
+    const OnSalePaths sale({"/usa/eps/eps/coins", "/a/sale-game", "/b", "/usa/eps/eps/coins", ""});
+    EXPECT_EQ(sale.size(), 4u); // duplicates kept once
+    struct Case {
+        const char* offerPath;
+        bool onSale;
+    };
+    const Case cases[] = {
+        {"/eps/eps/coins", true},
+        {"/usa/eps/eps/coins", true},
+        {"coins", true},
+        {"s", true},
+        {"/eps/eps/coin", false},
+        {"/usa/eps/eps/coins/", false},
+        {"/a/sale", false},
+        {"-game", true},
+        {"/b", true},
+        {"b", true},
+        {"/B", false},
+        {"x/usa/eps/eps/coins", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sale.endsOne(c.offerPath), c.onSale) << c.offerPath;
     }
-    list.appendRows(rows);
-    list.selectRow(2);
-    list.setCurrentRow(3);
-    orderBySale(list, labels);
-    std::vector<std::string> ids;
-    for (const auto& row : list.rows()) {
-        ids.push_back(row[column::offerId]);
+    EXPECT_FALSE(OnSalePaths().endsOne("/a"));
+    EXPECT_FALSE(OnSalePaths().endsOne(""));
+}
+
+TEST(OnSalePaths, AnswersAsTheSearchInTheJoinedPathsDid) {
+    // The paths used to be one text, each path followed by CR LF, searched for the offer path
+    // followed by CR LF. For paths without line ends the set gives the same answers.
+    std::mt19937 random(7);
+    const std::string letters = "ab/";
+    auto randomPath = [&](int longest) {
+        std::string path;
+        const int length = static_cast<int>(random() % static_cast<unsigned>(longest + 1));
+        for (int i = 0; i < length; ++i) {
+            path += letters[random() % letters.size()];
+        }
+        return path;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> paths;
+        std::string joined;
+        const int count = static_cast<int>(random() % 8);
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(randomPath(6));
+            joined += paths.back() + "\r\n";
+        }
+        const OnSalePaths sale(paths);
+        for (int probe = 0; probe < 30; ++probe) {
+            const std::string offerPath = randomPath(4);
+            const bool joinedAnswer =
+                !offerPath.empty() && joined.find(offerPath + "\r\n") != std::string::npos;
+            EXPECT_EQ(sale.endsOne(offerPath), joinedAnswer) << joined << " | " << offerPath;
+        }
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"R1", "R3", "R4", "R0", "R2", "R5"}));
-    EXPECT_EQ(list.selectedRows(), std::vector<int>{4});
-    EXPECT_EQ(list.currentRow(), 1);
-    EXPECT_EQ(list.itemValue(0), 11);
-    EXPECT_EQ(list.itemValue(3), 0);
 }
 
 } // namespace

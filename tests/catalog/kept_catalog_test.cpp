@@ -2,11 +2,11 @@
 // without the store lists it, a damaged one falls through to the local file and then to the
 // failure of a start with no catalog at all.
 
+#include "catalog/catalog_listing.h"
 #include "catalog/catalog_run.h"
 #include "catalog/kept_catalog.h"
 #include "support/module/gzip_codec.h"
 #include "tests/catalog/demo_store_fixture.h"
-#include "tests/fakes/fake_window.h"
 #include "tests/fakes/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,31 +16,49 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DemoStoreTest;
-using testing::ProgramEnded;
 
 constexpr const char* localCatalog = R"({"offers":[{"offerId":"LOCAL-1","offerType":"Base Game",)"
                                      R"("countries":{"isPurchasable":"Y"}}]})";
 
+// A start's catalog: where it came from and the rows it listed.
+struct Start {
+    CatalogOrigin origin = CatalogOrigin::None;
+    bool parsed = false;
+    std::vector<GameRow> rows;
+};
+
 class KeptCatalogTest : public DemoStoreTest {
 protected:
     void start(const char* region, const char* language) {
-        setUpGlobals();
-        globals().dataRegionCode = region;
-        globals().nameLanguage = language;
-        messages.clear();
+        source = CatalogSource();
+        source.regionCode = region;
+        source.nameLanguage = language;
+        source.store = endpoint(Service::StoreApi);
+        source.dataFolder = folder.string();
     }
 
-    std::vector<GameRow> rowsOf(fakes::FakeWindow& window) {
-        std::vector<GameRow> rows;
-        for (int row = 0; row < window.list().rowCount(); ++row) {
-            GameRow cells;
-            for (int c = 0; c < column::count; ++c) {
-                cells[static_cast<std::size_t>(c)] = window.list().cell(row, c);
-            }
-            rows.push_back(cells);
+    // What the start-up does with the catalog: fetch it, list it, keep a download.
+    Start runCatalog() {
+        Start out;
+        CatalogFetch fetched = fetchCatalog(source);
+        out.origin = fetched.origin;
+        if (fetched.origin == CatalogOrigin::None) {
+            return out;
         }
-        return rows;
+        ListingSink sink;
+        sink.rows = [&out](std::vector<GameRow> rows) {
+            out.rows.insert(out.rows.end(), rows.begin(), rows.end());
+        };
+        const CatalogListing listing =
+            listCatalog(std::move(fetched.text), OnSalePaths(), {}, {}, sink);
+        out.parsed = listing.parsed;
+        if (listing.complete) {
+            keepDownload(source, fetched);
+        }
+        return out;
     }
+
+    CatalogSource source;
 
     void refuseCatalogs() {
         DemoFault refused;
@@ -88,12 +106,12 @@ TEST_F(KeptCatalogTest, ASuccessfulDownloadIsKeptPerRegionAndLanguage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         start(c.region, c.language);
-        fakes::FakeWindow window;
-        catalogRun(window);
-        ASSERT_GT(window.list().rowCount(), 0);
+        const Start run = runCatalog();
+        EXPECT_EQ(run.origin, CatalogOrigin::Download);
+        ASSERT_GT(run.rows.size(), 0u);
         ASSERT_TRUE(fs::exists(kept(c.file)));
         const std::string bytes = testing::readBytes(kept(c.file));
-        EXPECT_EQ(globals().gzipCodec->decompress(bytes), store->catalog(c.chinese).json);
+        EXPECT_EQ(GzipCodec().decompress(bytes), store->catalog(c.chinese).json);
     }
     // Nothing else was written beside them.
     int files = 0;
@@ -124,22 +142,17 @@ TEST_F(KeptCatalogTest, AKeptCatalogThatIsALinkIsReplacedAndItsTargetLeftAlone) 
         fs::create_symlink(c.pointsTo, name);
 
         start("TW", "繁中");
-        fakes::FakeWindow window;
-        catalogRun(window);
-        ASSERT_GT(window.list().rowCount(), 0);
+        ASSERT_GT(runCatalog().rows.size(), 0u);
 
         EXPECT_FALSE(fs::is_symlink(name));
-        EXPECT_EQ(globals().gzipCodec->decompress(testing::readBytes(name)),
-                  store->catalog(true).json);
+        EXPECT_EQ(GzipCodec().decompress(testing::readBytes(name)), store->catalog(true).json);
         EXPECT_EQ(testing::readBytes(c.target), localCatalog);
     }
 }
 
 TEST_F(KeptCatalogTest, TheNextStartWithoutTheStoreListsTheKeptCatalog) {
     start("TW", "繁中");
-    fakes::FakeWindow first;
-    catalogRun(first);
-    const std::vector<GameRow> firstRows = rowsOf(first);
+    const std::vector<GameRow> firstRows = runCatalog().rows;
     ASSERT_GT(firstRows.size(), 1u);
 
     for (const bool localFile : {false, true}) {
@@ -149,18 +162,17 @@ TEST_F(KeptCatalogTest, TheNextStartWithoutTheStoreListsTheKeptCatalog) {
         }
         start("TW", "繁中");
         refuseCatalogs();
-        fakes::FakeWindow window;
-        catalogRun(window);
-        ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages[0].text, "最新商店数据加载失败,将使用本地数据");
-        EXPECT_EQ(messages[0].title, "提示");
-        EXPECT_EQ(rowsOf(window), firstRows);
+        const Start run = runCatalog();
+        // Told as a fallback: the latest data could not be loaded.
+        EXPECT_EQ(run.origin, CatalogOrigin::Kept);
+        EXPECT_TRUE(isFallback(run.origin));
+        EXPECT_EQ(run.rows, firstRows);
     }
 }
 
 TEST_F(KeptCatalogTest, ADamagedOrForeignKeptCatalogCountsAsMissing) {
     start("TW", "繁中");
-    const std::string goodGzip = globals().gzipCodec->compress(store->catalog(true).json);
+    const std::string goodGzip = GzipCodec().compress(store->catalog(true).json);
     struct Case {
         const char* name;
         const char* file;
@@ -169,8 +181,7 @@ TEST_F(KeptCatalogTest, ADamagedOrForeignKeptCatalogCountsAsMissing) {
     const Case cases[] = {
         {"garbage", "catalog-TW-zh_TW.json.gz", std::string(4096, '\x5a')},
         {"cut short", "catalog-TW-zh_TW.json.gz", goodGzip.substr(0, goodGzip.size() / 2)},
-        {"no JSON inside", "catalog-TW-zh_TW.json.gz",
-         globals().gzipCodec->compress("offers: none")},
+        {"no JSON inside", "catalog-TW-zh_TW.json.gz", GzipCodec().compress("offers: none")},
         {"empty", "catalog-TW-zh_TW.json.gz", ""},
         {"another language's", "catalog-TW-en_TW.json.gz", goodGzip},
         {"another region's", "catalog-HK-zh_TW.json.gz", goodGzip},
@@ -191,19 +202,14 @@ TEST_F(KeptCatalogTest, ADamagedOrForeignKeptCatalogCountsAsMissing) {
             }
             start("TW", "繁中");
             refuseCatalogs();
-            fakes::FakeWindow window;
+            const Start run = runCatalog();
             if (localFile) {
-                catalogRun(window);
-                ASSERT_EQ(messages.size(), 1u);
-                EXPECT_EQ(messages[0].text, "最新商店数据加载失败,将使用本地数据");
-                ASSERT_EQ(window.list().rowCount(), 1);
-                EXPECT_EQ(window.list().cell(0, column::offerId), "LOCAL-1");
+                EXPECT_EQ(run.origin, CatalogOrigin::LocalFile);
+                ASSERT_EQ(run.rows.size(), 1u);
+                EXPECT_EQ(run.rows[0][column::offerId], "LOCAL-1");
             } else {
-                EXPECT_THROW(catalogRun(window), ProgramEnded);
-                ASSERT_EQ(messages.size(), 1u);
-                EXPECT_EQ(messages[0].text, "商店数据加载失败,请重试!");
-                EXPECT_EQ(messages[0].title, "错误");
-                EXPECT_EQ(window.list().rowCount(), 0);
+                EXPECT_EQ(run.origin, CatalogOrigin::None);
+                EXPECT_TRUE(run.rows.empty());
             }
             // The damaged file is left as it was: the next download replaces it.
             EXPECT_EQ(testing::readBytes(kept(c.file)), c.bytes);
@@ -213,8 +219,7 @@ TEST_F(KeptCatalogTest, ADamagedOrForeignKeptCatalogCountsAsMissing) {
 
 TEST_F(KeptCatalogTest, AFailedDownloadLeavesTheKeptCatalogAsItWas) {
     start("TW", "繁中");
-    fakes::FakeWindow first;
-    catalogRun(first);
+    runCatalog();
     const std::string before = testing::readBytes(kept("catalog-TW-zh_TW.json.gz"));
     ASSERT_FALSE(before.empty());
 
@@ -233,12 +238,8 @@ TEST_F(KeptCatalogTest, AFailedDownloadLeavesTheKeptCatalogAsItWas) {
         SCOPED_TRACE(c.name);
         start("TW", "繁中");
         store->setFault(DemoStore::catalogPath("TW", true), c.fault);
-        fakes::FakeWindow window;
-        try {
-            catalogRun(window);
-        } catch (const ProgramEnded&) {
-            // A cut stream may still decompress to a prefix that does not parse.
-        }
+        // A cut stream may still decompress to a prefix that does not parse.
+        EXPECT_NE(runCatalog().origin, CatalogOrigin::Download);
         EXPECT_EQ(testing::readBytes(kept("catalog-TW-zh_TW.json.gz")), before);
         store->clearFaults();
     }

@@ -18,9 +18,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace pricewren {
@@ -170,7 +174,7 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
         EXPECT_TRUE(window.gameList().rowCount() == 0);
 
         const std::string summaryHead = globals().titleText + "  -  游戏本体:";
-        const double waitedBefore = platform::startupWaitTotalMs();
+        const double waitedBefore = paintWaitTotalMs();
         window.showAndActivate();
         ASSERT_TRUE(runUntil(
             [&] { return window.caption().rfind(summaryHead, 0) == 0 && window.isEnabled(); }));
@@ -247,7 +251,7 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
         EXPECT_TRUE(paintedBetween(seenOnWindow, "当前正在加载数据...请稍候!",
                                    "当前解析大量数据...请稍候!"));
         EXPECT_TRUE(paintedBetween(seenOnWindow, captions.end()[-2], captions.back()));
-        EXPECT_LT(platform::startupWaitTotalMs() - waitedBefore, 1000.0);
+        EXPECT_LT(paintWaitTotalMs() - waitedBefore, 1000.0);
 
         // The free-games message names listed rows: "display name (item name)".
         ASSERT_TRUE(runUntil([&] { return !seenMessages().empty(); }));
@@ -288,32 +292,93 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
     }
 }
 
-TEST_F(StartupTest, NoCatalogAnywhereEndsTheProgramThroughTheExitRoutine) {
+TEST_F(StartupTest, AFailedDownloadTellsAndListsTheLocalCatalog) {
     DemoFault fault;
     fault.status = 404;
     store->setFault(DemoStore::catalogPath("TW", false), fault);
-    std::atomic<bool> exitRoutineRan{false};
-    std::atomic<bool> ended{false};
-    platform::setExitRoutine([&] { exitRoutineRan = true; });
-    platform::setEndProgramHook([&](int) {
-        ended = true;
-        throw testing::ProgramEnded{0};
-    });
+    std::ofstream(folder / "origin_data.json", std::ios::binary)
+        << R"({"offers":[{"offerId":"LOCAL-1","offerType":"Base Game",)"
+           R"("countries":{"isPurchasable":"Y"}}]})";
 
     MainWindow window;
     platform::setMainWindow(&window);
     answerRegionDialog(Answer::CloseBox, "台湾");
     installStartup(window, makeStartupHooks(window));
+    const std::string summary =
+        globals().titleText + "  -  游戏本体:1 DLC:0 同捆包:0 内购:0 订阅:0 正在打折:65";
     window.showAndActivate();
-    ASSERT_TRUE(runUntil([&] { return ended.load(); }));
-    EXPECT_TRUE(exitRoutineRan);
+    ASSERT_TRUE(runUntil([&] { return window.caption() == summary && window.isEnabled(); }));
     const auto shown = seenMessages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "商店数据加载失败,请重试!");
-    EXPECT_EQ(shown[0].title, "错误");
-    EXPECT_EQ(window.gameList().rowCount(), 0);
+    EXPECT_EQ(shown[0].text, "最新商店数据加载失败,将使用本地数据");
+    EXPECT_EQ(shown[0].title, "提示");
+    ASSERT_EQ(window.gameList().rowCount(), 1);
+    EXPECT_EQ(window.gameList().cell(0, column::offerId), "LOCAL-1");
     platform::setMainWindow(nullptr);
-    platform::setExitRoutine(nullptr);
+}
+
+// The start-up that cannot go on shows its message and ends the program from the window thread
+// as the exit button does: the exit routine runs and the process ends with status 0. Each case
+// runs in a process of its own, which prints what it saw.
+TEST_F(StartupTest, NoUsableCatalogEndsTheProgramThroughTheExitRoutine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        const char* localFile; // nullptr: none
+        bool ratesFail;
+        std::vector<std::string> messages; // "title|text", in order
+    };
+    const Case cases[] = {
+        {"no catalog anywhere", nullptr, false, {"错误|商店数据加载失败,请重试!"}},
+        {"a local catalog that does not parse",
+         "offers: none",
+         false,
+         {"提示|最新商店数据加载失败,将使用本地数据", "发生错误|数据解析失败!"}},
+        {"a failure on the way to the listing", nullptr, true, {"发生错误|数据解析失败!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        for (const auto& m : c.messages) {
+            expected += "message " + m + "\n";
+        }
+        expected += "exit routine ran, rows=0\n";
+        EXPECT_EXIT(
+            {
+                DemoFault fault;
+                fault.status = 404;
+                store->setFault(DemoStore::catalogPath("TW", false), fault);
+                if (c.localFile) {
+                    std::ofstream(folder / "origin_data.json", std::ios::binary) << c.localFile;
+                } else if (c.ratesFail) {
+                    store->clearFaults();
+                }
+                platform::setEndProgramHook(nullptr);
+                platform::setMessageHook([](const platform::MessageRecord& m) {
+                    std::fprintf(stderr, "message %s|%s\n", m.title.c_str(), m.text.c_str());
+                });
+                MainWindow window;
+                platform::setMainWindow(&window);
+                platform::setExitRoutine([&window] {
+                    std::fprintf(stderr, "exit routine ran, rows=%d\n",
+                                 window.gameList().rowCount());
+                    std::fflush(stderr);
+                });
+                answerRegionDialog(Answer::CloseBox, "台湾");
+                StartupHooks hooks = makeStartupHooks(window);
+                if (c.ratesFail) {
+                    hooks.loadRates = [] { throw std::runtime_error("out of memory"); };
+                }
+                installStartup(window, std::move(hooks));
+                window.showAndActivate();
+                runUntil([] { return false; });
+                std::fprintf(stderr, "still running\n");
+                std::_Exit(1);
+            },
+            ::testing::ExitedWithCode(0),
+            ::testing::AllOf(::testing::HasSubstr(expected),
+                             ::testing::Not(::testing::HasSubstr("still running"))));
+    }
 }
 
 } // namespace

@@ -1,27 +1,44 @@
+#include "catalog/catalog_listing.h"
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
+#include "platform/platform.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
-#include "support/globals/program_globals.h"
 #include "tests/catalog/demo_store_fixture.h"
-#include "tests/fakes/fake_window.h"
 
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 namespace pricewren {
 namespace {
 
 using testing::DemoStoreTest;
-using testing::ProgramEnded;
 
 constexpr const char* searchPath = "/xsearch/store/zh_tw/usa/products";
 constexpr const char* userAgent =
     "Mozilla/5.0 (Windows NT 6.2; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "QtWebEngine/5.6.0 Chrome/45.0.2454.101 Safari/537.36 EA Download Manager Origin/10.0.1.16631";
 
-using OnSaleTest = DemoStoreTest;
+class OnSaleTest : public DemoStoreTest {
+protected:
+    // The on-sale list from the store the endpoints point at, with the captions it reported.
+    OnSaleList fetch() {
+        captions.clear();
+        return fetchOnSaleList(endpoint(Service::StoreApi), {},
+                               [this](std::string caption) { captions.push_back(caption); });
+    }
+    std::vector<std::string> captions;
+};
+
+// The paths of a list, in a fixed order to compare with.
+std::vector<std::string> sorted(std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 TEST_F(OnSaleTest, PagesAreAskedForUntilAShortPage) {
     struct Case {
@@ -34,12 +51,10 @@ TEST_F(OnSaleTest, PagesAreAskedForUntilAShortPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.onSale);
-        setUpGlobals();
         store->setOnSaleCount(c.onSale);
         store->clearRequests();
-        fakes::FakeWindow window;
 
-        fetchOnSaleList(window);
+        const OnSaleList list = fetch();
 
         const auto pages = requestsTo(searchPath);
         std::vector<std::string> starts;
@@ -49,19 +64,14 @@ TEST_F(OnSaleTest, PagesAreAskedForUntilAShortPage) {
                                         starts.back() + "&rows=30");
         }
         EXPECT_EQ(starts, c.starts);
-        std::string wantPaths;
-        for (const auto& path : store->onSalePaths()) {
-            wantPaths += path + "\r\n";
-        }
-        EXPECT_EQ(globals().onSalePaths, wantPaths);
-        EXPECT_EQ(globals().onSaleTotal, formatInteger(c.onSale));
-        EXPECT_EQ(window.captions(), std::vector<std::string>{"当前正在解析折扣数据...请稍候!"});
+        EXPECT_EQ(sorted(list.paths.paths()), sorted(store->onSalePaths()));
+        EXPECT_EQ(list.total, formatInteger(c.onSale));
+        EXPECT_EQ(captions, std::vector<std::string>{"当前正在解析折扣数据...请稍候!"});
     }
 }
 
 TEST_F(OnSaleTest, HeadersAreTheFourInOrder) {
-    fakes::FakeWindow window;
-    fetchOnSaleList(window);
+    fetch();
     const auto pages = requestsTo(searchPath);
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(headerNames(pages[0]),
@@ -77,11 +87,10 @@ TEST_F(OnSaleTest, AFailedFirstPageLeavesNothing) {
     DemoFault fault;
     fault.status = 500;
     store->setFault(searchPath, fault);
-    fakes::FakeWindow window;
-    fetchOnSaleList(window);
+    const OnSaleList list = fetch();
     EXPECT_EQ(requestsTo(searchPath).size(), 1u);
-    EXPECT_EQ(globals().onSalePaths, "");
-    EXPECT_EQ(globals().onSaleTotal, "");
+    EXPECT_TRUE(list.paths.empty());
+    EXPECT_EQ(list.total, "");
     EXPECT_TRUE(messages.empty());
 }
 
@@ -96,7 +105,6 @@ TEST_F(OnSaleTest, EndlessFullPagesStillEnd) {
                           {"new paths on every page, a huge total", true, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setUpGlobals();
         LoopbackServer server([&c](const RecordedRequest& request) {
             const std::string start = RecordedRequest::parameter(request.query(), "start");
             std::string games =
@@ -111,10 +119,9 @@ TEST_F(OnSaleTest, EndlessFullPagesStillEnd) {
         });
         ASSERT_TRUE(server.start());
         overrideEndpoint(Service::StoreApi, {"http", "127.0.0.1:" + formatInteger(server.port())});
-        fakes::FakeWindow window;
-        fetchOnSaleList(window);
+        const OnSaleList list = fetch();
         EXPECT_EQ(server.requests().size(), c.asked);
-        EXPECT_EQ(globals().onSaleTotal, "99999999");
+        EXPECT_EQ(list.total, "99999999");
         server.stop();
     }
 }
@@ -185,7 +192,6 @@ TEST_F(OnSaleTest, PagingStopsAtTheFirstPageThatIsNotAFullParsedAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setUpGlobals();
         LoopbackServer server([&c](const RecordedRequest& request) {
             const int start = leadingInteger(RecordedRequest::parameter(request.query(), "start"));
             const auto index = static_cast<std::size_t>(start / 30);
@@ -217,49 +223,87 @@ TEST_F(OnSaleTest, PagingStopsAtTheFirstPageThatIsNotAFullParsedAnswer) {
         });
         ASSERT_TRUE(server.start());
         overrideEndpoint(Service::StoreApi, {"http", "127.0.0.1:" + formatInteger(server.port())});
-        fakes::FakeWindow window;
-
-        fetchOnSaleList(window);
+        const OnSaleList list = fetch();
 
         EXPECT_EQ(server.requests().size(), c.asked);
-        std::string wantPaths;
+        std::vector<std::string> wantPaths;
         for (std::size_t p = 0; p < c.pages.size() && p < c.asked; ++p) {
             const Page& page = c.pages[p];
             if (page.status != 200 || !page.json) {
                 break;
             }
             for (int k = 0; k < page.products; ++k) {
-                wantPaths += concatTexts({"/p/", formatInteger(static_cast<long long>(p) * 30), "/",
-                                          formatInteger(k), "\r\n"});
+                wantPaths.push_back(concatTexts(
+                    {"/p/", formatInteger(static_cast<long long>(p) * 30), "/", formatInteger(k)}));
             }
         }
-        EXPECT_EQ(std::count(globals().onSalePaths.begin(), globals().onSalePaths.end(), '\n'),
-                  static_cast<long>(c.paths));
-        EXPECT_EQ(globals().onSalePaths, wantPaths);
-        EXPECT_EQ(globals().onSaleTotal, c.total);
+        EXPECT_EQ(list.paths.size(), c.paths);
+        EXPECT_EQ(sorted(list.paths.paths()), sorted(wantPaths));
+        EXPECT_EQ(list.total, c.total);
         EXPECT_TRUE(messages.empty());
         server.stop();
     }
 }
 
+TEST_F(OnSaleTest, AStopAskedForBeforehandAsksForNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    store->clearRequests();
+    const OnSaleList list = fetchOnSaleList(endpoint(Service::StoreApi), stop.get_token());
+    EXPECT_TRUE(requestsTo(searchPath).empty());
+    EXPECT_TRUE(list.paths.empty());
+    EXPECT_EQ(list.total, "");
+}
+
 class CatalogRunTest : public DemoStoreTest {
 protected:
-    void SetUp() override {
-        DemoStoreTest::SetUp();
-        globals().dataRegionCode = "TW";
-        globals().nameLanguage = "繁中";
-        globals().titleText = "Pricewren Ver.1.4.1";
+    CatalogSource source(const char* language = "繁中") const {
+        CatalogSource s;
+        s.regionCode = "TW";
+        s.nameLanguage = language;
+        s.store = endpoint(Service::StoreApi);
+        s.dataFolder = folder.string();
+        return s;
     }
     std::string catalogUrlPath() const { return DemoStore::catalogPath("TW", true); }
     void writeLocalCatalog(const std::string& text) {
         std::ofstream(folder / "origin_data.json", std::ios::binary) << text;
     }
+
+    // Fetches the catalog, noting the captions it reported.
+    CatalogFetch fetch(const CatalogSource& from, std::stop_token stop = {}) {
+        captions.clear();
+        return fetchCatalog(from, stop, [this](std::string caption) {
+            std::lock_guard lock(captionMutex);
+            captions.push_back(std::move(caption));
+        });
+    }
+
+    // Lists a fetched catalog: the rows, the listing, the captions it reported.
+    struct Listed {
+        CatalogListing listing;
+        std::vector<GameRow> rows;
+        std::vector<std::string> captions;
+    };
+    static Listed list(CatalogFetch& fetched) {
+        Listed out;
+        ListingSink sink;
+        sink.caption = [&out](std::string caption) { out.captions.push_back(caption); };
+        sink.rows = [&out](std::vector<GameRow> rows) {
+            out.rows.insert(out.rows.end(), rows.begin(), rows.end());
+        };
+        out.listing = listCatalog(std::move(fetched.text), OnSalePaths(), {}, {}, sink);
+        return out;
+    }
+
+    std::mutex captionMutex;
+    std::vector<std::string> captions;
 };
 
 TEST_F(CatalogRunTest, DownloadIsDecompressedAndListedWithItsHeaders) {
-    fakes::FakeWindow window;
-    bool ratesLoaded = false;
-    catalogRun(window, {[&] { ratesLoaded = window.isWindowEnabled() == false; }});
+    CatalogFetch fetched = fetch(source());
+    EXPECT_EQ(fetched.origin, CatalogOrigin::Download);
+    EXPECT_EQ(fetched.downloadFailure, "");
 
     const auto asked = requestsTo(catalogUrlPath());
     ASSERT_EQ(asked.size(), 1u);
@@ -267,24 +311,26 @@ TEST_F(CatalogRunTest, DownloadIsDecompressedAndListedWithItsHeaders) {
                                                                "Accept-Encoding", "Connection"}));
     EXPECT_EQ(asked[0].header("Accept-Encoding"), "gzip,deflate");
     EXPECT_EQ(asked[0].header("User-Agent"), userAgent);
-    EXPECT_TRUE(ratesLoaded); // rates are loaded once the window is disabled
-    EXPECT_GT(window.list().rowCount(), 0);
-    // Progress captions (bytes received) may come between the first two on a slow link.
-    std::vector<std::string> captions;
-    for (const auto& caption : window.captions()) {
-        if (caption.rfind("当前下载最新的商店数据...请稍候! - 下载速度取决于当前网络环境 - 已接收 ",
-                          0) != 0) {
-            captions.push_back(caption);
-        }
-    }
-    ASSERT_GE(captions.size(), 4u);
+    EXPECT_EQ(fetched.text.view(), store->catalog(true).json);
+
+    // The download caption first; progress captions (bytes received) may follow on a slow link.
+    ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions[0], "当前下载最新的商店数据...请稍候! - 下载速度取决于当前网络环境");
-    EXPECT_EQ(captions[1], "当前正在加载数据...请稍候!");
-    EXPECT_EQ(captions[2], "当前解析大量数据...请稍候!");
-    EXPECT_EQ(captions.back().rfind("Pricewren Ver.1.4.1  -  游戏本体:", 0), 0u);
-    for (const auto& m : messages) {
-        EXPECT_EQ(m.title, "本店招待 [限时免费]");
+    for (std::size_t i = 1; i < captions.size(); ++i) {
+        EXPECT_EQ(captions[i].rfind(
+                      "当前下载最新的商店数据...请稍候! - 下载速度取决于当前网络环境 - 已接收 ", 0),
+                  0u)
+            << captions[i];
     }
+
+    const Listed listed = list(fetched);
+    EXPECT_GT(listed.rows.size(), 0u);
+    ASSERT_GE(listed.captions.size(), 2u);
+    EXPECT_EQ(listed.captions[0], "当前解析大量数据...请稍候!");
+    EXPECT_EQ(summaryCaption("Pricewren Ver.1.4.1", listed.listing.counts, "")
+                  .rfind("Pricewren Ver.1.4.1  -  游戏本体:", 0),
+              0u);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
@@ -304,9 +350,6 @@ TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
                       R"("countries":{"isPurchasable":"Y"}}]})");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setUpGlobals();
-        globals().dataRegionCode = "TW";
-        messages.clear();
         store->clearFaults();
         if (c.status) {
             DemoFault fault;
@@ -321,31 +364,32 @@ TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
             closed.stop();
             overrideEndpoint(Service::StoreApi, {"http", "127.0.0.1:" + formatInteger(port)});
         }
-        fakes::FakeWindow window;
-        catalogRun(window);
-        ASSERT_GE(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, "最新商店数据加载失败,将使用本地数据");
-        EXPECT_EQ(messages[0].title, "提示");
-        ASSERT_EQ(window.list().rowCount(), 1);
-        EXPECT_EQ(window.list().cell(0, column::offerId), "LOCAL-1");
-        EXPECT_EQ(window.caption(), "  -  游戏本体:1 DLC:0 同捆包:0 内购:0 订阅:0 正在打折:");
+        CatalogFetch fetched = fetch(source(""));
+        EXPECT_EQ(fetched.origin, CatalogOrigin::LocalFile);
+        EXPECT_TRUE(isFallback(fetched.origin));
+        EXPECT_NE(fetched.downloadFailure, "");
+        const Listed listed = list(fetched);
+        ASSERT_EQ(listed.rows.size(), 1u);
+        EXPECT_EQ(listed.rows[0][column::offerId], "LOCAL-1");
+        EXPECT_EQ(summaryCaption("", listed.listing.counts, ""),
+                  "  -  游戏本体:1 DLC:0 同捆包:0 内购:0 订阅:0 正在打折:");
         store->pointEndpointsHere();
     }
 }
 
-TEST_F(CatalogRunTest, NoDownloadAndNoFileEndsTheProgram) {
+TEST_F(CatalogRunTest, NoDownloadAndNoFileIsNoCatalog) {
     DemoFault fault;
     fault.status = 404;
     store->setFault(catalogUrlPath(), fault);
-    fakes::FakeWindow window;
-    EXPECT_THROW(catalogRun(window), ProgramEnded);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "商店数据加载失败,请重试!");
-    EXPECT_EQ(messages[0].title, "错误");
-    EXPECT_EQ(window.list().rowCount(), 0);
+    const CatalogFetch fetched = fetch(source());
+    EXPECT_EQ(fetched.origin, CatalogOrigin::None);
+    EXPECT_EQ(fetched.downloadFailure, "HTTP 404");
+    EXPECT_TRUE(fetched.text.empty());
+    EXPECT_FALSE(isFallback(fetched.origin));
+    EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(CatalogRunTest, UnparsableCatalogsEndTheProgram) {
+TEST_F(CatalogRunTest, UnparsableLocalCatalogsListNothing) {
     struct Case {
         const char* name;
         DemoFault fault;
@@ -359,41 +403,48 @@ TEST_F(CatalogRunTest, UnparsableCatalogsEndTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setUpGlobals();
-        globals().dataRegionCode = "TW";
-        globals().nameLanguage = "繁中";
-        messages.clear();
         store->setFault(catalogUrlPath(), c.fault);
         std::filesystem::remove(folder / "origin_data.json");
         if (c.localFile) {
             writeLocalCatalog(c.localFile);
         }
-        fakes::FakeWindow window;
-        EXPECT_THROW(catalogRun(window), ProgramEnded);
-        ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages.back().text, "数据解析失败!");
-        EXPECT_EQ(messages.back().title, "发生错误");
+        CatalogFetch fetched = fetch(source());
+        EXPECT_EQ(fetched.origin, CatalogOrigin::LocalFile);
+        const Listed listed = list(fetched);
+        EXPECT_FALSE(listed.listing.parsed);
+        EXPECT_TRUE(listed.rows.empty());
     }
 }
 
-TEST_F(CatalogRunTest, GarbageDownloadWithoutAFileEndsAsNoCatalog) {
+TEST_F(CatalogRunTest, GarbageDownloadWithoutAFileIsNoCatalog) {
     DemoFault garbage;
     garbage.garbageBody = true;
     store->setFault(catalogUrlPath(), garbage);
-    fakes::FakeWindow window;
-    EXPECT_THROW(catalogRun(window), ProgramEnded);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "商店数据加载失败,请重试!");
-    EXPECT_EQ(messages[0].title, "错误");
+    const CatalogFetch fetched = fetch(source());
+    EXPECT_EQ(fetched.origin, CatalogOrigin::None);
+    EXPECT_EQ(fetched.downloadFailure, "the body is no whole gzip stream");
 }
 
-TEST_F(CatalogRunTest, AFailureInsideTheRunShowsTheParseFailureAndEnds) {
-    fakes::FakeWindow window;
-    const CatalogRunHooks throwing{[] { throw std::runtime_error("out of memory"); }};
-    EXPECT_THROW(catalogRun(window, throwing), ProgramEnded);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "数据解析失败!");
-    EXPECT_EQ(messages[0].title, "发生错误");
+TEST_F(CatalogRunTest, AStopDuringTheDownloadEndsItWithoutAFallback) {
+    // The local file is there, but a stopped start-up reads nothing more.
+    writeLocalCatalog(R"({"offers":[]})");
+    DemoFault slow;
+    slow.delayMs = 20000; // far longer than the test may take
+    store->setFault(catalogUrlPath(), slow);
+    std::stop_source stop;
+    std::thread stopper([&] {
+        // The stop comes once the request has reached the store.
+        while (requestsTo(catalogUrlPath()).empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stop.request_stop();
+    });
+    const CatalogFetch fetched = fetch(source(), stop.get_token());
+    stopper.join();
+    EXPECT_EQ(fetched.origin, CatalogOrigin::Stopped);
+    EXPECT_TRUE(fetched.text.empty());
+    EXPECT_FALSE(keepDownload(source(), fetched));
+    store->clearFaults();
 }
 
 } // namespace

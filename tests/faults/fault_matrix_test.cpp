@@ -5,6 +5,7 @@
 
 #include "app/price_query_wiring.h"
 #include "app/rate_wiring.h"
+#include "app/startup.h"
 #include "app/update_check.h"
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
@@ -176,34 +177,28 @@ public:
     // ---- the flows ------------------------------------------------------------------------
 
     Outcome onSalePaging(MainWindow& window) {
-        platform::runBlockingOffGui([&] { fetchOnSaleList(window); });
+        const OnSaleList list = fetchOnSaleList(endpoint(Service::StoreApi));
         Outcome o;
         o.ok = shown().empty() && windowUsable(window);
-        o.what = "paging ended, " +
-                 formatInteger(static_cast<long long>(std::count(
-                     globals().onSalePaths.begin(), globals().onSalePaths.end(), '\n'))) +
+        o.what = "paging ended, " + formatInteger(static_cast<long long>(list.paths.size())) +
                  " paths kept, no message";
         return o;
     }
 
     Outcome catalogDownload(MainWindow& window) {
-        std::atomic<bool> done{false};
-        std::atomic<bool> ended{false};
-        std::thread worker([&] {
-            try {
-                catalogRun(window,
-                           {[&] { loadRates(window, readSettings(settingsPath()).rates); }});
-            } catch (const testing::ProgramEnded&) {
-                ended = true;
-            }
-            done = true;
-        });
-        const bool finished = runUntil([&] { return done.load(); });
+        StartupHooks hooks;
+        hooks.fetchCatalog = [](const CatalogSource& source, std::stop_token stop,
+                                const CaptionFn& progress) {
+            return fetchCatalog(source, stop, progress);
+        };
+        hooks.loadRates = [&] { loadRates(window, readSettings(settingsPath()).rates); };
+        auto run = std::make_unique<StartupRun>(window, std::move(hooks));
+        run->startCatalog({});
+        const bool finished = runUntil([&] { return run->listed(); });
+        run.reset(); // its workers end with it
         if (!finished) {
-            worker.detach();
             return {false, "hung"};
         }
-        worker.join();
         const auto messages = shown();
         Outcome o;
         const bool fellBack = !messages.empty() && messages[0].text == localCatalogText &&
@@ -211,10 +206,8 @@ public:
                               window.gameList().cell(0, 0) == "LOCAL-1";
         const bool fileWhole =
             platform::readWholeFile((folder / "origin_data.json").string()) == localCatalog;
-        o.ok = !ended && fellBack && fileWhole && windowUsable(window);
-        o.what = ended      ? "program ended"
-                 : fellBack ? "local catalog used, its message shown"
-                            : "no fallback";
+        o.ok = fellBack && fileWhole && windowUsable(window);
+        o.what = fellBack ? "local catalog used, its message shown" : "no fallback";
         return o;
     }
 

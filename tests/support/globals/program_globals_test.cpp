@@ -11,17 +11,11 @@ void expectFreshState() {
     ASSERT_TRUE(globalsReady());
     ProgramGlobals& g = globals();
     EXPECT_TRUE(g.priceTable.empty());
-    EXPECT_TRUE(g.freeGames.empty());
     for (const std::string* text :
-         {&g.versionText, &g.titleText, &g.dataRegionName, &g.dataRegionCode, &g.onSaleTotal,
-          &g.onSalePaths, &g.nameLanguage}) {
+         {&g.versionText, &g.titleText, &g.dataRegionName, &g.dataRegionCode, &g.nameLanguage}) {
         EXPECT_TRUE(text->empty());
     }
-    EXPECT_TRUE(g.catalogText.empty());
     EXPECT_EQ(g.rankingSortBound, 0);
-    EXPECT_EQ(g.offerTypeCounts.baseGames + g.offerTypeCounts.dlc + g.offerTypeCounts.bundles +
-                  g.offerTypeCounts.inGamePurchases + g.offerTypeCounts.subscriptions,
-              0);
     ASSERT_NE(g.gzipCodec, nullptr);
     EXPECT_TRUE(g.gzipCodec->loaded());
     ASSERT_NE(g.cookieJar, nullptr);
