@@ -1,6 +1,5 @@
 #include "app/feature_wiring.h"
-#include "listui/selection_details.h"
-#include "listui/store_page.h"
+#include "app/list_wiring.h"
 #include "prices/price_query.h"
 #include "prices/store_address_query.h"
 #include "ui/main_window.h"

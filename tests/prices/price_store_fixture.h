@@ -3,6 +3,7 @@
 // recorded, the store's endpoints pointed at the store, and a fake window whose rate fields
 // are filled and whose status-line texts are all kept.
 
+#include "app/list_wiring.h"
 #include "listui/selection_details.h"
 #include "platform/platform.h"
 #include "prices/price_query.h"
