@@ -1,25 +1,38 @@
-// The search box, the sort selector and the per-row keys they use, connected to the main
-// window.
+// The search box, the sort selector, the per-row keys they use, the selection details and the
+// store page, connected to the main window. The logic (listui/) gets the cells as values and
+// answers with orders, ranks and texts; this file reads the window and applies the answers, on
+// the window thread. The keys of many rows are made on a worker this wiring owns.
 
+#include "app/list_wiring.h"
+
+#include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
+#include "listui/selection_details.h"
 #include "listui/sort_game_list.h"
 #include "listui/sort_row_keys.h"
+#include "listui/store_page.h"
 #include "platform/platform.h"
+#include "prices/region_table.h"
+#include "support/http/endpoints.h"
 #include "ui/game_list_model.h"
 #include "ui/main_window.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pricewren {
 
@@ -28,8 +41,13 @@ namespace {
 const QColor hintColour(192, 192, 192);
 const QColor typingColour(235, 106, 56);
 
-// Fewer rows than this get their keys at their first search or sort; a thread is not worth it.
+// Fewer rows than this get their keys at their first search or sort; a worker is not worth it.
 constexpr int prefetchFromRows = 64;
+// From this many rows without keys on, a search or sort waits for the worker to make them
+// rather than holding the window thread.
+constexpr std::size_t offThreadFrom = 512;
+// From this many cells on, one column is read whole rather than cell by cell.
+constexpr std::size_t wholeColumnFrom = 64;
 
 QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -41,6 +59,23 @@ void setTextColour(QLineEdit& box, const QColor& colour) {
         palette.setColor(group, QPalette::Text, colour);
     }
     box.setPalette(palette);
+}
+
+// The cells of the given rows in one column.
+std::vector<std::string> cellsOf(const GameList& list, int column, const std::vector<int>& rows) {
+    std::vector<std::string> cells;
+    cells.reserve(rows.size());
+    if (rows.size() >= wholeColumnFrom) {
+        std::vector<std::string> all = list.columnTexts(column);
+        for (int row : rows) {
+            cells.push_back(std::move(all[static_cast<std::size_t>(row)]));
+        }
+        return cells;
+    }
+    for (int row : rows) {
+        cells.push_back(list.cell(row, column));
+    }
+    return cells;
 }
 
 // The hint leaves when the box gets the focus and comes back when it loses it empty.
@@ -71,6 +106,183 @@ private:
     QLineEdit& box_;
 };
 
+// The window's row keys, the worker that makes them, and the orders and searches that wait for
+// them. A child of the window: it goes (and joins its worker) when the window goes.
+class ListWiring : public QObject {
+public:
+    explicit ListWiring(MainWindow& window) : QObject(&window), window_(window), work_(this) {
+        setObjectName(QStringLiteral("pricewren-list-wiring"));
+        // OpenCC and ICU take a while to load: on the worker now, not at the first search.
+        startWorker();
+    }
+    ~ListWiring() override { work_.stopAndWait(); }
+
+    RowKeyStore& store() { return store_; }
+    bool pending() const { return !waiting_.empty(); }
+
+    // Runs an operation now, or once the keys it needs are made. Operations run in the order
+    // they were asked for. The operation answers false when it must wait (only when allowed).
+    using Operation = std::function<bool(bool mayWait)>;
+    void run(Operation operation) {
+        if (!waiting_.empty() || !operation(true)) {
+            waiting_.push_back(std::move(operation));
+        }
+    }
+
+    // Keys of rows just listed, made on the worker; the rows carry their tags from now on.
+    void prepareRows(int first, std::vector<RowKeySource> rows) {
+        const std::uint64_t generation = store_.generation();
+        std::vector<std::uint64_t> tags = store_.reserveTags(rows.size());
+        window_.gameListModel().setRowTags(first, tags);
+        enqueue(std::move(rows), std::move(tags), generation);
+    }
+
+    // Every row's slot in the store, with keys; rows without keys get them now. Nothing when
+    // many rows must wait for the worker (only when mayWait): the rows are handed to it.
+    std::optional<std::vector<std::uint32_t>> rowSlots(bool mayWait) {
+        GameList& list = window_.gameList();
+        RowKeyStore::Lookup found = store_.lookup(list.rowTags());
+        if (found.missing.empty()) {
+            return std::move(found.slotIds);
+        }
+        // A search or sort right after the listing: the worker is making these keys.
+        if (mayWait && found.reserved >= offThreadFrom && workerBusy()) {
+            return std::nullopt;
+        }
+        // Rows without a tag of this store are looked up by their offer id, and tagged.
+        const std::uint64_t generation = store_.generation();
+        std::vector<std::string> ids = cellsOf(list, column::offerId, found.missing);
+        const std::vector<std::optional<std::uint32_t>> known = store_.slotsOfIds(ids);
+        std::vector<GameList::RowTag> newTags;
+        std::vector<int> unknownRows;
+        std::vector<RowKeySource> sources;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const int row = found.missing[i];
+            if (known[i]) {
+                found.slotIds[static_cast<std::size_t>(row)] = *known[i];
+                newTags.push_back({row, std::move(ids[i]), store_.tagOf(*known[i])});
+            } else {
+                unknownRows.push_back(row);
+                sources.push_back({std::move(ids[i]), {}, {}, {}, {}});
+            }
+        }
+        if (!unknownRows.empty()) {
+            const std::pair<int, std::string RowKeySource::*> cells[] = {
+                {column::typeLabel, &RowKeySource::typeLabel},
+                {column::itemName, &RowKeySource::itemName},
+                {column::displayName, &RowKeySource::displayName},
+                {column::releaseDate, &RowKeySource::releaseDate}};
+            for (const auto& [col, member] : cells) {
+                std::vector<std::string> texts = cellsOf(list, col, unknownRows);
+                for (std::size_t k = 0; k < texts.size(); ++k) {
+                    sources[k].*member = std::move(texts[k]);
+                }
+            }
+            if (mayWait && unknownRows.size() >= offThreadFrom) {
+                // Many rows at once (a sort with none of the keys made): the worker makes them
+                // while the window goes on; the operation runs again when they are ready.
+                std::vector<std::uint64_t> tags = store_.reserveTags(sources.size());
+                for (std::size_t k = 0; k < sources.size(); ++k) {
+                    newTags.push_back({unknownRows[k], sources[k].offerId, tags[k]});
+                }
+                list.setRowTags(std::move(newTags));
+                enqueue(std::move(sources), std::move(tags), generation);
+                return std::nullopt;
+            }
+            const std::vector<std::uint32_t> made = store_.add(sources);
+            for (std::size_t k = 0; k < made.size(); ++k) {
+                found.slotIds[static_cast<std::size_t>(unknownRows[k])] = made[k];
+                newTags.push_back(
+                    {unknownRows[k], std::move(sources[k].offerId), store_.tagOf(made[k])});
+            }
+        }
+        list.setRowTags(std::move(newTags));
+        return std::move(found.slotIds);
+    }
+
+private:
+    struct Request {
+        std::vector<RowKeySource> rows;
+        std::vector<std::uint64_t> tags;
+        std::uint64_t generation = 0;
+    };
+
+    bool workerBusy() {
+        std::lock_guard lock(queueMutex_);
+        return workerActive_;
+    }
+
+    void enqueue(std::vector<RowKeySource> rows, std::vector<std::uint64_t> tags,
+                 std::uint64_t generation) {
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back({std::move(rows), std::move(tags), generation});
+            if (workerActive_) {
+                return;
+            }
+        }
+        startWorker();
+    }
+
+    // One body takes the requests in turn, so that the batches of a listing do not become as
+    // many threads competing with the window thread; it tells the window when it has run dry.
+    void startWorker() {
+        {
+            std::lock_guard lock(queueMutex_);
+            workerActive_ = true;
+        }
+        // The earlier body has said it is done; only its return is left to wait for.
+        work_.stopAndWait();
+        work_.start([this](std::stop_token stop) {
+            prepareChineseConverters();
+            for (;;) {
+                Request request;
+                {
+                    std::lock_guard lock(queueMutex_);
+                    if (queue_.empty() || stop.stop_requested()) {
+                        workerActive_ = false;
+                        break;
+                    }
+                    request = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                store_.prepare(request.rows, request.tags, request.generation, stop);
+            }
+            work_.post([this] { keysReady(); });
+        });
+    }
+
+    // The worker has made every key it was asked for: the waiting operations run, in order,
+    // without waiting again (rows it could not make, their cells having changed, are made here).
+    void keysReady() {
+        if (workerBusy()) {
+            return; // more rows came meanwhile; the worker tells again when they are done
+        }
+        while (!waiting_.empty()) {
+            Operation operation = std::move(waiting_.front());
+            waiting_.pop_front();
+            operation(false);
+        }
+    }
+
+    MainWindow& window_;
+    RowKeyStore store_;
+    std::mutex queueMutex_;
+    std::deque<Request> queue_;
+    bool workerActive_ = false;
+    std::deque<Operation> waiting_;
+    // Last: destroyed first, so the worker has ended before what it uses goes.
+    BackgroundWork work_;
+};
+
+ListWiring& wiringOf(MainWindow& window) {
+    if (auto* wiring = window.findChild<ListWiring*>(QStringLiteral("pricewren-list-wiring"),
+                                                     Qt::FindDirectChildrenOnly)) {
+        return *wiring;
+    }
+    return *new ListWiring(window);
+}
+
 // Runs the order when the selector's drop-down closes, whether or not the choice changed. The
 // combo box sets its new index only after the drop-down has gone, so the order is run from
 // the event loop, after that.
@@ -92,20 +304,11 @@ private:
     MainWindow& window_;
 };
 
-// The rows from `first` on carry their keys' tags from now on (GameList::rowTags); the keys are
-// made in the background.
-void prepareRowKeys(GameListModel& model, int first, std::vector<RowKeySource> rows) {
-    const std::uint64_t generation = rowKeyStore().generation();
-    std::vector<std::uint64_t> tags = rowKeyStore().reserveTags(rows.size());
-    model.setRowTags(first, tags);
-    rowKeyStore().prepareInBackground(std::move(rows), std::move(tags), generation);
-}
-
-// Keys of rows just listed are made on a worker, so the first search or sort after the listing
-// does not make them on the window thread; rows whose key cells change are made again.
-void keepRowKeys(GameListModel& model) {
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
-                     [&model](const QModelIndex&, int first, int last) {
+// Keys of rows just listed are made on the worker, so the first search or sort after the
+// listing does not make them on the window thread; rows whose key cells change are made again.
+void keepRowKeys(ListWiring& wiring, GameListModel& model) {
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &wiring,
+                     [&wiring, &model](const QModelIndex&, int first, int last) {
                          if (last - first + 1 < prefetchFromRows) {
                              return;
                          }
@@ -118,10 +321,10 @@ void keepRowKeys(GameListModel& model) {
                                              model.cell(row, column::displayName),
                                              model.cell(row, column::releaseDate)});
                          }
-                         prepareRowKeys(model, first, std::move(rows));
+                         wiring.prepareRows(first, std::move(rows));
                      });
-    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
-                     [&model](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &wiring,
+                     [&wiring, &model](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                          // Prices, locales, the search rank and the store path are no key cells.
                          if (topLeft.column() > column::releaseDate ||
                              (topLeft.column() == column::offerPath &&
@@ -129,30 +332,97 @@ void keepRowKeys(GameListModel& model) {
                              return;
                          }
                          for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-                             rowKeyStore().forget(model.cell(row, column::offerId));
+                             wiring.store().forget(model.cell(row, column::offerId));
                          }
                      });
-    QObject::connect(&model, &QAbstractItemModel::modelReset, &model,
-                     [] { rowKeyStore().clear(); });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &wiring,
+                     [&wiring] { wiring.store().clear(); });
 }
 
-// One selection change for the whole search result.
-SelectTopRows selectTopRowsOf(MainWindow& window) {
-    return [&window](int count) {
-        QItemSelectionModel* selection = window.gameListView()->selectionModel();
-        GameListModel& model = window.gameListModel();
-        count = std::min(count, model.rows());
-        if (count <= 0) {
-            selection->clearSelection();
-            return;
+// Makes exactly the first `count` rows selected, in one selection change.
+void selectTopRows(MainWindow& window, int count) {
+    QItemSelectionModel* selection = window.gameListView()->selectionModel();
+    GameListModel& model = window.gameListModel();
+    count = std::min(count, model.rows());
+    if (count <= 0) {
+        selection->clearSelection();
+        return;
+    }
+    selection->select(QItemSelection(model.index(0, 0), model.index(count - 1, column::count - 1)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// The search's outcome on the list: the ranks kept as item values and written, the matches on
+// top and selected, the first row shown.
+void applySearch(MainWindow& window, const SearchOutcome& outcome) {
+    GameList& list = window.gameList();
+    std::vector<std::intptr_t> values(outcome.ranks.begin(), outcome.ranks.end());
+    list.setItemValues(std::move(values));
+    list.reorderRows(outcome.order);
+    // Every rank in one write, after the reorder; the list touches only the ones that change
+    // (from one search to the next most rows keep "999").
+    list.setColumnTexts(column::searchRank, outcome.rankTexts());
+    if (!outcome.order.empty()) {
+        list.makeRowVisible(0);
+    }
+    // The matched rows are the first ones now, in their earlier order.
+    selectTopRows(window, outcome.matches);
+}
+
+void runSearch(MainWindow& window, std::string text, bool report) {
+    ListWiring& wiring = wiringOf(window);
+    wiring.run([&window, &wiring, text = std::move(text), report](bool mayWait) {
+        SearchOutcome outcome;
+        if (text.empty()) {
+            outcome = searchOutcome(
+                std::vector<bool>(static_cast<std::size_t>(window.gameList().rowCount()), false));
+        } else {
+            std::optional<std::vector<std::uint32_t>> slotIds = wiring.rowSlots(mayWait);
+            if (!slotIds) {
+                return false;
+            }
+            outcome = searchPreparedRows(wiring.store(), *slotIds, text);
         }
-        selection->select(
-            QItemSelection(model.index(0, 0), model.index(count - 1, column::count - 1)),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    };
+        applySearch(window, outcome);
+        if (report) {
+            reportSearch(window);
+        }
+        return true;
+    });
 }
 
 } // namespace
+
+void sortGameList(MainWindow& window) {
+    ListWiring& wiring = wiringOf(window);
+    const std::optional<ListOrder> order = listOrderOfItem(window.selectedItem(sortSelectorName));
+    wiring.run([&window, &wiring, order](bool mayWait) {
+        GameList& list = window.gameList();
+        if (order) {
+            std::optional<std::vector<std::uint32_t>> slotIds = wiring.rowSlots(mayWait);
+            if (!slotIds) {
+                return false;
+            }
+            list.reorderRows(sortedRowOrder(*order, wiring.store().orderKeysOf(*slotIds)));
+        }
+        if (list.rowCount() > 0) {
+            list.makeRowVisible(0);
+        }
+        return true;
+    });
+}
+
+void searchGameList(MainWindow& window, std::string_view text) {
+    runSearch(window, std::string(text), false);
+}
+
+bool listWorkPending(MainWindow& window) {
+    return wiringOf(window).pending();
+}
+
+RowKeyStore& listKeyStore(MainWindow& window) {
+    return wiringOf(window).store();
+}
 
 void reportSearch(MainWindow& window) {
     const std::string typed = window.controlText(searchBoxName);
@@ -170,19 +440,55 @@ void reportSearch(MainWindow& window) {
     window.gameList().setCurrentRow(0);
 }
 
+void showSelectionDetails(WindowOps& window) {
+    // Every read and write in one go on the window thread: the texts stay consistent with one
+    // another even while a run writes cells.
+    platform::runOnGuiThread([&window] {
+        GameList& list = window.gameList();
+        const int row = list.currentRow();
+        auto cell = [&](int column) { return row < 0 ? std::string() : list.cell(row, column); };
+        SelectedOffer offer;
+        offer.displayName = cell(column::displayName);
+        offer.locales = cell(column::locales);
+        for (std::size_t k = 0; k < offer.priceCells.size(); ++k) {
+            offer.priceCells[k] = cell(column::firstPrice + static_cast<int>(k));
+        }
+        PriceDisplay display = PriceDisplay::yuanOnly;
+        if (window.isChecked("sourceandrmb")) {
+            display = PriceDisplay::sourceAndYuan;
+        } else if (window.isChecked("sourceonly")) {
+            display = PriceDisplay::sourceOnly;
+        }
+        std::array<std::string, 23> rates;
+        if (display == PriceDisplay::sourceOnly) {
+            for (const Region& region : regionTable()) {
+                rates[static_cast<std::size_t>(region.index - 1)] =
+                    window.controlText(region.rateFieldName);
+            }
+        }
+        const SelectionDetails details = selectionDetails(offer, display, rates);
+        window.setControlText("语言", details.languages);
+        window.setControlText("分组框4", details.caption);
+        window.setControlText("price", details.ranking);
+    });
+}
+
+void openStorePage(WindowOps& window) {
+    GameList& list = window.gameList();
+    const int row = list.currentRow();
+    const std::string path = row < 0 ? std::string() : list.cell(row, column::offerPath);
+    // The platform opens only http and https addresses; a failure to open is not reported.
+    platform::openUrl(storePageAddress(endpoint(Service::StoreWeb).host, path));
+}
+
 void wireListInteraction(MainWindow& window) {
-    // OpenCC and ICU take a while to load: on a worker now, not at the first search.
-    platform::startThread([] { prepareChineseConverters(); });
-    keepRowKeys(window.gameListModel());
+    ListWiring& wiring = wiringOf(window);
+    keepRowKeys(wiring, window.gameListModel());
 
     if (auto* box = qobject_cast<QLineEdit*>(window.control(searchBoxName))) {
         new SearchHint(*box);
-        QObject::connect(box, &QLineEdit::returnPressed, &window, [&window] {
-            // The box repaints what was typed before the search holds the thread.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            searchGames(window, rowKeyStore(), selectTopRowsOf(window));
-            reportSearch(window);
-        });
+        QObject::connect(box, &QLineEdit::returnPressed, &window,
+                         [&window] { runSearch(window, window.controlText(searchBoxName), true); });
     }
     if (auto* selector = qobject_cast<QComboBox*>(window.control(sortSelectorName))) {
         new SortOnClose(*selector, window);

@@ -2,6 +2,8 @@
 #include "app/price_query_wiring.h"
 #include "listui/selection_details.h"
 #include "listui/store_page.h"
+#include "app/list_wiring.h"
+#include "prices/store_address_query.h"
 #include "ui/main_window.h"
 
 #include <QAction>

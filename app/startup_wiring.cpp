@@ -4,6 +4,7 @@
 #include "app/startup_hooks.h"
 #include "app/update_check.h"
 #include "listui/sort_game_list.h"
+#include "app/list_wiring.h"
 #include "prices/region_table.h"
 #include "support/globals/program_globals.h"
 #include "ui/game_list_model.h"

@@ -81,7 +81,7 @@ private:
     std::mutex mutex_;
 };
 
-// Never destroyed: a detached worker may still be converting while the process ends.
+// Never destroyed: shared by every thread that converts, whichever of them ends last.
 Simplifier& simplifier() {
     static Simplifier* instance = new Simplifier;
     return *instance;

@@ -13,6 +13,6 @@ add_library(pricewren_search_sort STATIC
     ${CMAKE_CURRENT_LIST_DIR}/sort_game_list.cpp)
 target_include_directories(pricewren_search_sort PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pricewren_search_sort
-    PUBLIC pricewren_platform pricewren_core pricewren_catalog
+    PUBLIC pricewren_platform pricewren_core
     PRIVATE PkgConfig::PRICEWREN_OPENCC ICU::uc ICU::i18n)
 pricewren_warnings(pricewren_search_sort)

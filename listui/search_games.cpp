@@ -1,89 +1,65 @@
 #include "listui/search_games.h"
 
 #include "listui/name_keys.h"
-#include "platform/window_ops.h"
 #include "support/core/texts.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace pricewren {
 
-namespace {
-
-constexpr std::intptr_t matchedRank = 1;
-constexpr std::intptr_t otherRank = 999;
-constexpr std::string_view matchedRankText = "1";
-constexpr std::string_view otherRankText = "999";
-
-} // namespace
-
-bool rowMatchesSearch(const RowKeys& keys, std::string_view lowerNormalisedText) {
-    return searchNameMatches(keys.searchName, keys.simplifiedSearchName, lowerNormalisedText);
+std::vector<std::string_view> SearchOutcome::rankTexts() const {
+    std::vector<std::string_view> texts(order.size(), otherSearchRankText);
+    std::fill_n(texts.begin(),
+                std::min<std::size_t>(texts.size(), static_cast<std::size_t>(matches)),
+                matchedSearchRankText);
+    return texts;
 }
 
-void searchGames(WindowOps& window, RowKeyStore& keys, const SelectTopRows& selectTopRows) {
-    searchGameList(window.gameList(), window.controlText(searchBoxName), keys, selectTopRows);
+std::string searchNeedle(std::string_view text) {
+    return asciiLower(normaliseForSearch(text));
 }
 
-void searchGameList(GameList& list, std::string_view text, RowKeyStore& keys,
-                    const SelectTopRows& selectTopRows) {
-    std::vector<bool> matched;
+bool rowMatchesSearch(const RowKeys& keys, std::string_view needle) {
+    return searchNameMatches(keys.searchName, keys.simplifiedSearchName, needle);
+}
+
+SearchOutcome searchOutcome(const std::vector<bool>& matches) {
+    const std::size_t rows = matches.size();
+    SearchOutcome outcome;
+    outcome.order.reserve(rows);
+    outcome.ranks.resize(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (matches[row]) {
+            outcome.order.push_back(static_cast<int>(row));
+        }
+        outcome.ranks[row] = matches[row] ? matchedSearchRank : otherSearchRank;
+    }
+    outcome.matches = static_cast<int>(outcome.order.size());
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (!matches[row]) {
+            outcome.order.push_back(static_cast<int>(row));
+        }
+    }
+    return outcome;
+}
+
+SearchOutcome searchRows(const std::vector<RowKeySource>& rows, std::string_view text) {
+    std::vector<bool> matches(rows.size(), false);
+    if (!text.empty()) {
+        const std::string needle = searchNeedle(text);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            matches[row] = rowMatchesSearch(computeRowKeys(rows[row]), needle);
+        }
+    }
+    return searchOutcome(matches);
+}
+
+SearchOutcome searchPreparedRows(const RowKeyStore& store,
+                                 const std::vector<std::uint32_t>& slotIds, std::string_view text) {
     if (text.empty()) {
-        matched.assign(static_cast<std::size_t>(list.rowCount()), false);
-    } else {
-        const std::string needle = asciiLower(normaliseForSearch(text));
-        matched = keys.rowsMatchingSearch(list, needle);
+        return searchOutcome(std::vector<bool>(slotIds.size(), false));
     }
-    const std::size_t rows = matched.size();
-
-    // The stable order by rank: matched rows first, both groups in their earlier order. The
-    // item values keep the ranks, as the list's own sort by them would leave them.
-    std::vector<int> order;
-    order.reserve(rows);
-    for (std::size_t row = 0; row < rows; ++row) {
-        if (matched[row]) {
-            order.push_back(static_cast<int>(row));
-        }
-    }
-    const auto count = static_cast<int>(order.size());
-    for (std::size_t row = 0; row < rows; ++row) {
-        if (!matched[row]) {
-            order.push_back(static_cast<int>(row));
-        }
-    }
-    std::vector<std::intptr_t> ranks(rows);
-    for (std::size_t row = 0; row < rows; ++row) {
-        ranks[row] = matched[row] ? matchedRank : otherRank;
-    }
-    list.setItemValues(std::move(ranks));
-    list.reorderRows(std::move(order));
-
-    // Every rank in one write, after the reorder; the list touches only the ones that change
-    // (from one search to the next most rows keep "999").
-    std::vector<std::string_view> rankTexts(rows, otherRankText);
-    std::fill_n(rankTexts.begin(), count, matchedRankText);
-    list.setColumnTexts(column::searchRank, rankTexts);
-    if (rows > 0) {
-        list.makeRowVisible(0);
-    }
-
-    // The matched rows are the first ones now, in their earlier order; selecting them after the
-    // sort leaves the same rows selected as selecting them before would, in one range.
-    if (selectTopRows) {
-        selectTopRows(count);
-        return;
-    }
-    for (int row : list.selectedRows()) {
-        if (row >= count) {
-            list.deselectRow(row);
-        }
-    }
-    for (int row = 0; row < count; ++row) {
-        if (!list.isRowSelected(row)) {
-            list.selectRow(row);
-        }
-    }
+    return searchOutcome(store.matchesSearch(slotIds, searchNeedle(text)));
 }
 
 } // namespace pricewren

@@ -1,38 +1,51 @@
 #pragma once
-// The name search: the rows whose name holds the search box's text become selected and move to
-// the top, in their earlier order, and the list shows its first row.
+// The name search: the rows whose name holds the search text come first, in their earlier
+// order, and are the ones to select; every row gets its search rank.
 
 #include "listui/sort_row_keys.h"
 
-#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace pricewren {
 
-class WindowOps;
+// The search rank of a row that matches, and of one that does not, with their cell texts.
+inline constexpr int matchedSearchRank = 1;
+inline constexpr int otherSearchRank = 999;
+inline constexpr std::string_view matchedSearchRankText = "1";
+inline constexpr std::string_view otherSearchRankText = "999";
 
-inline constexpr std::string_view searchBoxName = "编辑框1";
-// The search box's initial text, shown in grey while the box is empty and unfocused.
-inline constexpr std::string_view searchHint = "输入游戏的部分名称并按下回车进行搜索";
+// What a search does to the list.
+struct SearchOutcome {
+    // The new order of the rows (earlier row indexes): the matches first, then the others, each
+    // group in its earlier order (a stable sort by rank).
+    std::vector<int> order;
+    // The first `matches` rows of the new order are the matches: the rows to select.
+    int matches = 0;
+    // Each row's rank, in the earlier order of the rows (matchedSearchRank or otherSearchRank).
+    std::vector<int> ranks;
+    // The text of the search-rank cell of each row of the new order.
+    std::vector<std::string_view> rankTexts() const;
+};
 
-// Whether a row's name holds the search text (normaliseForSearch, then lower-cased): first the
-// name as listed, then its simplified form. The search text itself is never converted.
-bool rowMatchesSearch(const RowKeys& keys, std::string_view lowerNormalisedText);
+// The search text as the rows' search names are compared with it: normaliseForSearch, then
+// lower-cased. The text itself is never converted to simplified characters.
+std::string searchNeedle(std::string_view text);
 
-// Makes exactly the first `count` rows of the list selected, in one step. The list's owner can
-// give one: selecting a few hundred rows one by one costs a selection update for each.
-using SelectTopRows = std::function<void(int count)>;
+// Whether a row's name holds the search needle: first the name as listed, then its simplified
+// form.
+bool rowMatchesSearch(const RowKeys& keys, std::string_view needle);
 
-// Runs the search for the search box's text.
-void searchGames(WindowOps& window, RowKeyStore& keys = rowKeyStore(),
-                 const SelectTopRows& selectTopRows = {});
+// The outcome for the rows that match (one flag per row, in list order).
+SearchOutcome searchOutcome(const std::vector<bool>& matches);
 
-// The search over a list for a given text: search ranks (column 30) "1" for the rows that match
-// and "999" for the others, the first row made visible, the rows ordered by rank (a stable
-// sort), and then the matched rows - now the first ones - selected and all others not. An empty
-// text selects nothing.
-void searchGameList(GameList& list, std::string_view text, RowKeyStore& keys = rowKeyStore(),
-                    const SelectTopRows& selectTopRows = {});
+// The search over the rows' cells (their item and display names), keys made on the way. An
+// empty text matches nothing.
+SearchOutcome searchRows(const std::vector<RowKeySource>& rows, std::string_view text);
+
+// The same over keys kept in a store (the slots of the list's rows, in list order).
+SearchOutcome searchPreparedRows(const RowKeyStore& store,
+                                 const std::vector<std::uint32_t>& slotIds, std::string_view text);
 
 } // namespace pricewren

@@ -1,12 +1,9 @@
 #include "listui/selection_details.h"
 
-#include "platform/platform.h"
-#include "platform/window_ops.h"
 #include "prices/price_cells.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
-#include "support/globals/program_globals.h"
 
 #include <charconv>
 #include <cmath>
@@ -109,10 +106,8 @@ struct RankedEntry {
 // Sorts by amount, cheapest first, and writes at most the 10 cheapest.
 std::string rankingOf(std::vector<RankedEntry> entries) {
     // Bubble sort: a pair is swapped only when the first is strictly dearer, so equal amounts
-    // keep region order. The end of the unsorted range is the program's ranking sort bound.
-    int localBound = 0;
-    int& bound = globalsReady() ? globals().rankingSortBound : localBound;
-    bound = static_cast<int>(entries.size());
+    // keep region order.
+    int bound = static_cast<int>(entries.size());
     bool swapped = true;
     while (swapped && bound > 1) {
         swapped = false;
@@ -226,34 +221,16 @@ std::string sourcePriceRankingText(const std::array<std::string, 23>& priceCells
     return rankingOf(std::move(entries));
 }
 
-void showSelectionDetails(WindowOps& window) {
-    // One trip to the GUI thread for every read and write: the texts stay consistent with one
-    // another even while a worker runs.
-    platform::runOnGuiThread([&window] {
-        GameList& list = window.gameList();
-        const int row = list.currentRow();
-        auto cell = [&](int column) { return row < 0 ? std::string() : list.cell(row, column); };
-        std::array<std::string, 23> prices;
-        for (std::size_t k = 0; k < prices.size(); ++k) {
-            prices[k] = cell(column::firstPrice + static_cast<int>(k));
-        }
-        window.setControlText("语言", languageNames(cell(column::locales)));
-        window.setControlText("分组框4", concatTexts({kCaptionHead, cell(column::displayName)}));
-        // Only source-currency prices in the cells: the ranking still compares yuan amounts.
-        const bool sourceOnly = !window.isChecked("sourceandrmb") && window.isChecked("sourceonly");
-        std::string ranking;
-        if (sourceOnly) {
-            std::array<std::string, 23> rates;
-            for (const Region& region : regionTable()) {
-                rates[static_cast<std::size_t>(region.index - 1)] =
-                    window.controlText(region.rateFieldName);
-            }
-            ranking = sourcePriceRankingText(prices, rates);
-        } else {
-            ranking = rankingText(prices);
-        }
-        window.setControlText("price", ranking);
-    });
+SelectionDetails selectionDetails(const SelectedOffer& offer, PriceDisplay display,
+                                  const std::array<std::string, 23>& rateTexts) {
+    SelectionDetails details;
+    details.languages = languageNames(offer.locales);
+    details.caption = concatTexts({kCaptionHead, offer.displayName});
+    // Only source-currency prices in the cells: the ranking still compares yuan amounts.
+    details.ranking = display == PriceDisplay::sourceOnly
+                          ? sourcePriceRankingText(offer.priceCells, rateTexts)
+                          : rankingText(offer.priceCells);
+    return details;
 }
 
 } // namespace pricewren

@@ -1,7 +1,7 @@
 #pragma once
-// What the window shows for the game in the list's current row: its name in the caption of
-// "分组框4", its regions ranked from cheapest to dearest in the status line "price", and its
-// languages in the label "语言".
+// What the window shows for the game in the list's current row: its name in the caption over
+// the ranking, its regions ranked from cheapest to dearest in the ranking line, and its
+// languages.
 
 #include <array>
 #include <optional>
@@ -9,8 +9,6 @@
 #include <string_view>
 
 namespace pricewren {
-
-class WindowOps;
 
 // The status line's text for a game without known prices.
 inline constexpr std::string_view noRankingText = "未查询/无价格/免费";
@@ -40,9 +38,31 @@ std::string rankingText(const std::array<std::string, 23>& priceCells);
 std::string sourcePriceRankingText(const std::array<std::string, 23>& priceCells,
                                    const std::array<std::string, 23>& rateTexts);
 
-// Fills the three texts from the current row (an absent row reads as empty cells). With the
-// display mode "sourceonly" checked the ranking converts the cells with the rate fields. Runs
-// its reads and writes on the GUI thread in one go; callable from any thread.
-void showSelectionDetails(WindowOps& window);
+// What the list shows of the current offer: its cells as they are (an absent row is all empty
+// cells).
+struct SelectedOffer {
+    std::string displayName;
+    std::string locales;
+    std::array<std::string, 23> priceCells; // region order
+};
+
+// How the price cells are written (the display-mode choice).
+enum class PriceDisplay {
+    sourceAndYuan, // "590 (131.11)"
+    sourceOnly,    // "590"
+    yuanOnly,      // "131.11"
+};
+
+// The three texts shown for the current offer.
+struct SelectionDetails {
+    std::string caption;   // "当前选中游戏的价格排序 - " and the name
+    std::string languages; // languageNames of the locales
+    std::string ranking;   // rankingText, or sourcePriceRankingText for sourceOnly cells
+};
+
+// The texts for an offer. Cells that hold source-currency prices only are ranked with the
+// rate texts (the rate fields, region order); the other modes rank the cells as they are.
+SelectionDetails selectionDetails(const SelectedOffer& offer, PriceDisplay display,
+                                  const std::array<std::string, 23>& rateTexts);
 
 } // namespace pricewren

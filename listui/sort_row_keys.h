@@ -1,18 +1,15 @@
 #pragma once
 // What the name search and the list orders need of each row, computed once per row and kept by
-// the row's offer id, so that a search or a sort is one pass over prepared keys. Rows are
-// found by the tag they carry (GameList::rowTags) and otherwise by their column 0 text: the
-// listing never lists an offer id twice.
+// the row's offer id, so that a search or a sort is one pass over prepared keys. The store
+// knows nothing of the list: its owner hands it each row's tag (the number a list row carries to
+// find its keys again) and, for rows without usable tags, the row's cells, and puts the tags it
+// gets back on the rows. The listing never lists an offer id twice.
 
-#include "platform/game_list.h"
-
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,68 +47,76 @@ struct OrderKeys {
 };
 
 RowKeys computeRowKeys(const RowKeySource& source);
+OrderKeys orderKeysFrom(const RowKeys& keys);
 
-// The source cells of one row of a list.
-RowKeySource rowKeySource(const GameList& list, int row);
-
+// Keys by offer id, in slots that a row's tag names. Every member may be called from any
+// thread; the owner keeps one thread (the window's) for lookup, forget and clear, so that
+// slots found by lookup hold their keys until that thread forgets or clears them, while a
+// worker fills reserved slots (prepare).
 class RowKeyStore {
 public:
     RowKeyStore();
+    RowKeyStore(const RowKeyStore&) = delete;
+    RowKeyStore& operator=(const RowKeyStore&) = delete;
 
-    // The keys of every row of the list, in row order; rows not seen before get theirs now (on a
-    // worker while the window keeps processing events, when there are many). The pointers stay
-    // valid until forget or clear runs (GUI thread). Rows are found by their row tag (see
-    // GameList::rowTags), which this sets, and otherwise by their offer id.
-    std::vector<const RowKeys*> keysOf(GameList& list);
-    // The same rows' order keys, by value.
-    std::vector<OrderKeys> orderKeysOf(GameList& list);
-    // For every row of the list, in row order: whether the already lower-cased and normalised
-    // text is in the row's search name or its simplified form (searchNameMatches).
-    std::vector<bool> rowsMatchingSearch(GameList& list, std::string_view lowerNormalisedText);
+    // Where the rows' keys are, by the tags the rows carry (0: none).
+    struct Lookup {
+        // Each row's slot; 0 for the rows in `missing`.
+        std::vector<std::uint32_t> slotIds;
+        // The rows (ascending) whose tag names no made keys of this store.
+        std::vector<int> missing;
+        // How many of the missing rows carry a tag reserved for keys not made yet.
+        std::size_t reserved = 0;
+    };
+    Lookup lookup(const std::vector<std::uint64_t>& tags) const;
 
-    // Computes the keys of rows ahead of their first use; any thread. Keys already known are
-    // kept, and keys of rows read before the last forget or clear are dropped as stale.
-    void prepare(const std::vector<RowKeySource>& rows);
-    // The number that prepare must be given back to tell whether its cells are still current.
-    std::uint64_t generation() const;
-    void prepare(const std::vector<RowKeySource>& rows, std::uint64_t readAtGeneration);
+    // The slot that holds the keys of each offer id, if any.
+    std::vector<std::optional<std::uint32_t>> slotsOfIds(const std::vector<std::string>& ids) const;
+    // Makes the keys of rows on the calling thread (a row whose offer id has keys already gets
+    // those) and answers each row's slot.
+    std::vector<std::uint32_t> add(const std::vector<RowKeySource>& rows);
+    // The tag a row must carry to be found in a slot by lookup.
+    std::uint64_t tagOf(std::uint32_t slot) const;
 
-    // Tags for rows just listed, before their keys exist (GUI thread, cheap): the list carries
-    // them from the start, so the first search or sort finds every row's keys by its tag
-    // rather than by its offer id. prepare with the same tags, in the same order, fills them.
+    // The keys of slots that lookup, slotsOfIds or add answered, in the order given.
+    std::vector<const RowKeys*> keysOf(const std::vector<std::uint32_t>& slotIds) const;
+    std::vector<OrderKeys> orderKeysOf(const std::vector<std::uint32_t>& slotIds) const;
+    // For each slot: whether the already lower-cased and normalised text is in its search name
+    // or its simplified form (searchNameMatches).
+    std::vector<bool> matchesSearch(const std::vector<std::uint32_t>& slotIds,
+                                    std::string_view lowerNormalisedText) const;
+
+    // Tags for rows just listed, before their keys exist (cheap): the list carries them from
+    // the start, so that once prepare has filled them the first search or sort finds every
+    // row's keys by its tag. Keys already known are kept, and keys of rows read before the
+    // last forget or clear are dropped as stale: prepare must be given the generation that
+    // was current when the cells were read.
     std::vector<std::uint64_t> reserveTags(std::size_t rows);
+    std::uint64_t generation() const;
+    // Makes the keys of rows (any thread, typically a worker) into the slots that their tags
+    // name; rows without a tag are kept by offer id. Ends early when asked to stop.
     void prepare(const std::vector<RowKeySource>& rows, const std::vector<std::uint64_t>& tags,
-                 std::uint64_t readAtGeneration);
-    // The same prepare on a worker thread. One worker takes the requests in turn, so that the
-    // batches of a listing do not become as many threads competing with the window thread. The
-    // store must outlive the work (the program's store is never destroyed).
-    void prepareInBackground(std::vector<RowKeySource> rows, std::vector<std::uint64_t> tags,
-                             std::uint64_t readAtGeneration);
+                 std::uint64_t readAtGeneration, std::stop_token stop = {});
+    void prepare(const std::vector<RowKeySource>& rows, std::uint64_t readAtGeneration) {
+        prepare(rows, {}, readAtGeneration);
+    }
 
     // A row's cells changed: its keys are made again at their next use.
     void forget(std::string_view offerId);
     void clear();
+    // How many offer ids have keys.
     std::size_t size() const;
 
 private:
     using Keys = std::shared_ptr<const RowKeys>;
 
-    // From this many rows without keys on, keysOf makes them on a worker.
-    static constexpr std::size_t offThreadFrom = 512;
-
-    // The slot of every row, in row order, each holding keys when it was answered.
-    std::vector<std::uint32_t> slotsOf(GameList& list);
-    // Calls read(slots) under the lock with the slots of all rows, every one holding keys.
-    template <typename Read> auto readRows(GameList& list, Read read);
-    void add(const std::vector<RowKeySource>& rows);
     // Keeps the keys of an offer id unless it has some already; the id's slot. Lock held.
     std::uint32_t insert(const std::string& offerId, Keys keys);
     // Puts keys in a slot (nullptr empties it). Lock held.
     void fill(std::uint32_t slot, Keys keys);
-    // The tag that names a slot of this store, and the slot a tag names (none for a tag of
-    // another store or of a time before clear). Lock held.
-    std::uint64_t tagOf(std::uint32_t slot) const;
+    // The slot a tag names (none for a tag of another store or of a time before clear).
     std::optional<std::uint32_t> slotOfTag(std::uint64_t tag) const;
+    std::uint64_t tagOfLocked(std::uint32_t slot) const;
 
     mutable std::mutex mutex_;
     // Keys live in slots that are never reused until clear, so a tag never names other keys.
@@ -135,23 +140,6 @@ private:
     std::unordered_map<std::string, std::uint32_t> slotOf_; // offer id -> slot
     std::uint32_t stamp_; // this store since its last clear, unique in the process
     std::uint64_t generation_ = 0;
-    std::atomic<bool> waiting_{false}; // keysOf waits for a worker (GUI thread)
-
-    struct PrepareRequest {
-        std::vector<RowKeySource> rows;
-        std::vector<std::uint64_t> tags;
-        std::uint64_t generation = 0;
-    };
-    // Waits (at most a while) until the background worker has taken every request.
-    void waitForBackground();
-
-    std::mutex queueMutex_;
-    std::condition_variable queueIdle_;
-    std::deque<PrepareRequest> queue_;
-    bool queueWorker_ = false; // a worker takes requests from the queue
 };
-
-// The program's one store.
-RowKeyStore& rowKeyStore();
 
 } // namespace pricewren

@@ -1,19 +1,14 @@
 #pragma once
-// The current game's page on the store's web site, opened in the user's browser.
+// The address of the current game's page on the store's web site.
 
 #include <string>
 #include <string_view>
 
 namespace pricewren {
 
-class WindowOps;
-
 // "https://" + the store web host + "/usa/zh-tw/store" + the offer's store path, joined as they
-// are: no character of the path is changed or encoded.
-std::string storePageAddress(std::string_view offerPath);
-
-// The context-menu command "在网页中查看": opens the current row's store page (the store's
-// front page when there is no current row) through the platform. GUI thread.
-void openStorePage(WindowOps& window);
+// are: no character of the path is changed or encoded. An empty path (no current row) gives
+// the store's front page.
+std::string storePageAddress(std::string_view storeWebHost, std::string_view offerPath);
 
 } // namespace pricewren

@@ -22,11 +22,11 @@
 
 #include "app/feature_wiring.h"
 #include "app/startup.h"
+#include "app/list_wiring.h"
 #include "app/startup_hooks.h"
 #include "catalog/catalog_listing.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
-#include "listui/sort_game_list.h"
 #include "listui/sort_keys.h"
 #include "listui/sort_row_keys.h"
 #include "support/core/texts.h"
@@ -278,6 +278,14 @@ void sortBySelector(MainWindow& window, int order) {
     sortGameList(window);
 }
 
+// Until an order or search that waits for keys has run; the window thread goes on with its
+// events meanwhile.
+void finishListWork(MainWindow& window) {
+    while (listWorkPending(window)) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
 // The search as the user starts it: the text in the search box, then Enter.
 void searchByEnter(MainWindow& window) {
     auto* box = qobject_cast<QLineEdit*>(window.control(searchBoxName));
@@ -339,7 +347,6 @@ int main(int argc, char** argv) {
     std::size_t matched = 0;
 
     for (int round = 0; round < rounds; ++round) {
-        rowKeyStore().clear();
         auto window = std::make_unique<MainWindow>();
         wireListInteraction(*window);
         makeStartupHooks(*window).installListPainting();
@@ -374,27 +381,32 @@ int main(int argc, char** argv) {
                 run();
                 return std::max(stallMs, msSince(lastTick));
             };
-            // A sort right after the listing, while the program's keys are still being made in
-            // the background.
+            // A sort right after the listing, while the keys are still being made on the
+            // wiring's worker: it runs once they are there.
             start = Clock::now();
-            listedStallMs = stallDuring([&] { sortByName(window->gameList()); });
+            listedStallMs = stallDuring([&] {
+                sortBySelector(*window, 2);
+                finishListWork(*window);
+            });
             listedSortMs = msSince(start);
-            // A sort with none of the keys made before: every row's keys at once, made on a
-            // worker while the window thread goes on with its events.
-            RowKeyStore cold;
+            // A sort with none of the keys made before: every row's cells are read and their
+            // keys made on the worker while the window thread goes on with its events.
+            listKeyStore(*window).clear();
             start = Clock::now();
-            coldStallMs = stallDuring([&] { sortByName(window->gameList(), cold); });
+            coldStallMs = stallDuring([&] {
+                sortBySelector(*window, 2);
+                finishListWork(*window);
+            });
             coldSortMs = msSince(start);
         }
-        // The keys of the listed rows are made on a worker meanwhile. The rows are then found by
-        // their tags of the program's store again (the cold store above tagged them with its
-        // own), outside the timed operations.
+        // The keys of the listed rows are made on a worker meanwhile, outside the timed
+        // operations.
         start = Clock::now();
-        while (rowKeyStore().size() < rows.size()) {
+        while (listKeyStore(*window).size() < rows.size()) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
+        finishListWork(*window);
         prepareMs = std::max(prepareMs, msSince(start));
-        rowKeyStore().keysOf(window->gameList());
 
         GameList& list = window->gameList();
         const std::vector<std::pair<std::string, std::function<void()>>> operations = {
@@ -406,6 +418,10 @@ int main(int argc, char** argv) {
         };
         for (const auto& [name, run] : operations) {
             record(name, timeOperation(frameTimer, run));
+            if (listWorkPending(*window)) {
+                std::fprintf(stderr, "%s waited for keys: not timed as a whole\n", name.c_str());
+                std::abort();
+            }
         }
         matched = list.selectedRows().size();
 
@@ -423,7 +439,9 @@ int main(int argc, char** argv) {
             idsOnly = list.columnTexts(column::offerId);
             const double columnReadMs = msSince(start);
             start = Clock::now();
-            const std::vector<const RowKeys*> keys = rowKeyStore().keysOf(list);
+            RowKeyStore& store = listKeyStore(*window);
+            const std::vector<const RowKeys*> keys =
+                store.keysOf(store.lookup(list.rowTags()).slotIds);
             std::vector<double> dateKeys;
             dateKeys.reserve(keys.size());
             for (const RowKeys* k : keys) {
@@ -457,7 +475,8 @@ int main(int argc, char** argv) {
             // The same for the search's own steps.
             const std::string text = asciiLower(normaliseForSearch(searchWord));
             start = Clock::now();
-            const std::vector<const RowKeys*> searchKeys = rowKeyStore().keysOf(list);
+            const std::vector<const RowKeys*> searchKeys =
+                store.keysOf(store.lookup(list.rowTags()).slotIds);
             const double searchKeysMs = msSince(start);
             start = Clock::now();
             std::vector<int> hits;

@@ -4,6 +4,7 @@
 
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
+#include "app/list_wiring.h"
 #include "app/price_chart_wiring.h"
 #include "listui/selection_details.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
+#include "app/background_work.h"
 #include "app/feature_wiring.h"
-#include "listui/search_games.h"
-#include "listui/sort_game_list.h"
+#include "app/list_wiring.h"
 #include "listui/sort_row_keys.h"
 #include "tests/platform/test_app.h"
 #include "ui/game_list_model.h"
@@ -54,7 +54,6 @@ void pressKey(QObject* to, int key) {
 class ListInteractionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rowKeyStore().clear();
         wireListInteraction(window);
         box = qobject_cast<QLineEdit*>(window.control(searchBoxName));
         selector = qobject_cast<QComboBox*>(window.control(sortSelectorName));
@@ -230,7 +229,7 @@ TEST_F(ListInteractionTest, ClosingTheDropDownOnTheSameChoiceSortsAgain) {
     ASSERT_EQ(idAt(0), "r199");
 
     // Another order puts other rows on top, then the same choice is closed unchanged.
-    searchGameList(list, "战地风云");
+    searchGameList(window, "战地风云");
     ASSERT_EQ(idAt(0), "r170");
     scrollToBottom();
     selector->showPopup();
@@ -244,13 +243,61 @@ TEST_F(ListInteractionTest, ClosingTheDropDownOnTheSameChoiceSortsAgain) {
 
 TEST_F(ListInteractionTest, KeysOfListedRowsAreMadeAheadAndRemadeWhenANameChanges) {
     fillRows();
-    ASSERT_TRUE(waitFor([] { return rowKeyStore().size() == 200; })) << rowKeyStore().size();
+    RowKeyStore& keys = listKeyStore(window);
+    ASSERT_TRUE(waitFor([&] { return keys.size() == 200; })) << keys.size();
 
     const int row = list.findRow("r42", column::offerId);
     list.setCell(row, column::displayName, "Apex Legends");
-    searchGameList(list, "apex");
+    searchGameList(window, "apex");
     ASSERT_EQ(list.selectedRows(), (std::vector<int>{0}));
     EXPECT_EQ(idAt(0), "r42");
+}
+
+// Many rows listed at once: their keys are made on the wiring's worker. An order and a search
+// asked for meanwhile run, in the order asked, once the keys are there.
+TEST_F(ListInteractionTest, AnOrderAndASearchRightAfterAListingRunInTheirOrder) {
+    std::vector<GameRow> rows;
+    for (int i = 0; i < 3000; ++i) {
+        GameRow row;
+        row[column::offerId] = "m" + std::to_string(i);
+        row[column::displayName] = i % 1000 == 5 ? "戰地風雲 " + std::to_string(i) : "Game";
+        row[column::releaseDate] =
+            "2001-01-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28);
+        rows.push_back(row);
+    }
+    list.appendRows(std::move(rows));
+    selector->setCurrentIndex(0);
+    sortGameList(window);
+    searchGameList(window, "战地风云");
+    ASSERT_TRUE(waitFor([&] { return !listWorkPending(window); }));
+
+    // The search came last: its three matches on top, in the date order the sort left.
+    EXPECT_EQ(list.selectedRows(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(idAt(0), "m1005"); // 26 January
+    EXPECT_EQ(idAt(1), "m2005"); // 18 January
+    EXPECT_EQ(idAt(2), "m5");    // 6 January
+    EXPECT_EQ(list.cell(3, column::releaseDate), "2001-01-28");
+    EXPECT_EQ(list.cell(2999, column::releaseDate), "2001-01-01");
+    EXPECT_EQ(list.cell(0, column::searchRank), "1");
+    EXPECT_EQ(list.cell(3, column::searchRank), "999");
+}
+
+// The window takes the key worker with it, even while it is making keys.
+TEST(ListWiringLifetime, TheKeyWorkerEndsWithTheWindow) {
+    test::UsesApp app;
+    const int before = BackgroundWork::runningCount();
+    {
+        MainWindow window;
+        wireListInteraction(window);
+        std::vector<GameRow> rows(5000);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i][column::offerId] = "w" + std::to_string(i);
+            rows[i][column::displayName] = "戰地風雲 " + std::to_string(i);
+        }
+        window.gameList().appendRows(std::move(rows));
+        sortGameList(window);
+    }
+    EXPECT_EQ(BackgroundWork::runningCount(), before);
 }
 
 } // namespace

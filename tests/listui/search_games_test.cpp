@@ -1,6 +1,5 @@
 #include "listui/search_games.h"
 #include "tests/fakes/fake_game_list.h"
-#include "tests/fakes/fake_window.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -27,38 +26,41 @@ const std::vector<Offer> offers = {
     {"h", "TITANFALL", "Titanfall 2"},
 };
 
-void fill(fakes::FakeGameList& list) {
-    std::vector<GameRow> rows;
-    for (const Offer& offer : offers) {
-        GameRow row;
-        row[column::offerId] = offer.id;
-        row[column::itemName] = offer.itemName;
-        row[column::displayName] = offer.displayName;
-        rows.push_back(row);
+std::vector<RowKeySource> rowsOf(const std::vector<Offer>& list) {
+    std::vector<RowKeySource> rows;
+    for (const Offer& offer : list) {
+        rows.push_back({offer.id, {}, offer.itemName, offer.displayName, {}});
     }
-    list.appendRows(std::move(rows));
+    return rows;
 }
 
-std::string idsInOrder(const fakes::FakeGameList& list) {
+// The rows in the order the search leaves them.
+std::vector<RowKeySource> reordered(const std::vector<RowKeySource>& rows,
+                                    const SearchOutcome& outcome) {
+    std::vector<RowKeySource> out;
+    for (int row : outcome.order) {
+        out.push_back(rows[static_cast<std::size_t>(row)]);
+    }
+    return out;
+}
+
+std::string idsOf(const std::vector<RowKeySource>& rows) {
     std::string ids;
-    for (const GameRow& row : list.rows()) {
-        ids += row[column::offerId];
+    for (const RowKeySource& row : rows) {
+        ids += row.offerId;
     }
     return ids;
 }
 
-std::string selectedIds(const fakes::FakeGameList& list) {
-    std::string ids;
-    for (int row : list.selectedRows()) {
-        ids += list.cell(row, column::offerId);
-    }
-    return ids;
+// The ids of the rows to select: the first `matches` rows of the new order.
+std::string selectedIds(const std::vector<RowKeySource>& rows, const SearchOutcome& outcome) {
+    return idsOf(reordered(rows, outcome)).substr(0, static_cast<std::size_t>(outcome.matches));
 }
 
-std::string ranks(const fakes::FakeGameList& list) {
+std::string ranks(const SearchOutcome& outcome) {
     std::string out;
-    for (const GameRow& row : list.rows()) {
-        out += row[column::searchRank] + ",";
+    for (std::string_view rank : outcome.rankTexts()) {
+        out += std::string(rank) + ",";
     }
     return out;
 }
@@ -68,7 +70,7 @@ TEST(SearchGames, FindsNamesAndPutsThemFirstInTheirOrder) {
         const char* what;
         std::string text;
         std::string order;    // offer ids, top to bottom, after the search
-        std::string selected; // offer ids of the selected rows, top to bottom
+        std::string selected; // offer ids of the rows to select, top to bottom
     };
     const std::vector<Case> cases = {
         {"a hyphen alone selects every row with a non-empty normalised name", "-", "abceghdf",
@@ -78,95 +80,94 @@ TEST(SearchGames, FindsNamesAndPutsThemFirstInTheirOrder) {
         {"traditional does not find simplified: the search text is never converted", "戰地風雲",
          "bacdefgh", "b"},
         {"letters without regard to case", "abc", "eabcdfgh", "e"},
+        {"lower case finds capitals", "titanfall", "habcdefg", "h"},
         {"the item name alone finds the row", "ep01", "cabdefgh", "c"},
         {"the two names are one text", "LEMass", "abcdefgh", "a"},
         {"nothing found: nothing selected, order kept", "Zelda", "abcdefgh", ""},
         {"an empty box clears the selection", "", "abcdefgh", ""},
     };
+    const std::vector<RowKeySource> rows = rowsOf(offers);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fakes::FakeGameList list;
-        fill(list);
-        list.selectRow(7); // an earlier selection that no search keeps
-        RowKeyStore keys;
-        searchGameList(list, c.text, keys);
-        EXPECT_EQ(idsInOrder(list), c.order);
-        EXPECT_EQ(selectedIds(list), c.selected);
-        std::string wantRanks;
-        for (char id : c.order) {
-            wantRanks += c.selected.find(id) != std::string::npos ? "1," : "999,";
+        // From the cells, and from keys kept in a store: the same outcome.
+        RowKeyStore store;
+        const std::vector<std::uint32_t> slots = store.add(rows);
+        for (const SearchOutcome& outcome :
+             {searchRows(rows, c.text), searchPreparedRows(store, slots, c.text)}) {
+            EXPECT_EQ(idsOf(reordered(rows, outcome)), c.order);
+            EXPECT_EQ(selectedIds(rows, outcome), c.selected);
+            std::string wantRanks;
+            for (char id : c.order) {
+                wantRanks += c.selected.find(id) != std::string::npos ? "1," : "999,";
+            }
+            EXPECT_EQ(ranks(outcome), wantRanks);
+            // The ranks by the earlier order of the rows, as the list keeps them.
+            ASSERT_EQ(outcome.ranks.size(), rows.size());
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                const bool matched = c.selected.find(rows[row].offerId) != std::string::npos;
+                EXPECT_EQ(outcome.ranks[row], matched ? 1 : 999) << rows[row].offerId;
+            }
         }
-        EXPECT_EQ(ranks(list), wantRanks);
     }
 }
 
 TEST(SearchGames, ASecondSearchStartsFromTheOrderTheFirstLeft) {
-    fakes::FakeGameList list;
-    fill(list);
-    RowKeyStore keys;
-    searchGameList(list, "Titanfall", keys);
-    ASSERT_EQ(idsInOrder(list), "habcdefg");
-    searchGameList(list, "战地", keys);
-    EXPECT_EQ(idsInOrder(list), "bghacdef");
-    EXPECT_EQ(selectedIds(list), "bg");
-    EXPECT_EQ(ranks(list), "1,1,999,999,999,999,999,999,");
+    std::vector<RowKeySource> rows = rowsOf(offers);
+    rows = reordered(rows, searchRows(rows, "Titanfall"));
+    ASSERT_EQ(idsOf(rows), "habcdefg");
+    const SearchOutcome second = searchRows(rows, "战地");
+    EXPECT_EQ(idsOf(reordered(rows, second)), "bghacdef");
+    EXPECT_EQ(selectedIds(rows, second), "bg");
+    EXPECT_EQ(ranks(second), "1,1,999,999,999,999,999,999,");
 }
 
-TEST(SearchGames, TheCurrentRowStaysOnItsRow) {
+TEST(SearchGames, TheCurrentRowStaysOnItsRowWhenTheListTakesTheOrder) {
     fakes::FakeGameList list;
-    fill(list);
+    std::vector<GameRow> listed;
+    for (const Offer& offer : offers) {
+        GameRow row;
+        row[column::offerId] = offer.id;
+        row[column::itemName] = offer.itemName;
+        row[column::displayName] = offer.displayName;
+        listed.push_back(row);
+    }
+    list.appendRows(std::move(listed));
     list.setCurrentRow(2); // "c"
-    RowKeyStore keys;
-    searchGameList(list, "Titanfall", keys);
+    list.reorderRows(searchRows(rowsOf(offers), "Titanfall").order);
     ASSERT_GE(list.currentRow(), 0);
     EXPECT_EQ(list.cell(list.currentRow(), column::offerId), "c");
 }
 
-TEST(SearchGames, ReadsTheSearchBox) {
-    fakes::FakeWindow window;
-    fill(window.list());
-    window.setControlText(searchBoxName, "titanfall");
-    RowKeyStore keys;
-    searchGames(window, keys);
-    EXPECT_EQ(selectedIds(window.list()), "h");
-    EXPECT_EQ(idsInOrder(window.list()), "habcdefg");
-}
-
 TEST(SearchGames, KeysAreMadeOncePerRowAndAgainAfterAChange) {
-    fakes::FakeGameList list;
-    fill(list);
+    std::vector<RowKeySource> rows = rowsOf(offers);
     RowKeyStore keys;
-    searchGameList(list, "Titanfall", keys);
+    std::vector<std::uint32_t> slots = keys.add(rows);
+    EXPECT_EQ(keys.size(), offers.size());
+    EXPECT_EQ(keys.add(rows), slots) << "known ids keep their keys";
     EXPECT_EQ(keys.size(), offers.size());
 
     // A changed name is found only once its old keys are forgotten.
-    const int row = list.findRow("a", column::offerId);
-    list.setCell(row, column::displayName, "Apex Legends");
-    searchGameList(list, "apex", keys);
-    EXPECT_EQ(selectedIds(list), "");
+    rows[0].displayName = "Apex Legends";
+    slots = keys.add(rows);
+    EXPECT_EQ(selectedIds(rows, searchPreparedRows(keys, slots, "apex")), "");
     keys.forget("a");
-    searchGameList(list, "apex", keys);
-    EXPECT_EQ(selectedIds(list), "a");
+    slots = keys.add(rows);
+    EXPECT_EQ(selectedIds(rows, searchPreparedRows(keys, slots, "apex")), "a");
     // The old name is gone with its keys.
-    searchGameList(list, "legendary", keys);
-    EXPECT_EQ(selectedIds(list), "");
+    EXPECT_EQ(selectedIds(rows, searchPreparedRows(keys, slots, "legendary")), "");
 }
 
 TEST(SearchGames, KeysReadBeforeAChangeAreNotStored) {
-    fakes::FakeGameList list;
-    fill(list);
+    std::vector<RowKeySource> rows = rowsOf(offers);
     RowKeyStore keys;
     const std::uint64_t before = keys.generation();
-    std::vector<RowKeySource> stale;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        stale.push_back(rowKeySource(list, row));
-    }
-    list.setCell(0, column::displayName, "Apex Legends");
+    const std::vector<RowKeySource> stale = rows;
+    rows[0].displayName = "Apex Legends";
     keys.forget("a");
     keys.prepare(stale, before);
     EXPECT_EQ(keys.size(), 0U);
-    searchGameList(list, "apex", keys);
-    EXPECT_EQ(selectedIds(list), "a");
+    const std::vector<std::uint32_t> slots = keys.add(rows);
+    EXPECT_EQ(selectedIds(rows, searchPreparedRows(keys, slots, "apex")), "a");
 }
 
 } // namespace

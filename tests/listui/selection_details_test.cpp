@@ -1,7 +1,4 @@
 #include "listui/selection_details.h"
-#include "prices/region_table.h"
-#include "support/globals/program_globals.h"
-#include "tests/fakes/fake_window.h"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +58,10 @@ TEST(SelectionDetailsTest, RankingTexts) {
         {"a leading number counts, what follows is ignored",
          cellsOf({{1, "12abc"}, {2, "3 (4.5x)"}}), "香港(4.5x) < 台湾(12abc) "},
     };
-    setUpGlobals();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rankingText(c.cells), c.ranking);
     }
-    tearDownGlobals();
 }
 
 // Rate texts of the regions given by index (1-based); the others "4.5".
@@ -118,47 +113,34 @@ TEST(SelectionDetailsTest, SourcePricesRankByTheirYuanAmounts) {
          "越南(77 VND) < 土耳其(78 TRY) < 阿根廷(79 ARS) < 马来西亚(80 MYR) < 菲律宾(81 PHP) < "
          "加拿大(82 CAD) < 南非(83 ZAR) < 印度(84 INR) < 巴西(85 BRL) < 挪威(86 NOK) "},
     };
-    setUpGlobals();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sourcePriceRankingText(c.cells, c.rates), c.ranking);
     }
-    tearDownGlobals();
 }
 
 TEST(SelectionDetailsTest, TheSourceOnlyModeRanksTheCurrentRowInYuan) {
-    setUpGlobals();
-    fakes::FakeWindow window;
-    for (const Region& region : regionTable()) {
-        window.setControlText(region.rateFieldName, "4.5");
-    }
-    window.setControlText("港币_edit", "1.1");
-    window.setControlText("英镑_edit", "0.11");
-    GameList& list = window.gameList();
-    list.insertRow("Origin.OFR.50.1");
-    list.setCell(0, column::firstPrice, "590.00");
-    list.setCell(0, column::firstPrice + 1, "198.27");
-    list.setCell(0, column::firstPrice + 9, "20.91");
-    list.setCurrentRow(0);
+    SelectedOffer offer;
+    offer.priceCells[0] = "590.00";
+    offer.priceCells[1] = "198.27";
+    offer.priceCells[9] = "20.91";
+    const Cells rates = ratesWith({{2, "1.1"}, {10, "0.11"}});
     struct Case {
         const char* mode;
+        PriceDisplay display;
         const char* ranking;
     };
     const Case cases[] = {
-        {"sourceonly", "台湾(590.00 TWD) < 香港(198.27 HKD) < 英国(20.91 GBP) "},
+        {"sourceonly", PriceDisplay::sourceOnly,
+         "台湾(590.00 TWD) < 香港(198.27 HKD) < 英国(20.91 GBP) "},
         // The other modes write yuan amounts into the cells and rank them as they are.
-        {"rmbonly", "英国(20.91) < 香港(198.27) < 台湾(590.00) "},
-        {"sourceandrmb", "英国(20.91) < 香港(198.27) < 台湾(590.00) "},
+        {"rmbonly", PriceDisplay::yuanOnly, "英国(20.91) < 香港(198.27) < 台湾(590.00) "},
+        {"sourceandrmb", PriceDisplay::sourceAndYuan, "英国(20.91) < 香港(198.27) < 台湾(590.00) "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        for (const char* name : {"sourceandrmb", "sourceonly", "rmbonly"}) {
-            window.setChecked(name, std::string_view(name) == c.mode);
-        }
-        showSelectionDetails(window);
-        EXPECT_EQ(window.controlText("price"), c.ranking);
+        EXPECT_EQ(selectionDetails(offer, c.display, rates).ranking, c.ranking);
     }
-    tearDownGlobals();
 }
 
 TEST(SelectionDetailsTest, LanguageNames) {
@@ -209,36 +191,33 @@ TEST(SelectionDetailsTest, EntriesAndAmounts) {
 }
 
 TEST(SelectionDetailsTest, ShowsTheCurrentRow) {
-    setUpGlobals();
-    fakes::FakeWindow window;
-    GameList& list = window.gameList();
-    for (const char* id : {"Origin.OFR.50.1", "Origin.OFR.50.2"}) {
-        list.insertRow(id);
-    }
-    list.setCell(1, column::displayName, "Mass Effect™ 3");
-    list.setCell(1, column::locales, "en_US,zh_TW");
-    list.setCell(1, column::firstPrice, "590 (135.2)");
-    list.setCell(1, column::firstPrice + 1, "1000 (120)");
+    // No current row reads as a row of empty cells.
+    const SelectedOffer none;
+    SelectedOffer current;
+    current.displayName = "Mass Effect™ 3";
+    current.locales = "en_US,zh_TW";
+    current.priceCells[0] = "590 (135.2)";
+    current.priceCells[1] = "1000 (120)";
     struct Case {
-        int current;
+        const char* what;
+        const SelectedOffer& offer;
         const char* caption;
         const char* languages;
         const char* ranking;
     };
     const Case cases[] = {
-        {-1, "当前选中游戏的价格排序 - ", "", "未查询/无价格/免费"},
-        {1, "当前选中游戏的价格排序 - Mass Effect™ 3", "英文(美国),繁体中文",
+        {"no current row", none, "当前选中游戏的价格排序 - ", "", "未查询/无价格/免费"},
+        {"a priced row", current, "当前选中游戏的价格排序 - Mass Effect™ 3", "英文(美国),繁体中文",
          "香港(120) < 台湾(135.2) "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.current);
-        list.setCurrentRow(c.current);
-        showSelectionDetails(window);
-        EXPECT_EQ(window.controlText("分组框4"), c.caption);
-        EXPECT_EQ(window.controlText("语言"), c.languages);
-        EXPECT_EQ(window.controlText("price"), c.ranking);
+        SCOPED_TRACE(c.what);
+        const SelectionDetails details =
+            selectionDetails(c.offer, PriceDisplay::sourceAndYuan, ratesWith({}));
+        EXPECT_EQ(details.caption, c.caption);
+        EXPECT_EQ(details.languages, c.languages);
+        EXPECT_EQ(details.ranking, c.ranking);
     }
-    tearDownGlobals();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "listui/sort_game_list.h"
-#include "tests/fakes/fake_window.h"
+#include "tests/fakes/fake_game_list.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -8,6 +8,23 @@
 
 namespace pricewren {
 namespace {
+
+// The rows' cells as the orders read them.
+std::vector<RowKeySource> sourcesOf(const fakes::FakeGameList& list) {
+    std::vector<RowKeySource> rows;
+    for (const GameRow& row : list.rows()) {
+        rows.push_back({row[column::offerId], row[column::typeLabel], row[column::itemName],
+                        row[column::displayName], row[column::releaseDate]});
+    }
+    return rows;
+}
+
+// The order of a selector item applied to the list, as the wiring applies it.
+void sortBySelectorItem(fakes::FakeGameList& list, int item) {
+    if (const std::optional<ListOrder> order = listOrderOfItem(item)) {
+        list.reorderRows(sortedRowOrder(*order, sourcesOf(list)));
+    }
+}
 
 // One row per case entry: its id and the one cell the order reads.
 void fill(fakes::FakeGameList& list, int keyColumn, const std::vector<std::string>& keys) {
@@ -83,17 +100,26 @@ TEST(SortGameList, EachOrderOfTheSelector) {
     };
     for (const SortCase& c : cases) {
         SCOPED_TRACE(c.what);
-        fakes::FakeWindow window;
-        fill(window.list(), c.keyColumn, c.cells);
-        window.setSelectedItem(sortSelectorName, c.selectorItem);
-        RowKeyStore keys;
-        sortGameList(window, keys);
-        EXPECT_EQ(columnInOrder(window.list(), c.keyColumn), c.sorted);
+        fakes::FakeGameList list;
+        fill(list, c.keyColumn, c.cells);
+        sortBySelectorItem(list, c.selectorItem);
+        EXPECT_EQ(columnInOrder(list, c.keyColumn), c.sorted);
+    }
+}
+
+TEST(SortGameList, OrderKeysKeptInAStoreGiveTheSameOrder) {
+    fakes::FakeGameList list;
+    fill(list, column::displayName, {"《Zelda》", "张三", "9 Lives", "Apex", "安全", "™Star"});
+    const std::vector<RowKeySource> rows = sourcesOf(list);
+    RowKeyStore store;
+    const std::vector<OrderKeys> kept = store.orderKeysOf(store.add(rows));
+    for (ListOrder order :
+         {ListOrder::releaseDate, ListOrder::saleType, ListOrder::name, ListOrder::discount}) {
+        EXPECT_EQ(sortedRowOrder(order, kept), sortedRowOrder(order, rows));
     }
 }
 
 TEST(SortGameList, SelectionAndCurrentRowStayOnTheirRowsThroughEveryOrder) {
-    fakes::FakeWindow window;
     std::vector<GameRow> rows;
     const char* types[] = {"DLC", "本体(S)", "内购", "订阅", "同捆包(G)"};
     const char* names[] = {"Zelda", "安", "9", "Battlefield", "《模擬》"};
@@ -106,16 +132,14 @@ TEST(SortGameList, SelectionAndCurrentRowStayOnTheirRowsThroughEveryOrder) {
         row[column::releaseDate] = dates[i];
         rows.push_back(row);
     }
-    fakes::FakeGameList& list = window.list();
+    fakes::FakeGameList list;
     list.appendRows(rows);
     list.selectRow(1);
     list.selectRow(4);
     list.setCurrentRow(2);
-    RowKeyStore keys;
     for (int item : {0, 1, 2, 3, 2, 0}) {
         SCOPED_TRACE(item);
-        window.setSelectedItem(sortSelectorName, item);
-        sortGameList(window, keys);
+        sortBySelectorItem(list, item);
         std::string selected;
         for (int row : list.selectedRows()) {
             selected += list.cell(row, column::offerId);

@@ -1,14 +1,44 @@
 #include "listui/sort_row_keys.h"
 #include "tests/fakes/fake_game_list.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace pricewren {
 namespace {
+
+RowKeySource sourceOf(const GameList& list, int row) {
+    return {list.cell(row, column::offerId), list.cell(row, column::typeLabel),
+            list.cell(row, column::itemName), list.cell(row, column::displayName),
+            list.cell(row, column::releaseDate)};
+}
+
+// What the list's owner does for a search or sort: rows found by their tags, the others by
+// their offer id or else from their cells, and every row tagged for the next time.
+std::vector<std::uint32_t> slotsOfList(RowKeyStore& store, GameList& list) {
+    RowKeyStore::Lookup found = store.lookup(list.rowTags());
+    std::vector<std::string> ids;
+    for (int row : found.missing) {
+        ids.push_back(list.cell(row, column::offerId));
+    }
+    const std::vector<std::optional<std::uint32_t>> known = store.slotsOfIds(ids);
+    std::vector<GameList::RowTag> tags;
+    for (std::size_t i = 0; i < found.missing.size(); ++i) {
+        const int row = found.missing[i];
+        const std::uint32_t slot = known[i] ? *known[i] : store.add({sourceOf(list, row)}).front();
+        found.slotIds[static_cast<std::size_t>(row)] = slot;
+        tags.push_back({row, ids[i], store.tagOf(slot)});
+    }
+    list.setRowTags(std::move(tags));
+    return found.slotIds;
+}
+
+std::vector<const RowKeys*> keysOfList(RowKeyStore& store, GameList& list) {
+    return store.keysOf(slotsOfList(store, list));
+}
 
 // Two listed rows; row 0 ("a") is named "Beta" in its cells.
 void fill(fakes::FakeGameList& list) {
@@ -69,11 +99,11 @@ TEST(RowKeyStore, FindsRowsByTheirTagsOnlyWhileTheTagsAreItsOwnAndCurrent) {
             break;
         case Then::readByAnotherStore:
             reader = &other;
-            other.keysOf(decoy);
+            keysOfList(other, decoy);
             break;
         case Then::clear:
             store.clear();
-            store.keysOf(decoy);
+            keysOfList(store, decoy);
             break;
         case Then::forget:
             store.forget("a");
@@ -83,12 +113,13 @@ TEST(RowKeyStore, FindsRowsByTheirTagsOnlyWhileTheTagsAreItsOwnAndCurrent) {
             EXPECT_EQ(list.rowTags()[0], 0U);
             break;
         }
-        const std::vector<const RowKeys*> keys = reader->keysOf(list);
+        const std::vector<const RowKeys*> keys = keysOfList(*reader, list);
         ASSERT_EQ(keys.size(), 2U);
         EXPECT_EQ(keys[0]->searchName, c.searchName);
         EXPECT_EQ(keys[1]->searchName, "gamma");
-        // The rows carry the reader's tags now: a second read gives the same keys.
-        EXPECT_EQ(reader->keysOf(list), keys);
+        // The rows carry the reader's tags now: they are all found by them, with the same keys.
+        EXPECT_TRUE(reader->lookup(list.rowTags()).missing.empty());
+        EXPECT_EQ(keysOfList(*reader, list), keys);
     }
 }
 
@@ -104,14 +135,14 @@ TEST(RowKeyStore, OrderKeysFollowTheRowsThroughAReorder) {
     }
     list.appendRows(rows);
     RowKeyStore store;
-    const std::vector<OrderKeys> before = store.orderKeysOf(list);
+    const std::vector<OrderKeys> before = store.orderKeysOf(slotsOfList(store, list));
     list.reorderRows({2, 0, 1});
-    const std::vector<OrderKeys> after = store.orderKeysOf(list);
+    const std::vector<OrderKeys> after = store.orderKeysOf(slotsOfList(store, list));
     ASSERT_EQ(after.size(), 3U);
     const std::size_t from[] = {2, 0, 1};
     for (std::size_t row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
-        const RowKeys made = computeRowKeys(rowKeySource(list, static_cast<int>(row)));
+        const RowKeys made = computeRowKeys(sourceOf(list, static_cast<int>(row)));
         EXPECT_EQ(after[row].dateValue, made.dateValue);
         EXPECT_EQ(after[row].saleTypeRank, made.saleTypeRank);
         EXPECT_EQ(after[row].nameInitialKey, made.nameInitialKey);
@@ -122,48 +153,88 @@ TEST(RowKeyStore, OrderKeysFollowTheRowsThroughAReorder) {
     EXPECT_FALSE(after[0].onSale);
 }
 
-TEST(RowKeyStore, BackgroundPreparationFillsTheReservedTags) {
-    // The program's store: a background worker may outlive a local one.
-    RowKeyStore& store = rowKeyStore();
-    store.clear();
+// 600 listed rows with distinct ids, their cells, and the tags reserved for them on the rows.
+struct Listed {
     fakes::FakeGameList list;
-    std::vector<GameRow> rows(600);
-    std::vector<RowKeySource> sources(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i][column::offerId] = "id" + std::to_string(i);
-        rows[i][column::displayName] = "Name " + std::to_string(i);
-        sources[i].offerId = rows[i][column::offerId];
-        sources[i].displayName = rows[i][column::displayName];
-    }
-    list.appendRows(rows);
-    std::vector<std::uint64_t> tags = store.reserveTags(rows.size());
-    std::vector<GameList::RowTag> rowTags;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rowTags.push_back({static_cast<int>(i), rows[i][column::offerId], tags[i]});
-    }
-    list.setRowTags(rowTags);
-    // In two requests, as two batches of a listing.
-    const std::uint64_t generation = store.generation();
-    std::vector<RowKeySource> first(sources.begin(), sources.begin() + 300);
-    std::vector<RowKeySource> second(sources.begin() + 300, sources.end());
-    std::vector<std::uint64_t> firstTags(tags.begin(), tags.begin() + 300);
-    std::vector<std::uint64_t> secondTags(tags.begin() + 300, tags.end());
-    store.prepareInBackground(std::move(first), std::move(firstTags), generation);
-    store.prepareInBackground(std::move(second), std::move(secondTags), generation);
+    std::vector<RowKeySource> sources;
+    std::vector<std::uint64_t> tags;
 
-    // keysOf waits for the worker rather than making the keys a second time; either way every
-    // row gets its own keys.
-    const std::vector<const RowKeys*> keys = store.keysOf(list);
-    ASSERT_EQ(keys.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        ASSERT_EQ(keys[i]->searchName, computeRowKeys(sources[i]).searchName) << i;
+    explicit Listed(RowKeyStore& store) {
+        std::vector<GameRow> rows(600);
+        sources.resize(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i][column::offerId] = "id" + std::to_string(i);
+            rows[i][column::displayName] = "Name " + std::to_string(i);
+            sources[i].offerId = rows[i][column::offerId];
+            sources[i].displayName = rows[i][column::displayName];
+        }
+        list.appendRows(rows);
+        tags = store.reserveTags(rows.size());
+        std::vector<GameList::RowTag> rowTags;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rowTags.push_back({static_cast<int>(i), rows[i][column::offerId], tags[i]});
+        }
+        list.setRowTags(rowTags);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (store.size() < rows.size() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+};
+
+TEST(RowKeyStore, PreparationOnAnotherThreadFillsTheReservedTags) {
+    RowKeyStore store;
+    Listed listed(store);
+    const RowKeyStore::Lookup before = store.lookup(listed.list.rowTags());
+    EXPECT_EQ(before.missing.size(), listed.sources.size());
+    EXPECT_EQ(before.reserved, listed.sources.size()) << "tagged rows wait for their keys";
+
+    // In two requests, as two batches of a listing, on a worker while this thread looks rows up.
+    const std::uint64_t generation = store.generation();
+    {
+        std::jthread worker([&] {
+            const std::size_t half = listed.sources.size() / 2;
+            store.prepare({listed.sources.begin(), listed.sources.begin() + half},
+                          {listed.tags.begin(), listed.tags.begin() + half}, generation);
+            store.prepare({listed.sources.begin() + half, listed.sources.end()},
+                          {listed.tags.begin() + half, listed.tags.end()}, generation);
+        });
+        for (int i = 0; i < 20; ++i) {
+            const RowKeyStore::Lookup now = store.lookup(listed.list.rowTags());
+            EXPECT_EQ(now.missing.size(), now.reserved);
+        }
     }
-    EXPECT_EQ(store.size(), rows.size());
-    EXPECT_EQ(store.keysOf(list), keys) << "the rows are found by their tags";
+    const RowKeyStore::Lookup after = store.lookup(listed.list.rowTags());
+    EXPECT_TRUE(after.missing.empty()) << "the rows are found by their tags";
+    EXPECT_EQ(store.size(), listed.sources.size());
+    const std::vector<const RowKeys*> keys = store.keysOf(after.slotIds);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(keys[i]->searchName, computeRowKeys(listed.sources[i]).searchName) << i;
+    }
+}
+
+TEST(RowKeyStore, PreparationEndsWhenAskedToStopOrWhenItsCellsAreStale) {
+    struct Case {
+        const char* what;
+        bool stop;
+        bool forgetFirst;
+    };
+    const Case cases[] = {
+        {"asked to stop: nothing more is made", true, false},
+        {"a row forgotten since the cells were read: nothing is kept", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowKeyStore store;
+        Listed listed(store);
+        const std::uint64_t generation = store.generation();
+        if (c.forgetFirst) {
+            store.forget("id3");
+        }
+        std::stop_source stop;
+        if (c.stop) {
+            stop.request_stop();
+        }
+        store.prepare(listed.sources, listed.tags, generation, stop.get_token());
+        EXPECT_EQ(store.size(), 0U);
+        EXPECT_EQ(store.lookup(listed.list.rowTags()).missing.size(), listed.sources.size());
+    }
 }
 
 } // namespace

@@ -1,47 +1,30 @@
 #include "listui/store_page.h"
 #include "platform/platform.h"
-#include "support/http/endpoints.h"
-#include "tests/fakes/fake_window.h"
 
 #include <gtest/gtest.h>
 
 namespace pricewren {
 namespace {
 
-TEST(StorePageTest, OpensTheCurrentRowsPageThroughThePlatform) {
-    overrideEndpoint(Service::StoreWeb, Endpoint{"https", "store.example.test:8443"});
-    std::vector<std::string> opened;
-    platform::setOpenUrlHook([&](std::string_view url) {
-        opened.emplace_back(url);
-        return true;
-    });
-    fakes::FakeWindow window;
-    GameList& list = window.gameList();
-    const char* paths[] = {"/mass-effect/mass-effect-3/standard-edition", "/fifa/fifa-21/ultimate",
-                           "/bf/bf1/a_b~c%41!$&'()*+,;=:@"};
-    for (const char* path : paths) {
-        list.setCell(list.insertRow("Origin.OFR.50.1"), column::offerPath, path);
-    }
+TEST(StorePageTest, TheAddressJoinsHostAndPathAsTheyAre) {
     struct Case {
-        int current;
+        const char* path; // "": no current row
         const char* address;
     };
     const Case cases[] = {
-        {-1, "https://store.example.test:8443/usa/zh-tw/store"}, // no current row: front page
-        {0, "https://store.example.test:8443/usa/zh-tw/store/mass-effect/mass-effect-3/"
-            "standard-edition"},
-        {1, "https://store.example.test:8443/usa/zh-tw/store/fifa/fifa-21/ultimate"},
-        {2, "https://store.example.test:8443/usa/zh-tw/store/bf/bf1/a_b~c%41!$&'()*+,;=:@"},
+        {"", "https://store.example.test:8443/usa/zh-tw/store"}, // the front page
+        {"/mass-effect/mass-effect-3/standard-edition",
+         "https://store.example.test:8443/usa/zh-tw/store/mass-effect/mass-effect-3/"
+         "standard-edition"},
+        {"/fifa/fifa-21/ultimate",
+         "https://store.example.test:8443/usa/zh-tw/store/fifa/fifa-21/ultimate"},
+        {"/bf/bf1/a_b~c%41!$&'()*+,;=:@",
+         "https://store.example.test:8443/usa/zh-tw/store/bf/bf1/a_b~c%41!$&'()*+,;=:@"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.current);
-        opened.clear();
-        list.setCurrentRow(c.current);
-        openStorePage(window);
-        EXPECT_EQ(opened, std::vector<std::string>{c.address});
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(storePageAddress("store.example.test:8443", c.path), c.address);
     }
-    platform::setOpenUrlHook(nullptr);
-    resetEndpoints();
 }
 
 TEST(StorePageTest, OnlyWebAddressesReachTheBrowser) {

@@ -94,6 +94,13 @@ TEST_F(WiredWindowTest, EachItemActs) {
     EXPECT_EQ(messages, std::vector<std::string>{"请先更新/手动输入汇率! "});
 }
 
+TEST_F(WiredWindowTest, WithoutACurrentRowTheStorePageIsTheFrontPage) {
+    window->gameList().setCurrentRow(-1);
+    ASSERT_EQ(window->gameList().currentRow(), -1);
+    window->openStorePageAction()->trigger();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://store.example.test/usa/zh-tw/store"});
+}
+
 TEST_F(WiredWindowTest, ANewCurrentRowShowsItsDetails) {
     QTreeView* view = window->gameListView();
     view->selectionModel()->setCurrentIndex(window->gameListModel().index(0, 0),

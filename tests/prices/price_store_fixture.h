@@ -5,6 +5,7 @@
 // wiring, its results brought back through the test thread's event loop.
 
 #include "app/price_query_wiring.h"
+#include "app/list_wiring.h"
 #include "listui/selection_details.h"
 #include "platform/platform.h"
 #include "prices/price_run.h"
