@@ -1,5 +1,6 @@
 #include "app/update_check.h"
 
+#include "app/background_work.h"
 #include "platform/platform.h"
 #include "support/core/texts.h"
 #include "support/core/utf8.h"
@@ -9,19 +10,14 @@
 #include "support/http/http_request.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <atomic>
-#include <memory>
-#include <mutex>
+#include <optional>
+#include <stop_token>
 
 namespace pricewren {
 
 namespace {
-
-// How often the waiting GUI thread looks whether the worker is done.
-constexpr int pollMs = 20;
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
@@ -52,15 +48,9 @@ struct ReadBytes {
     bool cut = false;
 };
 
-// One read: the worker writes the result, the waiting side takes it if it is still waiting.
-struct PendingRead {
-    std::mutex mutex;
-    ReadBytes read;
-    std::atomic<bool> done{false};
-};
-
-ReadBytes fetchBytes(const std::string& url, int boundMs) {
+ReadBytes fetchBytes(const std::string& url, int boundMs, std::stop_token stop = {}) {
     HttpRequest request;
+    request.setStopToken(std::move(stop));
     request.setTimeouts(boundMs, boundMs, boundMs, boundMs);
     request.setTotalDeadline(boundMs);
     request.setBodyCut(announcementMaxBytes);
@@ -115,30 +105,24 @@ std::string readAnnouncement(std::chrono::milliseconds bound) {
         return textOf(fetchBytes(url, boundMs));
     }
 
-    // The worker may outlive the wait (a server that never answers): it owns its share of the
-    // result and touches nothing of the GUI's.
-    auto pending = std::make_shared<PendingRead>();
-    platform::startThread([pending, url, boundMs] {
-        ReadBytes read = fetchBytes(url, boundMs);
-        std::lock_guard lock(pending->mutex);
-        pending->read = std::move(read);
-        pending->done = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
+    // The read runs on work owned here; the window thread goes on processing events until
+    // its answer or the bound, whichever comes first. Leaving asks the read to stop (its
+    // request ends at once) and waits for it, so nothing outlives the call.
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (pending->done || clock.elapsed() >= boundMs) {
-            loop.quit();
-        }
-    });
-    poll.start(pollMs);
-    if (!pending->done) {
+    std::optional<ReadBytes> answer;
+    {
+        BackgroundWork read(&loop);
+        read.start([&read, &answer, &loop, url, boundMs](std::stop_token stop) {
+            ReadBytes bytes = fetchBytes(url, boundMs, stop);
+            read.post([&answer, &loop, bytes = std::move(bytes)]() mutable {
+                answer = std::move(bytes);
+                loop.quit();
+            });
+        });
+        QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    std::lock_guard lock(pending->mutex);
-    return pending->done ? textOf(pending->read) : std::string();
+    return answer ? textOf(*answer) : std::string();
 }
 
 void checkForUpdate(std::chrono::milliseconds bound) {
