@@ -87,8 +87,8 @@ bool BackgroundWork::stopAllAndWait(std::chrono::milliseconds bound) {
             work->requestStop();
         }
     }
-    // The bodies are waited for by their count, not joined: an owner may be joining its own
-    // meanwhile, and a body that ignores its stop must not hold the quit for good.
+    // The bodies are waited for by their count first: a body that ignores its stop must not
+    // hold the quit for good.
     const int self = inBody ? 1 : 0;
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (bodiesRunning.load() > self) {
@@ -96,6 +96,13 @@ bool BackgroundWork::stopAllAndWait(std::chrono::milliseconds bound) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // Every body has returned: their threads are joined at once (all but the caller's own).
+    std::lock_guard lock(allMutex);
+    for (BackgroundWork* work : allWork()) {
+        if (work->thread_.joinable() && work->thread_.get_id() != std::this_thread::get_id()) {
+            work->thread_.join();
+        }
     }
     return true;
 }

@@ -50,8 +50,9 @@ public:
     static int runningCount();
 
     // Quitting: asks the body of every BackgroundWork there is to stop, then waits until each
-    // has returned (a body that calls this is not waited for), at most `bound`. True when none
-    // is left running. The objects stay as they are; their owners still join them as they go.
+    // has returned (a body that calls this is not waited for), at most `bound`, and joins their
+    // threads. True when none is left running. Quitting happens on the owners' thread: no
+    // owner starts or joins its work meanwhile.
     static bool stopAllAndWait(std::chrono::milliseconds bound);
 
 private:
