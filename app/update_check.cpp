@@ -94,35 +94,73 @@ std::string announcementMessage(std::string_view version, std::string_view text)
     return concatTexts({"当前版本: ", version, "\r\n\r\n", shownAnnouncement(text)});
 }
 
-std::string readAnnouncement(std::chrono::milliseconds bound) {
+namespace {
+
+std::optional<std::string> announcementUrl() {
     const Endpoint maker = endpoint(Service::Maker);
     if (maker.empty()) {
+        return std::nullopt;
+    }
+    return concatTexts({"https://", maker.host, announcementPath});
+}
+
+int boundMsOf(std::chrono::milliseconds bound) {
+    return static_cast<int>(std::max<long long>(1, bound.count()));
+}
+
+} // namespace
+
+AnnouncementRead::AnnouncementRead(QObject* receiver) : work_(receiver) {}
+
+AnnouncementRead::~AnnouncementRead() = default;
+
+bool AnnouncementRead::start(std::function<void(std::string text)> done,
+                             std::chrono::milliseconds bound) {
+    const std::optional<std::string> url = announcementUrl();
+    if (!url) {
+        done({});
+        return true;
+    }
+    const int boundMs = boundMsOf(bound);
+    // The bound holds for the read as a whole: the request ends then, or at once on a stop.
+    return work_.start([this, url = *url, boundMs, done = std::move(done)](std::stop_token stop) {
+        const ReadBytes read = fetchBytes(url, boundMs, stop);
+        if (stop.stop_requested()) {
+            return;
+        }
+        work_.post([done, text = textOf(read)] { done(text); });
+    });
+}
+
+std::string readAnnouncement(std::chrono::milliseconds bound) {
+    const std::optional<std::string> url = announcementUrl();
+    if (!url) {
         return {};
     }
-    const std::string url = concatTexts({"https://", maker.host, announcementPath});
-    const int boundMs = static_cast<int>(std::max<long long>(1, bound.count()));
+    const int boundMs = boundMsOf(bound);
     if (!platform::isGuiThread() || QCoreApplication::instance() == nullptr) {
-        return textOf(fetchBytes(url, boundMs));
+        return textOf(fetchBytes(*url, boundMs));
     }
 
-    // The read runs on work owned here; the window thread goes on processing events until
-    // its answer or the bound, whichever comes first. Leaving asks the read to stop (its
-    // request ends at once) and waits for it, so nothing outlives the call.
+    // The start-up waits for the answer before it goes on, and the window thread goes on
+    // processing events meanwhile, until the answer or the bound, whichever comes first.
+    // Leaving stops the read (its request ends at once) and joins it: nothing outlives the call.
     QEventLoop loop;
-    std::optional<ReadBytes> answer;
+    std::optional<std::string> answer;
     {
-        BackgroundWork read(&loop);
-        read.start([&read, &answer, &loop, url, boundMs](std::stop_token stop) {
-            ReadBytes bytes = fetchBytes(url, boundMs, stop);
-            read.post([&answer, &loop, bytes = std::move(bytes)]() mutable {
-                answer = std::move(bytes);
+        AnnouncementRead read(&loop);
+        read.start(
+            [&answer, &loop](std::string text) {
+                answer = std::move(text);
                 loop.quit();
-            });
-        });
+            },
+            bound);
         QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (!answer) {
+            loop.exec();
+        }
     }
-    return answer ? textOf(*answer) : std::string();
+    return answer.value_or(std::string());
 }
 
 void checkForUpdate(std::chrono::milliseconds bound) {
