@@ -1,7 +1,7 @@
 #include "app/csv_export_wiring.h"
 
-#include "app/feature_wiring.h"
 #include "app/background_work.h"
+#include "app/feature_wiring.h"
 #include "platform/platform.h"
 #include "prices/csv_export.h"
 #include "prices/price_query.h"

@@ -41,15 +41,14 @@ public:
         }
         // Each settled copy of the price table (a region's answers applied, a run's end) is
         // drawn if the chart is open.
+        // The listener is called on the price run's thread and never after it is removed (the
+        // destructor below), so this wiring is there while it posts.
         tableListener_ = addPriceTableListener([this] {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (chart_ != nullptr && chart_->isVisible()) {
-                        chart_->refreshPrices();
-                    }
-                },
-                Qt::QueuedConnection);
+            postTo(this, [this] {
+                if (chart_ != nullptr && chart_->isVisible()) {
+                    chart_->refreshPrices();
+                }
+            });
         });
         if (PriceHistoryWiring* history = priceHistoryWiringOf(window_)) {
             history_ = history->history();

@@ -1,7 +1,7 @@
 #include "app/price_history_wiring.h"
 
-#include "app/feature_wiring.h"
 #include "app/background_work.h"
+#include "app/feature_wiring.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
 #include "prices/price_run_report.h"

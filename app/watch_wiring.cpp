@@ -1,7 +1,7 @@
 #include "app/watch_wiring.h"
 
-#include "app/feature_wiring.h"
 #include "app/background_work.h"
+#include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
@@ -197,23 +197,23 @@ void WatchWiring::startReading() {
     std::vector<WatchItem> items = store_->items();
     const std::shared_ptr<PriceHistory> history = history_;
     const std::uint64_t generation = refreshGeneration_;
-    startNext(*reader_, [items = std::move(items), history, rules, generation,
-                         this](std::stop_token stop) {
-        std::vector<CheckedGame> games;
-        bool read = false;
-        try {
-            games = watchListState(items, history.get(), rules);
-            read = true;
-        } catch (...) {
-            // The rows shown stay as they are.
-        }
-        if (stop.stop_requested()) {
-            return; // the wiring is going
-        }
-        reader_->post([this, generation, games = std::move(games), read]() mutable {
-            finishReading(generation, std::move(games), read);
-        });
-    });
+    startNext(*reader_,
+              [items = std::move(items), history, rules, generation, this](std::stop_token stop) {
+                  std::vector<CheckedGame> games;
+                  bool read = false;
+                  try {
+                      games = watchListState(items, history.get(), rules);
+                      read = true;
+                  } catch (...) {
+                      // The rows shown stay as they are.
+                  }
+                  if (stop.stop_requested()) {
+                      return; // the wiring is going
+                  }
+                  reader_->post([this, generation, games = std::move(games), read]() mutable {
+                      finishReading(generation, std::move(games), read);
+                  });
+              });
 }
 
 void WatchWiring::finishReading(std::uint64_t generation, std::vector<CheckedGame> games,
@@ -307,8 +307,7 @@ bool WatchWiring::startCheck() {
     const std::shared_ptr<WatchStore> store = store_;
     const std::shared_ptr<PriceHistory> history = history_;
     const std::shared_ptr<DesktopNotifier> notifier = notifier_;
-    startNext(*checker_, [store, history, notifier, rates, options,
-                          this](std::stop_token stop) {
+    startNext(*checker_, [store, history, notifier, rates, options, this](std::stop_token stop) {
         WatchCheckOptions run = options;
         run.batch.stop = stop; // quitting ends the check's requests at once
         WatchCheckResult result;

@@ -73,8 +73,8 @@ protected:
         ASSERT_TRUE(store != nullptr);
         RateSiteSwitch held;
         held.delayMs = 30000;
-        for (RateSite site : {RateSite::Cha123, RateSite::Ip138, RateSite::Guzhi91,
-                              RateSite::Cha55}) {
+        for (RateSite site :
+             {RateSite::Cha123, RateSite::Ip138, RateSite::Guzhi91, RateSite::Cha55}) {
             store->setRateSiteSwitch(site, held);
         }
     }
