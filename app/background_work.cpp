@@ -3,12 +3,23 @@
 #include <QMetaObject>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <unordered_set>
 
 namespace pricewren {
 
 namespace {
 std::atomic<int> bodiesRunning{0};
+// Whether this thread runs a body (quitting from a body does not wait for itself).
+thread_local bool inBody = false;
+
+// Every BackgroundWork there is, for quitting.
+std::mutex allMutex;
+std::unordered_set<BackgroundWork*>& allWork() {
+    static std::unordered_set<BackgroundWork*> all;
+    return all;
 }
+} // namespace
 
 void postTo(QObject* receiver, std::function<void()> fn) {
     if (receiver != nullptr) {
@@ -16,9 +27,16 @@ void postTo(QObject* receiver, std::function<void()> fn) {
     }
 }
 
-BackgroundWork::BackgroundWork(QObject* receiver) : receiver_(receiver) {}
+BackgroundWork::BackgroundWork(QObject* receiver) : receiver_(receiver) {
+    std::lock_guard lock(allMutex);
+    allWork().insert(this);
+}
 
 BackgroundWork::~BackgroundWork() {
+    {
+        std::lock_guard lock(allMutex);
+        allWork().erase(this);
+    }
     stopAndWait();
 }
 
@@ -32,6 +50,7 @@ bool BackgroundWork::start(Body body) {
     running_.store(true);
     bodiesRunning.fetch_add(1);
     thread_ = std::jthread([this, body = std::move(body)](std::stop_token stop) {
+        inBody = true;
         try {
             body(stop);
         } catch (const std::exception& e) {
@@ -59,6 +78,33 @@ void BackgroundWork::stopAndWait() {
 
 int BackgroundWork::runningCount() {
     return bodiesRunning.load();
+}
+
+bool BackgroundWork::stopAllAndWait(std::chrono::milliseconds bound) {
+    {
+        std::lock_guard lock(allMutex);
+        for (BackgroundWork* work : allWork()) {
+            work->requestStop();
+        }
+    }
+    // The bodies are waited for by their count first: a body that ignores its stop must not
+    // hold the quit for good.
+    const int self = inBody ? 1 : 0;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (bodiesRunning.load() > self) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // Every body has returned: their threads are joined at once (all but the caller's own).
+    std::lock_guard lock(allMutex);
+    for (BackgroundWork* work : allWork()) {
+        if (work->thread_.joinable() && work->thread_.get_id() != std::this_thread::get_id()) {
+            work->thread_.join();
+        }
+    }
+    return true;
 }
 
 } // namespace pricewren

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stop_token>
 #include <thread>
@@ -47,6 +48,12 @@ public:
 
     // How many bodies of every BackgroundWork are running now, program-wide (tests, quitting).
     static int runningCount();
+
+    // Quitting: asks the body of every BackgroundWork there is to stop, then waits until each
+    // has returned (a body that calls this is not waited for), at most `bound`, and joins their
+    // threads. True when none is left running. Quitting happens on the owners' thread: no
+    // owner starts or joins its work meanwhile.
+    static bool stopAllAndWait(std::chrono::milliseconds bound);
 
 private:
     QObject* receiver_;

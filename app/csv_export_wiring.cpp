@@ -1,7 +1,7 @@
 #include "app/csv_export_wiring.h"
 
+#include "app/background_work.h"
 #include "app/feature_wiring.h"
-#include "app/gui_link.h"
 #include "app/price_query_wiring.h"
 #include "app/rate_wiring.h"
 #include "platform/platform.h"
@@ -74,14 +74,12 @@ std::string progressText(long long percent) {
 // bulk read, and a worker writes the file while the status bar shows how far it is.
 class CsvExportWiring : public QObject {
 public:
-    explicit CsvExportWiring(MainWindow& window) : QObject(&window), window_(window) {
+    explicit CsvExportWiring(MainWindow& window)
+        : QObject(&window), window_(window), writer_(this) {
         setObjectName(QStringLiteral("csvExport"));
-        link_ = std::make_shared<GuiLink>();
-        link_->target = this;
         item_ = window_.queryMenu()->addAction(q(exportItemText));
         connect(item_, &QAction::triggered, this, [this] { exportPrices(); });
     }
-    ~CsvExportWiring() override { link_->cut(); }
 
 private:
     void exportPrices() {
@@ -112,26 +110,30 @@ private:
         item_->setEnabled(false); // one export at a time
         window_.setControlText("status", progressText(0));
 
-        const std::shared_ptr<GuiLink> link = link_;
-        platform::startThread(
-            [this, link, rows, table = std::move(table), rates, path] {
+        // The file is written to its end even when the window goes meanwhile (a written file
+        // replaces the old one only once whole); only its reports are dropped then.
+        writer_.start([this, rows, table = std::move(table), rates, path](std::stop_token) {
+            bool written = false;
+            std::size_t count = 0;
+            try {
                 const std::vector<CsvGame> games = gamesToExport(*rows, *table);
+                count = games.size();
                 long long shownPercent = 0;
-                const bool written = writePriceCsvFile(path, games, rates, [&](std::size_t done) {
+                written = writePriceCsvFile(path, games, rates, [&](std::size_t done) {
                     // The status bar changes with each whole percent, not with each row.
                     const auto percent = static_cast<long long>(done * 100 / games.size());
                     if (percent != shownPercent) {
                         shownPercent = percent;
                         const std::string text = progressText(percent);
-                        link->post([this, text] { window_.setControlText("status", text); });
+                        writer_.post([this, text] { window_.setControlText("status", text); });
                     }
                 });
-                const std::size_t count = games.size();
-                link->post([this, written, count, path] { finish(written, count, path); });
-            },
-            [this, link, path](const std::string&) {
-                link->post([this, path] { finish(false, 0, path); });
-            });
+            } catch (...) {
+                written = false; // a write that failed on its way is a file not written
+                count = 0;
+            }
+            writer_.post([this, written, count, path] { finish(written, count, path); });
+        });
     }
 
     void finish(bool written, std::size_t games, const std::string& path) {
@@ -147,7 +149,9 @@ private:
 
     MainWindow& window_;
     QAction* item_ = nullptr;
-    std::shared_ptr<GuiLink> link_;
+    // Declared last: it goes first, and waits for the write, while everything it reports to
+    // is still there.
+    BackgroundWork writer_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/price_chart_wiring.h"
 
+#include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
 #include "app/rate_wiring.h"
@@ -40,15 +41,14 @@ public:
         }
         // Each settled copy of the price table (a region's answers applied, a run's end) is
         // drawn if the chart is open.
+        // The listener is called on the price run's thread and never after it is removed (the
+        // destructor below), so this wiring is there while it posts.
         tableListener_ = addPriceTableListener([this] {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (chart_ != nullptr && chart_->isVisible()) {
-                        chart_->refreshPrices();
-                    }
-                },
-                Qt::QueuedConnection);
+            postTo(this, [this] {
+                if (chart_ != nullptr && chart_->isVisible()) {
+                    chart_->refreshPrices();
+                }
+            });
         });
         if (PriceHistoryWiring* history = priceHistoryWiringOf(window_)) {
             history_ = history->history();
@@ -79,13 +79,24 @@ private:
             };
             sources.rateTexts = [this] { return rateFieldTexts(window_); };
             const std::shared_ptr<PriceHistory> history = history_;
-            sources.history = [history](const std::string& offerId,
-                                        std::function<void(std::vector<HistoryEntry>)> done) {
-                if (history) {
-                    history->queryEntries(offerId, std::move(done));
-                } else {
-                    done({});
+            MainWindow* const home = &window_;
+            sources.history = [history, home](const std::string& offerId,
+                                              PriceChartSources::HistoryShape shape,
+                                              PriceChartSources::HistoryDone done) {
+                if (!history) {
+                    done(shape({}));
+                    return;
                 }
+                // Read and shaped on the history's thread; the answer goes to the window, and
+                // with it when the window goes first. The window outlives the history (its
+                // holders are the window's children), so the history's thread is gone by then.
+                history->queryEntries(
+                    offerId, [home, shape = std::move(shape),
+                              done = std::move(done)](std::vector<HistoryEntry> entries) {
+                        postTo(home, [done, answer = shape(std::move(entries))]() mutable {
+                            done(std::move(answer));
+                        });
+                    });
             };
             sources.dataRegion = [] { return regionIndexOfCode(globals().dataRegionCode); };
             chart_ = new PriceChartWindow(std::move(sources), &window_);

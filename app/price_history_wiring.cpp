@@ -1,7 +1,7 @@
 #include "app/price_history_wiring.h"
 
+#include "app/background_work.h"
 #include "app/feature_wiring.h"
-#include "app/gui_link.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
 #include "prices/price_run_report.h"
@@ -11,7 +11,6 @@
 #include <QTreeView>
 #include <atomic>
 #include <functional>
-#include <mutex>
 
 namespace pricewren {
 
@@ -27,28 +26,48 @@ std::atomic<int> nextOwner{0};
 PriceHistoryWiring::PriceHistoryWiring(MainWindow& window)
     : QObject(&window), window_(window), list_(window.gameListView()) {
     setObjectName(QStringLiteral("priceHistory"));
-    link_ = std::make_shared<GuiLink>();
-    link_->target = this;
-    const std::shared_ptr<GuiLink> link = link_;
+    // The writer's reports go to the window and find this wiring there when they arrive. The
+    // window outlives the history: whoever holds the history (this wiring, the chart's, the
+    // watch list's and the work they own) is a child of the window, so the writer has ended
+    // before the window goes, and a report still queued then goes with the window.
+    MainWindow* const home = &window_;
     PriceHistory::Options options;
-    options.onWritten = [link, this] { link->post([this] { emit historyWritten(); }); };
-    options.onProgress = [link, this](std::int64_t done, std::int64_t total) {
-        link->post([this, done, total] { showRewriteProgress(done, total); });
+    options.onWritten = [home] {
+        postTo(home, [home] {
+            if (PriceHistoryWiring* wiring = priceHistoryWiringOf(*home)) {
+                emit wiring->historyWritten();
+            }
+        });
+    };
+    options.onProgress = [home](std::int64_t done, std::int64_t total) {
+        postTo(home, [home, done, total] {
+            if (PriceHistoryWiring* wiring = priceHistoryWiringOf(*home)) {
+                wiring->showRewriteProgress(done, total);
+            }
+        });
     };
     history_ = std::make_shared<PriceHistory>(
         platform::dataFolder(),
-        [link, this](const std::string& note) {
-            link->post([this, note] { noteHistoryProblem(note); });
+        [home](const std::string& note) {
+            postTo(home, [home, note] {
+                if (PriceHistoryWiring* wiring = priceHistoryWiringOf(*home)) {
+                    wiring->noteHistoryProblem(note);
+                }
+            });
         },
         std::move(options));
 
     owner_ = ++nextOwner;
     observerOwner = owner_;
     const std::shared_ptr<PriceHistory> history = history_;
-    setPriceRunObserver([history, link, this](const PriceRunReport& report) {
+    setPriceRunObserver([history, home](const PriceRunReport& report) {
         history->record(report);
         // The price table is complete now; the chart waits for the run's end itself.
-        link->post([this] { emit pricesRecorded(); });
+        postTo(home, [home] {
+            if (PriceHistoryWiring* wiring = priceHistoryWiringOf(*home)) {
+                emit wiring->pricesRecorded();
+            }
+        });
     });
 
     list_->installEventFilter(this);
@@ -58,9 +77,8 @@ PriceHistoryWiring::~PriceHistoryWiring() {
     if (observerOwner == owner_) {
         setPriceRunObserver({});
     }
-    link_->cut();
-    // The writer finishes what is queued before the history goes (unless a run still holds
-    // the observer for a moment; then the last reference ends it).
+    // The writer finishes what is queued and ends here, unless the chart's or the watch list's
+    // wiring still holds the history; the last of them ends it, before the window goes.
     history_.reset();
 }
 

@@ -13,7 +13,6 @@ namespace pricewren {
 
 class MainWindow;
 class PriceHistory;
-struct GuiLink;
 
 class PriceHistoryWiring : public QObject {
     Q_OBJECT
@@ -39,7 +38,6 @@ private:
 
     MainWindow& window_;
     QTreeView* list_;
-    std::shared_ptr<GuiLink> link_;
     std::shared_ptr<PriceHistory> history_;
     int owner_ = 0;
     std::string pendingNote_;

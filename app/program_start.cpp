@@ -24,6 +24,11 @@
 
 namespace pricewren {
 
+namespace {
+// The most quitting waits for work that was asked to stop; it ends well within this.
+constexpr std::chrono::milliseconds quitWaitBound{1500};
+} // namespace
+
 void setUpApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
@@ -34,6 +39,9 @@ void setUpApplication() {
 
 void installExitRoutine(std::function<void(int workers)> observer) {
     platform::setExitRoutine([observer = std::move(observer)] {
+        // Work still running is asked to stop: its requests end at once and it returns within
+        // a moment, before the process ends.
+        BackgroundWork::stopAllAndWait(quitWaitBound);
         // Workers end with the process and may still be reading the program-wide objects
         // (the exit button during the catalog download or the on-sale paging): free them only
         // when none is left. The system takes the memory back either way.

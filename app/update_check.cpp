@@ -1,5 +1,6 @@
 #include "app/update_check.h"
 
+#include "app/background_work.h"
 #include "platform/platform.h"
 #include "support/core/texts.h"
 #include "support/core/utf8.h"
@@ -9,19 +10,14 @@
 #include "support/http/http_request.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <atomic>
-#include <memory>
-#include <mutex>
+#include <optional>
+#include <stop_token>
 
 namespace pricewren {
 
 namespace {
-
-// How often the waiting GUI thread looks whether the worker is done.
-constexpr int pollMs = 20;
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
@@ -52,15 +48,9 @@ struct ReadBytes {
     bool cut = false;
 };
 
-// One read: the worker writes the result, the waiting side takes it if it is still waiting.
-struct PendingRead {
-    std::mutex mutex;
-    ReadBytes read;
-    std::atomic<bool> done{false};
-};
-
-ReadBytes fetchBytes(const std::string& url, int boundMs) {
+ReadBytes fetchBytes(const std::string& url, int boundMs, std::stop_token stop = {}) {
     HttpRequest request;
+    request.setStopToken(std::move(stop));
     request.setTimeouts(boundMs, boundMs, boundMs, boundMs);
     request.setTotalDeadline(boundMs);
     request.setBodyCut(announcementMaxBytes);
@@ -104,41 +94,73 @@ std::string announcementMessage(std::string_view version, std::string_view text)
     return concatTexts({"当前版本: ", version, "\r\n\r\n", shownAnnouncement(text)});
 }
 
-std::string readAnnouncement(std::chrono::milliseconds bound) {
+namespace {
+
+std::optional<std::string> announcementUrl() {
     const Endpoint maker = endpoint(Service::Maker);
     if (maker.empty()) {
+        return std::nullopt;
+    }
+    return concatTexts({"https://", maker.host, announcementPath});
+}
+
+int boundMsOf(std::chrono::milliseconds bound) {
+    return static_cast<int>(std::max<long long>(1, bound.count()));
+}
+
+} // namespace
+
+AnnouncementRead::AnnouncementRead(QObject* receiver) : work_(receiver) {}
+
+AnnouncementRead::~AnnouncementRead() = default;
+
+bool AnnouncementRead::start(std::function<void(std::string text)> done,
+                             std::chrono::milliseconds bound) {
+    const std::optional<std::string> url = announcementUrl();
+    if (!url) {
+        done({});
+        return true;
+    }
+    const int boundMs = boundMsOf(bound);
+    // The bound holds for the read as a whole: the request ends then, or at once on a stop.
+    return work_.start([this, url = *url, boundMs, done = std::move(done)](std::stop_token stop) {
+        const ReadBytes read = fetchBytes(url, boundMs, stop);
+        if (stop.stop_requested()) {
+            return;
+        }
+        work_.post([done, text = textOf(read)] { done(text); });
+    });
+}
+
+std::string readAnnouncement(std::chrono::milliseconds bound) {
+    const std::optional<std::string> url = announcementUrl();
+    if (!url) {
         return {};
     }
-    const std::string url = concatTexts({"https://", maker.host, announcementPath});
-    const int boundMs = static_cast<int>(std::max<long long>(1, bound.count()));
+    const int boundMs = boundMsOf(bound);
     if (!platform::isGuiThread() || QCoreApplication::instance() == nullptr) {
-        return textOf(fetchBytes(url, boundMs));
+        return textOf(fetchBytes(*url, boundMs));
     }
 
-    // The worker may outlive the wait (a server that never answers): it owns its share of the
-    // result and touches nothing of the GUI's.
-    auto pending = std::make_shared<PendingRead>();
-    platform::startThread([pending, url, boundMs] {
-        ReadBytes read = fetchBytes(url, boundMs);
-        std::lock_guard lock(pending->mutex);
-        pending->read = std::move(read);
-        pending->done = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
+    // The start-up waits for the answer before it goes on, and the window thread goes on
+    // processing events meanwhile, until the answer or the bound, whichever comes first.
+    // Leaving stops the read (its request ends at once) and joins it: nothing outlives the call.
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (pending->done || clock.elapsed() >= boundMs) {
-            loop.quit();
+    std::optional<std::string> answer;
+    {
+        AnnouncementRead read(&loop);
+        read.start(
+            [&answer, &loop](std::string text) {
+                answer = std::move(text);
+                loop.quit();
+            },
+            bound);
+        QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+        if (!answer) {
+            loop.exec();
         }
-    });
-    poll.start(pollMs);
-    if (!pending->done) {
-        loop.exec();
     }
-    std::lock_guard lock(pending->mutex);
-    return pending->done ? textOf(pending->read) : std::string();
+    return answer.value_or(std::string());
 }
 
 void checkForUpdate(std::chrono::milliseconds bound) {

@@ -2,8 +2,11 @@
 // The maker's announcement: read at start-up, before the main window shows, from the maker's
 // server when the endpoints name one, and shown when it speaks of versions.
 
+#include "app/background_work.h"
+
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,25 @@ inline constexpr std::size_t announcementMaxBytes = 64 * 1024;
 // Laying out a box grows with its text, and the box holds the start-up until it is closed.
 inline constexpr std::size_t announcementMaxChars = 4000;
 
+// Reads the announcement (as readAnnouncement does) on work of its own, off the window thread.
+// `done` gets the text on the receiver's thread, never after the receiver or this object has
+// gone; destroying this object stops the read (its request ends at once) and waits for it.
+class AnnouncementRead {
+public:
+    explicit AnnouncementRead(QObject* receiver);
+    ~AnnouncementRead();
+    AnnouncementRead(const AnnouncementRead&) = delete;
+    AnnouncementRead& operator=(const AnnouncementRead&) = delete;
+
+    // False, and nothing started, while an earlier read runs. Without a maker host, `done`
+    // gets an empty text at once, during the call.
+    bool start(std::function<void(std::string text)> done,
+               std::chrono::milliseconds bound = announcementBound);
+
+private:
+    BackgroundWork work_;
+};
+
 // The file's bytes as text: taken as UTF-8 when they are valid UTF-8, otherwise as GB18030.
 // `cut` says the bytes are the start of a longer file: a character cut short at their end then
 // does not count against UTF-8, and is dropped.
@@ -37,8 +59,9 @@ std::string announcementMessage(std::string_view version, std::string_view text)
 
 // The announcement file's text, of its first announcementMaxBytes bytes at most; empty when no
 // maker host is set (no request is made then), on any failure, or when the answer has not come
-// within `bound`. On the GUI thread the request runs on a worker while window events go on being
-// processed.
+// within `bound`. On the GUI thread the request runs on an AnnouncementRead while the caller
+// waits in a local event loop, window events going on being processed: the start-up sequence
+// goes on only after the announcement.
 std::string readAnnouncement(std::chrono::milliseconds bound = announcementBound);
 
 // Reads the announcement and, when it holds "版本", shows it in a plain-text box titled

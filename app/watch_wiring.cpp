@@ -1,7 +1,7 @@
 #include "app/watch_wiring.h"
 
+#include "app/background_work.h"
 #include "app/feature_wiring.h"
-#include "app/gui_link.h"
 #include "app/price_history_wiring.h"
 #include "app/settings_wiring.h"
 #include "platform/platform.h"
@@ -33,6 +33,16 @@ QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A body's last act is to post its answer, and that answer may start the next body at once:
+// the thread can still be returning then, for a moment, and is waited for rather than the
+// start lost. Only for a work whose last body has posted its answer.
+void startNext(BackgroundWork& work, BackgroundWork::Body body) {
+    if (!work.start(body)) {
+        work.stopAndWait();
+        work.start(std::move(body));
+    }
+}
+
 std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -41,10 +51,10 @@ std::int64_t nowMs() {
 
 } // namespace
 
-WatchWiring::WatchWiring(MainWindow& window) : QObject(&window), window_(window) {
+WatchWiring::WatchWiring(MainWindow& window)
+    : QObject(&window), window_(window), reader_(std::make_unique<BackgroundWork>(this)),
+      checker_(std::make_unique<BackgroundWork>(this)) {
     setObjectName(QStringLiteral("watchList"));
-    link_ = std::make_shared<GuiLink>();
-    link_->target = this;
     // The file is made only when the first game is added: a program that never watches
     // anything leaves the data folder as it was.
     store_ = std::make_shared<WatchStore>(platform::dataFolder(), false);
@@ -84,7 +94,11 @@ WatchWiring::WatchWiring(MainWindow& window) : QObject(&window), window_(window)
 }
 
 WatchWiring::~WatchWiring() {
-    link_->cut();
+    // A check ends at once (its requests are stopped); the reads end after the game at hand.
+    checker_->requestStop();
+    reader_->requestStop();
+    checker_.reset();
+    reader_.reset();
 }
 
 bool WatchWiring::eventFilter(QObject* watched, QEvent* event) {
@@ -182,18 +196,24 @@ void WatchWiring::startReading() {
     // The items go to the worker as values: the store's connection stays on this thread.
     std::vector<WatchItem> items = store_->items();
     const std::shared_ptr<PriceHistory> history = history_;
-    const std::shared_ptr<GuiLink> link = link_;
     const std::uint64_t generation = refreshGeneration_;
-    platform::startThread(
-        [items = std::move(items), history, link, rules, generation, this] {
-            std::vector<CheckedGame> games = watchListState(items, history.get(), rules);
-            link->post([this, generation, games = std::move(games)]() mutable {
-                finishReading(generation, std::move(games), true);
-            });
-        },
-        [link, generation, this](const std::string&) {
-            link->post([this, generation] { finishReading(generation, {}, false); });
-        });
+    startNext(*reader_,
+              [items = std::move(items), history, rules, generation, this](std::stop_token stop) {
+                  std::vector<CheckedGame> games;
+                  bool read = false;
+                  try {
+                      games = watchListState(items, history.get(), rules);
+                      read = true;
+                  } catch (...) {
+                      // The rows shown stay as they are.
+                  }
+                  if (stop.stop_requested()) {
+                      return; // the wiring is going
+                  }
+                  reader_->post([this, generation, games = std::move(games), read]() mutable {
+                      finishReading(generation, std::move(games), read);
+                  });
+              });
 }
 
 void WatchWiring::finishReading(std::uint64_t generation, std::vector<CheckedGame> games,
@@ -287,22 +307,27 @@ bool WatchWiring::startCheck() {
     const std::shared_ptr<WatchStore> store = store_;
     const std::shared_ptr<PriceHistory> history = history_;
     const std::shared_ptr<DesktopNotifier> notifier = notifier_;
-    const std::shared_ptr<GuiLink> link = link_;
-    platform::startThread(
-        [store, history, notifier, link, rates, options, this] {
-            const WatchCheckResult result = checkWatchList(*store, history.get(), rates, options);
-            int notified = 0;
-            for (const CheckedGame& game : result.games) {
-                if (game.verdict.alert != AlertReason::None &&
-                    notifier->notify(QString::fromUtf8(alertTitle), q(alertText(game)), true)) {
-                    ++notified;
-                }
+    startNext(*checker_, [store, history, notifier, rates, options, this](std::stop_token stop) {
+        WatchCheckOptions run = options;
+        run.batch.stop = stop; // quitting ends the check's requests at once
+        WatchCheckResult result;
+        try {
+            result = checkWatchList(*store, history.get(), rates, run);
+        } catch (...) {
+            result = WatchCheckResult{}; // reported as a store that could not be reached
+        }
+        if (stop.stop_requested()) {
+            return; // the wiring is going: nothing to report, nobody to alert
+        }
+        int notified = 0;
+        for (const CheckedGame& game : result.games) {
+            if (game.verdict.alert != AlertReason::None &&
+                notifier->notify(QString::fromUtf8(alertTitle), q(alertText(game)), true)) {
+                ++notified;
             }
-            link->post([this, result, notified] { finishCheck(result, notified); });
-        },
-        [link, this](const std::string&) {
-            link->post([this] { finishCheck(WatchCheckResult{}, 0); });
-        });
+        }
+        checker_->post([this, result, notified] { finishCheck(result, notified); });
+    });
     return true;
 }
 

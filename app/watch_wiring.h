@@ -22,7 +22,7 @@ class WatchStore;
 class WatchWindow;
 struct CheckedGame;
 struct WatchCheckResult;
-struct GuiLink;
+class BackgroundWork;
 
 class WatchWiring : public QObject {
     Q_OBJECT
@@ -69,7 +69,9 @@ private:
     std::shared_ptr<WatchStore> storeForWriting();
 
     MainWindow& window_;
-    std::shared_ptr<GuiLink> link_;
+    // The watch window's reads of the history and the checks; each joined when the wiring goes.
+    std::unique_ptr<BackgroundWork> reader_;
+    std::unique_ptr<BackgroundWork> checker_;
     std::shared_ptr<WatchStore> store_;
     std::shared_ptr<PriceHistory> history_;
     std::shared_ptr<DesktopNotifier> notifier_;

@@ -18,12 +18,10 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
-#include <mutex>
 
 namespace pricewren {
 
@@ -96,27 +94,14 @@ QRect windowPlaceBeside(const QRect& anchor, QSize size, const QRect& area) {
     return {QPoint(x, y), size};
 }
 
-// The way back to the window for answers made on other threads: posting happens under the lock,
-// and the window cuts the link under it as it goes, so no answer reaches a window that is gone.
-struct PriceChartWindow::ReplyLink {
-    std::mutex mutex;
-    PriceChartWindow* window = nullptr;
-
-    void post(std::function<void()> fn) {
-        std::lock_guard lock(mutex);
-        if (window != nullptr) {
-            QMetaObject::invokeMethod(window, std::move(fn), Qt::QueuedConnection);
-        }
-    }
-    bool alive() {
-        std::lock_guard lock(mutex);
-        return window != nullptr;
-    }
-    void cut() {
-        std::lock_guard lock(mutex);
-        window = nullptr;
-    }
-};
+HistoryAnswer historyAnswer(std::vector<HistoryEntry> entries, int buckets) {
+    HistoryAnswer answer;
+    answer.anyEntry = !entries.empty();
+    answer.lines = historyLines(entries);
+    entries = {};
+    thinLines(answer.lines, buckets);
+    return answer;
+}
 
 PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
     : QWidget(parent, Qt::Window), sources_(std::move(sources)) {
@@ -139,8 +124,6 @@ PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
     historyStack_->addWidget(historyView_);
     historyStack_->addWidget(historyLabel_);
     historyStack_->addWidget(historyWaiting_);
-    replies_ = std::make_shared<ReplyLink>();
-    replies_->window = this;
 
     tabs_ = new QTabWidget;
     tabs_->addTab(pricesStack_, q(pricesTabTitle));
@@ -157,9 +140,7 @@ PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
     showGame({}, {});
 }
 
-PriceChartWindow::~PriceChartWindow() {
-    replies_->cut();
-}
+PriceChartWindow::~PriceChartWindow() = default;
 
 void PriceChartWindow::placeBeside(const QWidget& anchor) {
     QScreen* screen = anchor.screen();
@@ -271,24 +252,15 @@ void PriceChartWindow::askHistory() {
     historyInFlight_ = true;
     const std::string asked = offerId_;
     const int buckets = std::max(historyView_->width(), fewestBuckets);
-    const std::shared_ptr<ReplyLink> link = replies_;
-    QThread* home = thread();
     // The lines are made and thinned where the answer is read, off the window's thread.
-    sources_.history(asked, [this, link, asked, buckets, home](std::vector<HistoryEntry> entries) {
-        const bool anyEntry = !entries.empty();
-        std::vector<HistoryLine> lines = historyLines(entries);
-        entries = {};
-        thinLines(lines, buckets);
-        if (QThread::currentThread() == home) {
-            if (link->alive()) {
-                takeHistoryAnswer(asked, std::move(lines), anyEntry);
-            }
-            return;
-        }
-        link->post([this, asked, lines = std::move(lines), anyEntry]() mutable {
-            takeHistoryAnswer(asked, std::move(lines), anyEntry);
+    sources_.history(
+        asked,
+        [buckets](std::vector<HistoryEntry> entries) {
+            return historyAnswer(std::move(entries), buckets);
+        },
+        [this, asked](HistoryAnswer answer) {
+            takeHistoryAnswer(asked, std::move(answer.lines), answer.anyEntry);
         });
-    });
 }
 
 void PriceChartWindow::takeHistoryAnswer(const std::string& offerId, std::vector<HistoryLine> lines,

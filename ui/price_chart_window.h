@@ -31,6 +31,17 @@ class QTimer;
 
 namespace pricewren {
 
+// What the history tab draws for one game: its lines, thinned to the chart's width, and
+// whether the game has any stored row at all.
+struct HistoryAnswer {
+    std::vector<HistoryLine> lines;
+    bool anyEntry = false;
+};
+
+// The answer made from an offer's stored rows, thinned to `buckets` spans. A long history
+// takes a while: it is made where the rows are read, off the window's thread.
+HistoryAnswer historyAnswer(std::vector<HistoryEntry> entries, int buckets);
+
 struct PriceChartSources {
     // The received prices of an offer (its price record); nullopt when it has none.
     std::function<std::optional<std::array<std::string, 23>>(const std::string& offerId)> prices;
@@ -39,11 +50,13 @@ struct PriceChartSources {
     std::function<bool()> pricesSettled;
     // The rate texts the yuan amounts are worked out with.
     std::function<std::array<std::string, 23>()> rateTexts;
-    // Asks for the stored history of an offer; `done` is called once with it, on any thread
-    // (on the window's own thread during the call: the answer is taken at once).
-    std::function<void(const std::string& offerId,
-                       std::function<void(std::vector<HistoryEntry>)> done)>
-        history;
+    // Asks for the stored history of an offer. `shape` makes the answer from the rows and is
+    // called where they are read; `done` is called once with the answer on the window's own
+    // thread (during the call when the answer is known at once), and never after the window
+    // is gone.
+    using HistoryShape = std::function<HistoryAnswer(std::vector<HistoryEntry>)>;
+    using HistoryDone = std::function<void(HistoryAnswer)>;
+    std::function<void(const std::string& offerId, HistoryShape shape, HistoryDone done)> history;
     // The data region's index (1..23), 0 when none.
     std::function<int()> dataRegion;
 };
@@ -98,8 +111,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct ReplyLink;
-
     void askHistory();
     void takeHistoryAnswer(const std::string& offerId, std::vector<HistoryLine> lines,
                            bool anyEntry);
@@ -124,8 +135,7 @@ private:
     std::vector<PriceBar> bars_;
     std::vector<QGraphicsSimpleTextItem*> barTexts_;
 
-    QWidget* historyWaiting_ = nullptr;  // blank while the first answer for a game is out
-    std::shared_ptr<ReplyLink> replies_; // cut when the window goes
+    QWidget* historyWaiting_ = nullptr; // blank while the first answer for a game is out
     bool historyInFlight_ = false;
     bool askAgain_ = false;       // the shown game changed, or its history was written
     std::string historyShownFor_; // the game whose answer the history tab shows

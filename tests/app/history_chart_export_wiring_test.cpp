@@ -2,6 +2,7 @@
 // demo store on loopback: the context menu, the history note, the chart following the list, the
 // export.
 
+#include "app/background_work.h"
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/list_wiring.h"
@@ -69,6 +70,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // The window's own work is joined as the window goes.
+        EXPECT_EQ(BackgroundWork::runningCount(), 0);
         // A worker that outlives the window still holds the history, and closing it removes
         // the database's side files: the folder goes once every worker has ended.
         EXPECT_TRUE(pumpUntil([] { return platform::workerThreadsRunning() == 0; }));

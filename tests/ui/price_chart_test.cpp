@@ -275,9 +275,9 @@ protected:
         };
         sources.rateTexts = [this] { return record.rates; };
         // Answered during the question, as a history that knows the answer at once would.
-        sources.history = [this](const std::string& id,
-                                 std::function<void(std::vector<HistoryEntry>)> done) {
-            done(id == "KNOWN" ? historyEntries : std::vector<HistoryEntry>{});
+        sources.history = [this](const std::string& id, PriceChartSources::HistoryShape shape,
+                                 PriceChartSources::HistoryDone done) {
+            done(shape(id == "KNOWN" ? historyEntries : std::vector<HistoryEntry>{}));
         };
         sources.dataRegion = [] { return 1; };
     }
@@ -480,24 +480,25 @@ TEST_F(PriceChartWindowTest, WaitsForARunningPriceQuery) {
     EXPECT_EQ(window.bars().size(), 4u);
 }
 
-// A history read elsewhere: questions are kept until the test answers them from a thread of
-// its own.
+// A history read elsewhere: questions are kept until the test answers them. The answer is
+// made on a thread of its own and handed back on the window's thread, as the wiring does.
 class LaterHistory {
 public:
-    using Done = std::function<void(std::vector<HistoryEntry>)>;
+    using Shape = PriceChartSources::HistoryShape;
+    using Done = PriceChartSources::HistoryDone;
 
-    void ask(const std::string& offerId, Done done) {
+    void ask(const std::string& offerId, Shape shape, Done done) {
         std::lock_guard lock(mutex_);
         asked_.push_back(offerId);
-        waiting_.emplace_back(offerId, std::move(done));
+        waiting_.push_back({offerId, std::move(shape), std::move(done)});
     }
     std::vector<std::string> asked() {
         std::lock_guard lock(mutex_);
         return asked_;
     }
-    // Answers the oldest open question on another thread with `entries` for its game.
+    // Answers the oldest open question with `entries` for its game.
     bool answerOne(const std::function<std::vector<HistoryEntry>(const std::string&)>& entries) {
-        std::pair<std::string, Done> question;
+        Question question;
         {
             std::lock_guard lock(mutex_);
             if (waiting_.empty()) {
@@ -506,14 +507,21 @@ public:
             question = std::move(waiting_.front());
             waiting_.erase(waiting_.begin());
         }
-        std::thread([&] { question.second(entries(question.first)); }).join();
+        HistoryAnswer answer;
+        std::thread([&] { answer = question.shape(entries(question.offerId)); }).join();
+        question.done(std::move(answer));
         return true;
     }
 
 private:
+    struct Question {
+        std::string offerId;
+        Shape shape;
+        Done done;
+    };
     std::mutex mutex_;
     std::vector<std::string> asked_;
-    std::vector<std::pair<std::string, Done>> waiting_;
+    std::vector<Question> waiting_;
 };
 
 bool pumpUntilAsked(LaterHistory& later, std::size_t questions) {
@@ -541,8 +549,9 @@ std::vector<HistoryEntry> longHistory(const std::string& offerId) {
 
 TEST_F(PriceChartWindowTest, QuickRowChangesEndInOneQuestionForTheLastGame) {
     LaterHistory later;
-    sources.history = [&later](const std::string& id, LaterHistory::Done done) {
-        later.ask(id, std::move(done));
+    sources.history = [&later](const std::string& id, LaterHistory::Shape shape,
+                               LaterHistory::Done done) {
+        later.ask(id, std::move(shape), std::move(done));
     };
     PriceChartWindow window(sources);
     window.resize(700, 600);

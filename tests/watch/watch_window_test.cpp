@@ -2,6 +2,7 @@
 // loopback: the context-menu items, the ★ in painting only, the watch window's check, target,
 // removal and double-click, and the badges over a prepared history.
 
+#include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
 #include "app/watch_wiring.h"
@@ -64,6 +65,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // The window's own work is joined as the window goes.
+        EXPECT_EQ(BackgroundWork::runningCount(), 0);
         // A worker that outlives the window still holds the history, and closing it removes
         // the database's side files: the folder goes once every worker has ended.
         EXPECT_TRUE(pumpUntil([] { return platform::workerThreadsRunning() == 0; }));
@@ -404,9 +407,11 @@ TEST_F(WatchWindowTest, AnAnswerAfterTheWiringIsGoneIsDropped) {
     wiring->addAction()->trigger();
     wiring->openAction()->trigger();
     EXPECT_TRUE(wiring->refreshing());
-    // The window and its wiring go while the worker may still be reading.
+    // The window and its wiring go while the worker may still be reading; it is stopped and
+    // joined on the way.
     window.reset();
     wiring = nullptr;
+    EXPECT_EQ(BackgroundWork::runningCount(), 0);
     ASSERT_TRUE(pumpUntil([] { return platform::workerThreadsRunning() == 0; }));
     QApplication::processEvents();
 }
