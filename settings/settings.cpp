@@ -164,7 +164,7 @@ std::map<int, int> parseWidths(std::string_view text) {
         const std::optional<int> width = parseInt(entry.substr(colon + 1));
         if (!column || !width || *column < 0 || *column >= column::count || *width < 0 ||
             *width > largestPixels) {
-            // One damaged entry makes the whole value suspect: the designed widths instead.
+            // One damaged entry makes the whole value suspect: the list's own widths instead.
             return {};
         }
         widths[*column] = *width;
