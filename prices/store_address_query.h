@@ -1,7 +1,7 @@
 #pragma once
-// Pricing a game from the address of its store page: the row whose store path (column 4) is
-// the part of the address after "/store/" becomes the only selected row and the current row, and
-// is priced.
+// Finding a game by the address of its store page: the row whose store path (column 4) is the
+// part of the address after "/store/". The wiring makes that row the only selected row and the
+// current row, and prices it.
 
 #include <string>
 #include <string_view>

@@ -85,6 +85,9 @@ protected:
     MainWindow& makeWindow() {
         window = std::make_unique<MainWindow>();
         wireHistoryChartAndExport(*window);
+        // As the program wires it: each showing of a run's cells shows the current game's
+        // ranking.
+        priceQueryWiring(*window).setDetailsHook([this] { showSelectionDetails(*window); });
         setRates(1.0);
         return *window;
     }

@@ -220,11 +220,13 @@ TEST_F(StorePricesTest, ConcurrentPriceRunAndWatchCheckRecordEveryPriceUnderItsO
         // each run and each game's check in every round.
         std::map<int, int> asked;
         for (const RecordedRequest& request : ratingRequests()) {
-            const Region* region = regionOfRequest(request);
-            ASSERT_NE(region, nullptr) << request.target;
-            ++asked[region->index];
+            if (const Region* region = regionOfRequest(request)) {
+                ++asked[region->index];
+            } else {
+                ADD_FAILURE() << "no region's country and currency: " << request.target;
+            }
         }
-        ASSERT_EQ(asked.size(), 23u);
+        EXPECT_EQ(asked.size(), 23u);
         for (const auto& [k, count] : asked) {
             EXPECT_EQ(count, kRounds * (1 + static_cast<int>(watchIds.size()))) << k;
         }
