@@ -186,8 +186,14 @@ void StartupRun::start() {
         }
         inputHold_ = std::make_unique<InputHold>(window_);
         onSaleWork_.start([this](std::stop_token stop) {
-            auto list = std::make_shared<OnSaleList>(
-                hooks_.fetchOnSaleList(stop, captionPoster(onSaleWork_)));
+            auto list = std::make_shared<OnSaleList>();
+            try {
+                *list = hooks_.fetchOnSaleList(stop, captionPoster(onSaleWork_));
+            } catch (const std::exception& e) {
+                // The list only marks offers on sale: the start-up goes on without it.
+                std::fprintf(stderr, "pricewren: the on-sale list failed: %s\n", e.what());
+                *list = OnSaleList();
+            }
             if (!stop.stop_requested()) {
                 onSaleWork_.post([this, list] { onSaleFetched(std::move(*list)); });
             }
@@ -211,8 +217,17 @@ void StartupRun::startCatalog(OnSaleList onSale) {
     source_.store = endpoint(Service::StoreApi);
     source_.dataFolder = platform::dataFolder();
     catalogWork_.start([this, source = source_](std::stop_token stop) {
-        auto fetch = std::make_shared<CatalogFetch>(
-            hooks_.fetchCatalog(source, stop, captionPoster(catalogWork_)));
+        auto fetch = std::make_shared<CatalogFetch>();
+        try {
+            *fetch = hooks_.fetchCatalog(source, stop, captionPoster(catalogWork_));
+        } catch (const std::exception& e) {
+            // Whatever broke the download (memory, say), the catalog counts as unreadable.
+            std::fprintf(stderr, "pricewren: getting the catalog failed: %s\n", e.what());
+            if (!stop.stop_requested()) {
+                catalogWork_.post([this] { unreadableCatalog(); });
+            }
+            return;
+        }
         if (!stop.stop_requested()) {
             catalogWork_.post([this, fetch] { catalogFetched(std::move(*fetch)); });
         }
@@ -242,8 +257,7 @@ void StartupRun::catalogFetched(CatalogFetch fetch) {
         // Whatever broke here, the window must not stay disabled with a loading caption: the
         // catalog counts as unreadable.
         std::fprintf(stderr, "pricewren: loading the rates failed: %s\n", e.what());
-        platform::messageBox(parseFailedText, parseFailedTitle);
-        endProgram();
+        unreadableCatalog();
     }
     // The disabled window with its rates is on screen before the parse begins.
     afterWindowPainted(window_, listingPauseMs, [this] { startListing(); });
@@ -286,8 +300,7 @@ void StartupRun::startListing() {
 
 void StartupRun::listingEnded(CatalogListing listing) {
     if (!listing.parsed) {
-        platform::messageBox(parseFailedText, parseFailedTitle);
-        endProgram();
+        unreadableCatalog();
     }
     if (!listing.complete) {
         return;
@@ -313,6 +326,11 @@ void StartupRun::showListing() {
         platform::messageBox(freeGamesMessage(listing_.freeGames), freeGamesTitle);
     }
     call(hooks_.afterListing);
+}
+
+void StartupRun::unreadableCatalog() {
+    platform::messageBox(parseFailedText, parseFailedTitle);
+    endProgram();
 }
 
 void StartupRun::endProgram() {

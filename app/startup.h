@@ -60,6 +60,8 @@ private:
     void startListing();
     void listingEnded(CatalogListing listing);
     void showListing();
+    // The parse-failure message, then the program's end.
+    [[noreturn]] void unreadableCatalog();
     [[noreturn]] void endProgram();
     CaptionFn captionPoster(const BackgroundWork& work);
 

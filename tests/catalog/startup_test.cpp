@@ -89,6 +89,27 @@ private:
     std::function<void()> note_;
 };
 
+// Notes each change of the window's enabled state.
+class EnabledNotes : public QObject {
+public:
+    EnabledNotes(QWidget& window, std::function<void(bool)> note)
+        : window_(window), note_(std::move(note)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
+            note_(window_.isEnabled());
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void(bool)> note_;
+};
+
 // Whether a paint was noted after the (first) caption `from` and before the caption `to` that
 // follows it.
 bool paintedBetween(const std::vector<std::string>& shown, const std::string& from,
@@ -162,6 +183,11 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
             seenOnWindow.push_back(title.toStdString());
         });
         PaintNotes paints(window, [&] { seenOnWindow.push_back(paintNote); });
+        EnabledNotes enabledNotes(window, [&](bool enabled) {
+            seenOnWindow.push_back(enabled ? "<enabled>" : "<disabled>");
+        });
+        QObject::connect(&window.gameListModel(), &QAbstractItemModel::rowsInserted,
+                         [&] { seenOnWindow.push_back("<rows>"); });
         std::vector<bool> enabledWhileRowsArrive;
         QObject::connect(&window.gameListModel(), &QAbstractItemModel::rowsInserted,
                          [&] { enabledWhileRowsArrive.push_back(window.isEnabled()); });
@@ -252,6 +278,41 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
                                    "当前解析大量数据...请稍候!"));
         EXPECT_TRUE(paintedBetween(seenOnWindow, captions.end()[-2], captions.back()));
         EXPECT_LT(paintWaitTotalMs() - waitedBefore, 1000.0);
+
+        // What the window went through from the loading caption on: disabled, the parse, the
+        // running share with the rows, the summary, and only then enabled again.
+        {
+            std::vector<std::string> events;
+            auto from = std::find(seenOnWindow.begin(), seenOnWindow.end(),
+                                  std::string("当前正在加载数据...请稍候!"));
+            ASSERT_NE(from, seenOnWindow.end());
+            for (auto at = from; at != seenOnWindow.end(); ++at) {
+                std::string e = *at;
+                if (e == paintNote) {
+                    continue;
+                }
+                if (e.rfind(progress, 0) == 0) {
+                    e = "<share>";
+                } else if (e == window.caption()) {
+                    e = "<summary>";
+                }
+                if (events.empty() || events.back() != e) {
+                    events.push_back(e);
+                }
+            }
+            // Shares and rows alternate while the rows arrive; fold them into one step.
+            std::vector<std::string> folded;
+            for (const auto& e : events) {
+                const bool listing = e == "<share>" || e == "<rows>";
+                if (listing && !folded.empty() && folded.back() == "<listing>") {
+                    continue;
+                }
+                folded.push_back(listing ? "<listing>" : e);
+            }
+            EXPECT_EQ(folded, (std::vector<std::string>{"当前正在加载数据...请稍候!", "<disabled>",
+                                                        "当前解析大量数据...请稍候!", "<listing>",
+                                                        "<summary>", "<enabled>"}));
+        }
 
         // The free-games message names listed rows: "display name (item name)".
         ASSERT_TRUE(runUntil([&] { return !seenMessages().empty(); }));
