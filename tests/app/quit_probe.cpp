@@ -28,35 +28,33 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pricewren;
 
 namespace {
 
-// The threads of this process now.
-int taskCount() {
+// The threads of this process now: how many, and their ids and names for a reader of the
+// output, from one look.
+struct Tasks {
     int count = 0;
-    std::error_code error;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        ++count;
-    }
-    return count;
-}
-
-// Their names, for a reader of the output.
-std::string taskNames() {
     std::string names;
+};
+
+Tasks tasks() {
+    Tasks found;
     std::error_code error;
     for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::ifstream comm(it->path() / "comm");
         std::string name;
         std::getline(comm, name);
-        names += (names.empty() ? "" : ", ") + it->path().filename().string() + " " + name;
+        found.names +=
+            (found.names.empty() ? "" : ", ") + it->path().filename().string() + " " + name;
+        ++found.count;
     }
-    return names;
+    return found;
 }
 
 void say(const std::string& line) {
@@ -115,11 +113,12 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceClosing;
     int baselineTasks = 0;
     installExitRoutine([&](int workers) {
+        const Tasks left = tasks();
         say("exit ms=" + std::to_string(sinceClosing.isValid() ? sinceClosing.elapsed() : -1) +
             " workers=" + std::to_string(workers) +
             " background=" + std::to_string(BackgroundWork::runningCount()) +
-            " tasks=" + std::to_string(taskCount()) + " baseline=" + std::to_string(baselineTasks));
-        say("threads at exit: " + taskNames());
+            " tasks=" + std::to_string(left.count) + " baseline=" + std::to_string(baselineTasks));
+        say("threads at exit: " + left.names);
     });
     // A box would wait for a person; the probe only tells which one came.
     platform::setMessageHook([](const platform::MessageRecord& m) { say("message: " + m.text); });
@@ -162,15 +161,23 @@ int main(int argc, char** argv) {
     // session bus the alerts go to (asked for when a check starts) and the watch window's
     // first reading of the history, which ends by itself.
     QDBusConnection::sessionBus();
+    // The baseline is the count that holds still for a while with nothing of the program's
+    // running: a thread that has just ended its work may still be on its way out.
     QElapsedTimer settle;
     settle.start();
-    while ((BackgroundWork::runningCount() > 0 || platform::workerThreadsRunning() > 0 ||
-            settle.elapsed() < 300) &&
-           settle.elapsed() < 10000) {
+    Tasks baseline = tasks();
+    int still = 0;
+    while (still < 10 && settle.elapsed() < 10000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const Tasks now = tasks();
+        const bool idle =
+            BackgroundWork::runningCount() == 0 && platform::workerThreadsRunning() == 0;
+        still = idle && now.count == baseline.count ? still + 1 : 0;
+        baseline = now;
     }
-    baselineTasks = taskCount();
-    say("baseline tasks=" + std::to_string(baselineTasks) + " threads: " + taskNames());
+    baselineTasks = baseline.count;
+    say("baseline tasks=" + std::to_string(baselineTasks) + " threads: " + baseline.names);
 
     // All of them priced: the query of the selected rows, then the rates, then the watch list.
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
