@@ -1,5 +1,4 @@
 #include "app/program_start.h"
-#include "support/core/program_version.h"
 
 #include "app/background_work.h"
 #include "app/choices_wiring.h"
@@ -11,6 +10,7 @@
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
+#include "support/core/program_version.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
@@ -31,7 +31,8 @@ constexpr std::chrono::milliseconds quitWaitBound{1500};
 
 void setUpApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Pricewren"));
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
+    QCoreApplication::setApplicationVersion(
+        QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
     QApplication::setFont(programFont());
     setUpProgramIcon();
     installQtTranslations();
@@ -76,9 +77,14 @@ int programStart(int argc, char** argv) {
     const UserChoices choices = loadUserChoices(settings->settings());
     restoreWindowChoices(window, choices);
     keepWindowChoices(window);
-    installStartup(window, makeStartupHooks(window, &choices));
     window.setClosingEndsProgram(true);
-    window.showAndActivate();
+    // The program ends with the main window; a box closed while it is not shown yet must not
+    // end the event loop before it appears.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The window shows once the steps before it are done; the last of them (the maker's
+    // announcement) answers through the event loop.
+    installStartup(window, makeStartupHooks(window, &choices),
+                   [&window] { window.showAndActivate(); });
     QApplication::exec();
     // The window's close normally ends the program already; whatever ended the loop, the
     // program ends the same way.

@@ -1,8 +1,8 @@
 #include "app/startup.h"
-#include "support/core/program_version.h"
 
 #include "platform/platform.h"
 #include "platform/qt_binding.h"
+#include "support/core/program_version.h"
 #include "support/core/texts.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
@@ -139,20 +139,29 @@ double paintWaitTotalMs() {
     return static_cast<double>(paintWaitMicros.load()) / 1000.0;
 }
 
-void onWindowCreated(MainWindow& window, const StartupHooks& hooks) {
+void onWindowCreated(MainWindow& window, const StartupHooks& hooks, std::function<void()> then) {
     ProgramGlobals& g = globals();
     call(hooks.showRegionDialog);
     g.versionText = std::string(kProgramVersion);
     // The title keeps the window's first caption as its head; the caption shown stays as it is.
     g.titleText = concatTexts({window.caption(), g.versionText});
     call(hooks.installListPainting);
-    call(hooks.checkForUpdate);
-    window.setAlwaysOnTop(true);
-    window.setAlwaysOnTop(false);
-    g.dataRegionCode.clear();
-    call(hooks.deriveRegionCode);
-    if (g.dataRegionCode.empty()) {
-        g.dataRegionCode = defaultRegionCode;
+    auto afterUpdate = [&window, deriveRegionCode = hooks.deriveRegionCode,
+                        then = std::move(then)] {
+        ProgramGlobals& globalsNow = globals();
+        window.setAlwaysOnTop(true);
+        window.setAlwaysOnTop(false);
+        globalsNow.dataRegionCode.clear();
+        call(deriveRegionCode);
+        if (globalsNow.dataRegionCode.empty()) {
+            globalsNow.dataRegionCode = defaultRegionCode;
+        }
+        call(then);
+    };
+    if (hooks.checkForUpdate) {
+        hooks.checkForUpdate(std::move(afterUpdate));
+    } else {
+        afterUpdate();
     }
 }
 
@@ -339,8 +348,8 @@ void StartupRun::endProgram() {
     platform::endProgram(0);
 }
 
-void installStartup(MainWindow& window, StartupHooks hooks) {
-    onWindowCreated(window, hooks);
+void installStartup(MainWindow& window, StartupHooks hooks, std::function<void()> then) {
+    onWindowCreated(window, hooks, std::move(then));
     auto* run = new StartupRun(window, std::move(hooks));
     QObject::connect(&window, &MainWindow::firstActivated, run, [run] { run->start(); });
 }

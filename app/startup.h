@@ -33,8 +33,11 @@ inline constexpr std::string_view parseFailedTitle = "发生错误";
 inline constexpr std::string_view freeGamesTitle = "本店招待 [限时免费]";
 
 // Before the window is shown: the region dialog, version and title texts, list painting, the
-// update check, a trip to the front, the data region's code.
-void onWindowCreated(MainWindow& window, const StartupHooks& hooks);
+// update check, a trip to the front, the data region's code; then `then` (showing the window).
+// The update check answers later, so the steps after it run from its answer: with hooks that
+// answer at once, everything has run when this returns.
+void onWindowCreated(MainWindow& window, const StartupHooks& hooks,
+                     std::function<void()> then = {});
 
 // The start-up from the window's first activation on. It belongs to the window (a child of it):
 // its workers are asked to stop and waited for when the window goes away, and nothing it
@@ -79,9 +82,9 @@ private:
     BackgroundWork listingWork_{this};
 };
 
-// Runs onWindowCreated now and starts a StartupRun (a child of the window) at the window's first
-// activation.
-void installStartup(MainWindow& window, StartupHooks hooks);
+// Runs onWindowCreated now (`then` shows the window) and starts a StartupRun (a child of the
+// window) at the window's first activation.
+void installStartup(MainWindow& window, StartupHooks hooks, std::function<void()> then = {});
 
 // Calls next on the window's thread once the window has painted its present state (it is asked
 // to repaint), or after maxMs, whichever comes first; never when the window is gone by then.

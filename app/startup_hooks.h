@@ -21,8 +21,9 @@ struct StartupHooks {
     std::function<void()> showRegionDialog;
     // Paints selected rows of the game list in the program's colours.
     std::function<void()> installListPainting;
-    // Reads the maker's announcement and shows it; returns when its message is closed.
-    std::function<void()> checkForUpdate;
+    // Reads the maker's announcement and shows it, then calls its argument (on the window
+    // thread, once its message is closed); the start-up goes on from there.
+    std::function<void(std::function<void()> done)> checkForUpdate;
     // Sets dataRegionCode from dataRegionName; start-up falls back to "TW" when it stays empty.
     std::function<void()> deriveRegionCode;
     // Fetches the on-sale list; runs on a worker of the start-up while the window takes no

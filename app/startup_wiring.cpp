@@ -1,10 +1,10 @@
 #include "app/choices_wiring.h"
+#include "app/list_wiring.h"
 #include "app/rate_wiring.h"
 #include "app/settings_wiring.h"
 #include "app/startup_hooks.h"
 #include "app/update_check.h"
 #include "listui/sort_game_list.h"
-#include "app/list_wiring.h"
 #include "prices/region_table.h"
 #include "support/globals/program_globals.h"
 #include "ui/game_list_model.h"
@@ -54,7 +54,9 @@ StartupHooks makeStartupHooks(MainWindow& window, const UserChoices* remembered)
         installListPainting(*window.gameListView(), QColor(255, 255, 255), QColor(235, 106, 56),
                             true);
     };
-    hooks.checkForUpdate = [] { checkForUpdate(); };
+    hooks.checkForUpdate = [&window](std::function<void()> done) {
+        checkForUpdate(window, std::move(done));
+    };
     hooks.deriveRegionCode = [&window] {
         globals().dataRegionCode = countryForDataRegion(globals().dataRegionName);
         markDataRegionColumn(window);

@@ -10,10 +10,11 @@
 #include "support/http/http_request.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 
 namespace pricewren {
 
@@ -137,39 +138,48 @@ std::string readAnnouncement(std::chrono::milliseconds bound) {
     if (!url) {
         return {};
     }
-    const int boundMs = boundMsOf(bound);
-    if (!platform::isGuiThread() || QCoreApplication::instance() == nullptr) {
-        return textOf(fetchBytes(*url, boundMs));
-    }
-
-    // The start-up waits for the answer before it goes on, and the window thread goes on
-    // processing events meanwhile, until the answer or the bound, whichever comes first.
-    // Leaving stops the read (its request ends at once) and joins it: nothing outlives the call.
-    QEventLoop loop;
-    std::optional<std::string> answer;
-    {
-        AnnouncementRead read(&loop);
-        read.start(
-            [&answer, &loop](std::string text) {
-                answer = std::move(text);
-                loop.quit();
-            },
-            bound);
-        QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-        if (!answer) {
-            loop.exec();
-        }
-    }
-    return answer.value_or(std::string());
+    return textOf(fetchBytes(*url, boundMsOf(bound)));
 }
 
-void checkForUpdate(std::chrono::milliseconds bound) {
-    const std::string text = readAnnouncement(bound);
-    if (!contains(text, announcementKeyword)) {
-        return;
-    }
-    platform::messageBox(announcementMessage(globals().versionText, text), announcementTitle,
-                         platform::Icon::None);
+namespace {
+
+// One check's read, owned by the object the check belongs to (the window): it goes when the
+// check is done, or with its owner, whose going stops the read and waits for it.
+class UpdateCheck : public QObject {
+public:
+    explicit UpdateCheck(QObject& owner) : QObject(&owner), read_(this) {}
+    AnnouncementRead& read() { return read_; }
+    // The first of the answer and the bound ends the check; the other then finds it ended.
+    bool end() { return !std::exchange(ended_, true); }
+
+private:
+    AnnouncementRead read_;
+    bool ended_ = false;
+};
+
+} // namespace
+
+void checkForUpdate(QObject& owner, std::function<void()> done, std::chrono::milliseconds bound) {
+    auto* check = new UpdateCheck(owner);
+    // The answer comes back to the window thread; the start-up goes on from there, so that the
+    // window thread never waits for the maker's server. A second timer ends the wait at the
+    // bound even when the request's own deadline comes later.
+    auto finish = std::make_shared<std::function<void(std::string)>>(
+        [check, done = std::move(done)](std::string text) {
+            if (!check->end()) {
+                return;
+            }
+            check->deleteLater();
+            if (contains(text, announcementKeyword)) {
+                platform::messageBox(announcementMessage(globals().versionText, text),
+                                     announcementTitle, platform::Icon::None);
+            }
+            if (done) {
+                done();
+            }
+        });
+    QTimer::singleShot(boundMsOf(bound), check, [finish] { (*finish)({}); });
+    check->read().start([finish](std::string text) { (*finish)(std::move(text)); }, bound);
 }
 
 } // namespace pricewren

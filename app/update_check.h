@@ -59,13 +59,15 @@ std::string announcementMessage(std::string_view version, std::string_view text)
 
 // The announcement file's text, of its first announcementMaxBytes bytes at most; empty when no
 // maker host is set (no request is made then), on any failure, or when the answer has not come
-// within `bound`. On the GUI thread the request runs on an AnnouncementRead while the caller
-// waits in a local event loop, window events going on being processed: the start-up sequence
-// goes on only after the announcement.
+// within `bound`. It waits for the network: never on the window thread (checkForUpdate is the
+// window's way).
 std::string readAnnouncement(std::chrono::milliseconds bound = announcementBound);
 
-// Reads the announcement and, when it holds "版本", shows it in a plain-text box titled
-// "Announcement" and returns when the box is closed.
-void checkForUpdate(std::chrono::milliseconds bound = announcementBound);
+// Reads the announcement off the window thread and, when it holds "版本", shows it in a
+// plain-text box titled "Announcement"; then calls `done` on the window thread (after the box
+// is closed, or at once without a maker host). The read belongs to `owner`: when the owner goes
+// first, the read is stopped and `done` is never called.
+void checkForUpdate(QObject& owner, std::function<void()> done,
+                    std::chrono::milliseconds bound = announcementBound);
 
 } // namespace pricewren

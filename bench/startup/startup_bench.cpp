@@ -98,10 +98,11 @@ StartupTiming runStartup() {
     });
 
     answerRegionDialog(&answeredAt);
-    installStartup(window, makeStartupHooks(window));
     const double waitsBefore = paintWaitTotalMs();
+    // The window shows once the steps before it are done (the demo store's announcement comes
+    // back through the event loop below).
+    installStartup(window, makeStartupHooks(window), [&window] { window.showAndActivate(); });
     const std::string summaryHead = globals().titleText + "  -  游戏本体:";
-    window.showAndActivate();
 
     // The window thread waits in its event loop (a busy loop would take a core from the
     // catalog thread); a short timer looks for the end.

@@ -62,7 +62,10 @@ TEST_F(StartupTest, CreationStepsRunInOrderBeforeTheWindowShows) {
     hooks.installListPainting = [&] {
         record("painting version=" + globals().versionText + " title=" + globals().titleText);
     };
-    hooks.checkForUpdate = [&] { record("update"); };
+    hooks.checkForUpdate = [&](std::function<void()> done) {
+        record("update");
+        done();
+    };
     hooks.deriveRegionCode = [&] {
         record("code from " + globals().dataRegionName);
         globals().dataRegionCode = "VN";

@@ -25,6 +25,18 @@
 namespace pricewren {
 namespace {
 
+// The window's check, waited for here: the test's own loop turns while the read is out.
+void checkForUpdateAndWait() {
+    QObject owner;
+    bool done = false;
+    checkForUpdate(owner, [&done] { done = true; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 class UpdateCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,7 +161,7 @@ TEST(AnnouncementText, TheBoxShowsAtMostItsFirstCharacters) {
 TEST_F(UpdateCheckTest, TheDemoStoresAnnouncementIsShownAtEveryStart) {
     startDemoStore();
     for (int start = 0; start < 2; ++start) {
-        checkForUpdate();
+        checkForUpdateAndWait();
     }
     const auto boxes = shown();
     ASSERT_EQ(boxes.size(), 2U);
@@ -164,7 +176,7 @@ TEST_F(UpdateCheckTest, TheDemoStoresAnnouncementIsShownAtEveryStart) {
 TEST_F(UpdateCheckTest, NoMakerHostMeansNoRequest) {
     startDemoStore();
     overrideEndpoint(Service::Maker, Endpoint{});
-    checkForUpdate();
+    checkForUpdateAndWait();
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(announcementRequests(), 0);
     EXPECT_TRUE(store->requests().empty());
@@ -209,7 +221,7 @@ TEST_F(UpdateCheckTest, OnlyAFileThatSpeaksOfVersionsIsShown) {
             std::lock_guard lock(mutex);
             messages.clear();
         }
-        checkForUpdate();
+        checkForUpdateAndWait();
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1U);
         EXPECT_TRUE(requests[0].tls);
@@ -254,7 +266,7 @@ TEST_F(UpdateCheckTest, ALargeAnnouncementIsReadInPartAndShownCut) {
     EXPECT_EQ(read, body.substr(0, read.size()));
 
     // What is shown: the first 4,000 characters and "…".
-    checkForUpdate();
+    checkForUpdateAndWait();
     const auto boxes = shown();
     ASSERT_EQ(boxes.size(), 1U);
     const std::string head = "当前版本: 1.4.1\r\n\r\n";
@@ -285,8 +297,14 @@ TEST_F(UpdateCheckTest, AServerThatNeverAnswersLetsTheWindowShowWithinTheBound) 
 
     QElapsedTimer clock;
     clock.start();
-    onWindowCreated(window, hooks);
-    window.showAndActivate();
+    bool shownWindow = false;
+    onWindowCreated(window, hooks, [&] {
+        window.showAndActivate();
+        shownWindow = true;
+    });
+    while (!shownWindow && clock.elapsed() < announcementBound.count() + 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     const qint64 elapsed = clock.elapsed();
 
     EXPECT_TRUE(window.isVisible());

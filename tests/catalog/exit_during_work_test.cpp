@@ -44,7 +44,7 @@ ProbeResult runProbe(const std::string& endpoints, const std::string& folder,
 
 class ExitDuringWorkTest : public testing::DemoStoreTest {};
 
-TEST_F(ExitDuringWorkTest, ClosingWhileAWorkerRunsEndsAtOnceAndKeepsItsObjects) {
+TEST_F(ExitDuringWorkTest, ClosingWhileAWorkerRunsStopsItAndEndsAtOnce) {
     struct Case {
         const char* phase;
         std::string slowPath;
@@ -68,8 +68,9 @@ TEST_F(ExitDuringWorkTest, ClosingWhileAWorkerRunsEndsAtOnceAndKeepsItsObjects) 
         EXPECT_EQ(WEXITSTATUS(result.status), 0) << result.output;
         EXPECT_NE(result.output.find(std::string("closing during ") + c.phase), std::string::npos)
             << result.output;
-        // The busy worker was counted, so the objects it reads were not freed under it.
-        EXPECT_NE(result.output.find("exit workers=1 globals=kept"), std::string::npos)
+        // The busy worker was asked to stop and waited for before the objects it reads were
+        // freed: none is left running when they go.
+        EXPECT_NE(result.output.find("exit workers=0 globals=freed"), std::string::npos)
             << result.output;
         EXPECT_LT(result.seconds, 15.0) << "the program waited for the slowed request";
     }

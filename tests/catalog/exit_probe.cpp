@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
 
     MainWindow window;
     platform::setMainWindow(&window);
-    installStartup(window, makeStartupHooks(window));
     window.setClosingEndsProgram(true);
+    installStartup(window, makeStartupHooks(window), [&window] { window.showAndActivate(); });
 
     // Close the window a little after the awaited step has shown its caption.
     QTimer closer;
@@ -82,7 +82,6 @@ int main(int argc, char** argv) {
     });
     closer.start(30);
 
-    window.showAndActivate();
     QApplication::exec();
     platform::endProgram(0);
 }

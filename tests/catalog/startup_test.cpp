@@ -364,10 +364,9 @@ TEST_F(StartupTest, AFailedDownloadTellsAndListsTheLocalCatalog) {
     MainWindow window;
     platform::setMainWindow(&window);
     answerRegionDialog(Answer::CloseBox, "台湾");
-    installStartup(window, makeStartupHooks(window));
+    installStartup(window, makeStartupHooks(window), [&window] { window.showAndActivate(); });
     const std::string summary =
         globals().titleText + "  -  游戏本体:1 DLC:0 同捆包:0 内购:0 订阅:0 正在打折:65";
-    window.showAndActivate();
     ASSERT_TRUE(runUntil([&] { return window.caption() == summary && window.isEnabled(); }));
     const auto shown = seenMessages();
     ASSERT_EQ(shown.size(), 1u);

@@ -268,7 +268,9 @@ public:
     Outcome announcement(MainWindow& window) {
         QElapsedTimer clock;
         clock.start();
-        checkForUpdate();
+        bool done = false;
+        checkForUpdate(window, [&done] { done = true; });
+        runUntil([&] { return done; });
         const auto messages = shown();
         Outcome o;
         const bool withinBound = clock.elapsed() < announcementBound.count() + 2000;

@@ -190,7 +190,7 @@ status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" "$program" --no-such-option \
     >/dev/null 2>"$work/usage.txt" || status=$?
 [[ $status -eq 2 ]] || fail "an unknown option exited with $status, not 2"
-grep -q 'Usage:' "$work/usage.txt" || fail "an unknown option printed no usage"
+grep -q '用法:' "$work/usage.txt" || fail "an unknown option printed no usage"
 
 dialog_caption='选择游戏名称显示语言及数据区域'
 

@@ -267,14 +267,14 @@ int main(int argc, char** argv) {
         });
     });
     dialogWatch.start(100);
-    pricewren::installStartup(window, pricewren::makeStartupHooks(window));
-    step("start dialog", dialogSeen);
-
-    window.showAndActivate();
-    QTimer::singleShot(0, &window, [&] {
-        runGuide(window);
-        QApplication::exit(0);
+    pricewren::installStartup(window, pricewren::makeStartupHooks(window), [&] {
+        window.showAndActivate();
+        QTimer::singleShot(0, &window, [&] {
+            runGuide(window);
+            QApplication::exit(0);
+        });
     });
+    step("start dialog", dialogSeen);
     QApplication::exec();
     store.stop();
     std::printf("%d step(s) without answer\n", unanswered);
