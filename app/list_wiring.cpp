@@ -124,8 +124,10 @@ public:
     // they were asked for. The operation answers false when it must wait (only when allowed).
     using Operation = std::function<bool(bool mayWait)>;
     void run(Operation operation) {
-        if (!waiting_.empty() || !operation(true)) {
-            waiting_.push_back(std::move(operation));
+        if (!waiting_.empty()) {
+            waiting_.push_back({std::move(operation), 0});
+        } else if (!operation(true)) {
+            waiting_.push_back({std::move(operation), 1});
         }
     }
 
@@ -146,14 +148,22 @@ public:
             return std::move(found.slotIds);
         }
         if (mayWait) {
+            const std::size_t reserved = found.missing.size() - found.untagged.size();
+            // A search or sort right after the listing: the worker is making these keys.
+            if (reserved >= offThreadFrom && workerBusy()) {
+                return std::nullopt;
+            }
+            // Slots reserved for keys that the worker dropped, the cells having changed since
+            // they were read: the rows are read again, as rows without tags.
+            if (reserved >= offThreadFrom) {
+                dropReservedTags(found);
+                handOverRows();
+                return std::nullopt;
+            }
             // Many rows whose cells were never read: read a part at a time and made on the
             // worker, the window going on with its events in between.
             if (found.untagged.size() >= offThreadFrom) {
                 handOverRows();
-                return std::nullopt;
-            }
-            // A search or sort right after the listing: the worker is making these keys.
-            if (found.missing.size() - found.untagged.size() >= offThreadFrom && workerBusy()) {
                 return std::nullopt;
             }
         }
@@ -251,9 +261,23 @@ private:
             return;
         }
         handingOver_ = false;
-        // Every row has a tag now; the waiting operations run once the worker is done.
+        // Every row has a tag now; the waiting operations run once the worker is done (from the
+        // event loop, not from inside the operation that asked for this).
         if (!workerBusy()) {
-            keysReady();
+            QTimer::singleShot(0, this, [this] { keysReady(); });
+        }
+    }
+
+    // Takes the tags off the missing rows that carry a reserved one.
+    void dropReservedTags(const RowKeyStore::Lookup& found) {
+        GameListModel& model = window_.gameListModel();
+        std::size_t next = 0; // into found.untagged, which is a part of found.missing
+        for (int row : found.missing) {
+            if (next < found.untagged.size() && found.untagged[next] == row) {
+                ++next;
+                continue;
+            }
+            model.setRowTags(row, {0});
         }
     }
 
@@ -308,16 +332,20 @@ private:
         });
     }
 
-    // The worker has made every key it was asked for: the waiting operations run, in order,
-    // without waiting again (rows it could not make, their cells having changed, are made here).
+    // The worker has made every key it was asked for: the waiting operations run, in order. One
+    // may wait again when rows need keys still (their cells changed while the worker read the
+    // earlier ones); after a few rounds it makes them itself rather than wait on.
     void keysReady() {
         if (workerBusy() || handingOver_) {
             return; // more rows came meanwhile; the worker tells again when they are done
         }
         while (!waiting_.empty()) {
-            Operation operation = std::move(waiting_.front());
+            Waiting& next = waiting_.front();
+            if (!next.operation(next.rounds < maxWaitRounds)) {
+                ++next.rounds;
+                return;
+            }
             waiting_.pop_front();
-            operation(false);
         }
     }
 
@@ -326,7 +354,12 @@ private:
     std::mutex queueMutex_;
     std::deque<Request> queue_;
     bool workerActive_ = false;
-    std::deque<Operation> waiting_;
+    struct Waiting {
+        Operation operation;
+        int rounds = 0; // how often it has waited for the worker
+    };
+    static constexpr int maxWaitRounds = 3;
+    std::deque<Waiting> waiting_;
     bool handingOver_ = false; // parts of untagged rows are still to be read
     // Last: destroyed first, so the worker has ended before what it uses goes.
     BackgroundWork work_;

@@ -303,6 +303,26 @@ TEST_F(ListInteractionTest, AnOrderOverManyRowsWithoutKeysRunsOnceTheirKeysAreMa
     }
 }
 
+// A key cell that changes while the keys of a listing are being made: the keys made from the
+// cells read before are dropped, and the order goes by the new cell.
+TEST_F(ListInteractionTest, ARowChangedWhileItsKeysAreMadeSortsByItsNewCells) {
+    constexpr int count = 3000;
+    std::vector<GameRow> rows(count);
+    for (int i = 0; i < count; ++i) {
+        rows[static_cast<std::size_t>(i)][column::offerId] = "k" + std::to_string(i);
+        rows[static_cast<std::size_t>(i)][column::releaseDate] = "2001-01-01";
+    }
+    list.appendRows(std::move(rows));
+    list.setCell(list.findRow("k7", column::offerId), column::releaseDate, "2030-01-01");
+    selector->setCurrentIndex(0);
+    sortGameList(window);
+    ASSERT_TRUE(waitFor([&] { return !listWorkPending(window); }));
+
+    EXPECT_EQ(idAt(0), "k7");
+    EXPECT_EQ(idAt(1), "k0");
+    EXPECT_EQ(listKeyStore(window).size(), static_cast<std::size_t>(count));
+}
+
 // The window takes the key worker with it, even while it is making keys.
 TEST(ListWiringLifetime, TheKeyWorkerEndsWithTheWindow) {
     test::UsesApp app;
