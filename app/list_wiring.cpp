@@ -209,7 +209,7 @@ public:
 private:
     // From this many rows on, the cells of rows without tags are read in parts (a part takes a
     // few milliseconds of the window thread).
-    static constexpr std::size_t handOverPart = 1024;
+    static constexpr std::size_t handOverPart = 512;
 
     // Reads the cells of the first rows that carry no tag of the store, tags them (with the
     // keys of their offer id when it has some, else with slots the worker fills) and hands them
