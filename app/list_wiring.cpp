@@ -124,8 +124,10 @@ public:
     // they were asked for. The operation answers false when it must wait (only when allowed).
     using Operation = std::function<bool(bool mayWait)>;
     void run(Operation operation) {
-        if (!waiting_.empty() || !operation(true)) {
-            waiting_.push_back(std::move(operation));
+        if (!waiting_.empty()) {
+            waiting_.push_back({std::move(operation), 0});
+        } else if (!operation(true)) {
+            waiting_.push_back({std::move(operation), 1});
         }
     }
 
@@ -145,12 +147,27 @@ public:
         if (found.missing.empty()) {
             return std::move(found.slotIds);
         }
-        // A search or sort right after the listing: the worker is making these keys.
-        if (mayWait && found.reserved >= offThreadFrom && workerBusy()) {
-            return std::nullopt;
+        if (mayWait) {
+            const std::size_t reserved = found.missing.size() - found.untagged.size();
+            // A search or sort right after the listing: the worker is making these keys.
+            if (reserved >= offThreadFrom && workerBusy()) {
+                return std::nullopt;
+            }
+            // Slots reserved for keys that the worker dropped, the cells having changed since
+            // they were read: the rows are read again, as rows without tags.
+            if (reserved >= offThreadFrom) {
+                dropReservedTags(found);
+                handOverRows();
+                return std::nullopt;
+            }
+            // Many rows whose cells were never read: read a part at a time and made on the
+            // worker, the window going on with its events in between.
+            if (found.untagged.size() >= offThreadFrom) {
+                handOverRows();
+                return std::nullopt;
+            }
         }
         // Rows without a tag of this store are looked up by their offer id, and tagged.
-        const std::uint64_t generation = store_.generation();
         std::vector<std::string> ids = cellsOf(list, column::offerId, found.missing);
         const std::vector<std::optional<std::uint32_t>> known = store_.slotsOfIds(ids);
         std::vector<GameList::RowTag> newTags;
@@ -178,17 +195,6 @@ public:
                     sources[k].*member = std::move(texts[k]);
                 }
             }
-            if (mayWait && unknownRows.size() >= offThreadFrom) {
-                // Many rows at once (a sort with none of the keys made): the worker makes them
-                // while the window goes on; the operation runs again when they are ready.
-                std::vector<std::uint64_t> tags = store_.reserveTags(sources.size());
-                for (std::size_t k = 0; k < sources.size(); ++k) {
-                    newTags.push_back({unknownRows[k], sources[k].offerId, tags[k]});
-                }
-                list.setRowTags(std::move(newTags));
-                enqueue(std::move(sources), std::move(tags), generation);
-                return std::nullopt;
-            }
             const std::vector<std::uint32_t> made = store_.add(sources);
             for (std::size_t k = 0; k < made.size(); ++k) {
                 found.slotIds[static_cast<std::size_t>(unknownRows[k])] = made[k];
@@ -201,6 +207,80 @@ public:
     }
 
 private:
+    // From this many rows on, the cells of rows without tags are read in parts (a part takes a
+    // few milliseconds of the window thread).
+    static constexpr std::size_t handOverPart = 512;
+
+    // Reads the cells of the first rows that carry no tag of the store, tags them (with the
+    // keys of their offer id when it has some, else with slots the worker fills) and hands them
+    // to the worker; the next part follows from the event loop. Rows may move or change in
+    // between: each part looks the rows up afresh.
+    void handOverRows() {
+        if (handingOver_) {
+            return;
+        }
+        handingOver_ = true;
+        GameList& list = window_.gameList();
+        const std::uint64_t generation = store_.generation();
+        const RowKeyStore::Lookup found = store_.lookup(list.rowTags());
+        const std::size_t count = std::min(found.untagged.size(), handOverPart);
+        std::vector<std::string> ids;
+        ids.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            ids.push_back(list.cell(found.untagged[i], column::offerId));
+        }
+        const std::vector<std::optional<std::uint32_t>> known = store_.slotsOfIds(ids);
+        std::vector<GameList::RowTag> newTags;
+        std::vector<int> unknownRows;
+        std::vector<RowKeySource> sources;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int row = found.untagged[i];
+            if (known[i]) {
+                newTags.push_back({row, std::move(ids[i]), store_.tagOf(*known[i])});
+                continue;
+            }
+            unknownRows.push_back(row);
+            sources.push_back({std::move(ids[i]), list.cell(row, column::typeLabel),
+                               list.cell(row, column::itemName),
+                               list.cell(row, column::displayName),
+                               list.cell(row, column::releaseDate)});
+        }
+        std::vector<std::uint64_t> tags = store_.reserveTags(sources.size());
+        for (std::size_t k = 0; k < sources.size(); ++k) {
+            newTags.push_back({unknownRows[k], sources[k].offerId, tags[k]});
+        }
+        list.setRowTags(std::move(newTags));
+        if (!sources.empty()) {
+            enqueue(std::move(sources), std::move(tags), generation);
+        }
+        if (found.untagged.size() > count) {
+            QTimer::singleShot(0, this, [this] {
+                handingOver_ = false;
+                handOverRows();
+            });
+            return;
+        }
+        handingOver_ = false;
+        // Every row has a tag now; the waiting operations run once the worker is done (from the
+        // event loop, not from inside the operation that asked for this).
+        if (!workerBusy()) {
+            QTimer::singleShot(0, this, [this] { keysReady(); });
+        }
+    }
+
+    // Takes the tags off the missing rows that carry a reserved one.
+    void dropReservedTags(const RowKeyStore::Lookup& found) {
+        GameListModel& model = window_.gameListModel();
+        std::size_t next = 0; // into found.untagged, which is a part of found.missing
+        for (int row : found.missing) {
+            if (next < found.untagged.size() && found.untagged[next] == row) {
+                ++next;
+                continue;
+            }
+            model.setRowTags(row, {0});
+        }
+    }
+
     struct Request {
         std::vector<RowKeySource> rows;
         std::vector<std::uint64_t> tags;
@@ -252,16 +332,20 @@ private:
         });
     }
 
-    // The worker has made every key it was asked for: the waiting operations run, in order,
-    // without waiting again (rows it could not make, their cells having changed, are made here).
+    // The worker has made every key it was asked for: the waiting operations run, in order. One
+    // may wait again when rows need keys still (their cells changed while the worker read the
+    // earlier ones); after a few rounds it makes them itself rather than wait on.
     void keysReady() {
-        if (workerBusy()) {
+        if (workerBusy() || handingOver_) {
             return; // more rows came meanwhile; the worker tells again when they are done
         }
         while (!waiting_.empty()) {
-            Operation operation = std::move(waiting_.front());
+            Waiting& next = waiting_.front();
+            if (!next.operation(next.rounds < maxWaitRounds)) {
+                ++next.rounds;
+                return;
+            }
             waiting_.pop_front();
-            operation(false);
         }
     }
 
@@ -270,7 +354,13 @@ private:
     std::mutex queueMutex_;
     std::deque<Request> queue_;
     bool workerActive_ = false;
-    std::deque<Operation> waiting_;
+    struct Waiting {
+        Operation operation;
+        int rounds = 0; // how often it has waited for the worker
+    };
+    static constexpr int maxWaitRounds = 3;
+    std::deque<Waiting> waiting_;
+    bool handingOver_ = false; // parts of untagged rows are still to be read
     // Last: destroyed first, so the worker has ended before what it uses goes.
     BackgroundWork work_;
 };

@@ -50,7 +50,9 @@ RowKeyStore::Lookup RowKeyStore::lookup(const std::vector<std::uint64_t>& tags) 
             found.slotIds[row] = *slot;
         } else {
             found.missing.push_back(static_cast<int>(row));
-            found.reserved += slot ? 1 : 0;
+            if (!slot) {
+                found.untagged.push_back(static_cast<int>(row));
+            }
         }
     }
     return found;

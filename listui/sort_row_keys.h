@@ -65,8 +65,9 @@ public:
         std::vector<std::uint32_t> slotIds;
         // The rows (ascending) whose tag names no made keys of this store.
         std::vector<int> missing;
-        // How many of the missing rows carry a tag reserved for keys not made yet.
-        std::size_t reserved = 0;
+        // The missing rows (ascending) whose tag names no slot of this store at all; the others
+        // carry a tag reserved for keys not made yet.
+        std::vector<int> untagged;
     };
     Lookup lookup(const std::vector<std::uint64_t>& tags) const;
 

@@ -279,10 +279,11 @@ void sortBySelector(MainWindow& window, int order) {
 }
 
 // Until an order or search that waits for keys has run; the window thread goes on with its
-// events meanwhile.
+// events meanwhile, and sleeps while it has none (the worker tells the window when it is done),
+// so that it does not compete with the worker for a core.
 void finishListWork(MainWindow& window) {
     while (listWorkPending(window)) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 
@@ -403,7 +404,7 @@ int main(int argc, char** argv) {
         // operations.
         start = Clock::now();
         while (listKeyStore(*window).size() < rows.size()) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         finishListWork(*window);
         prepareMs = std::max(prepareMs, msSince(start));

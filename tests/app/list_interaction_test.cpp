@@ -282,6 +282,47 @@ TEST_F(ListInteractionTest, AnOrderAndASearchRightAfterAListingRunInTheirOrder) 
     EXPECT_EQ(list.cell(3, column::searchRank), "999");
 }
 
+// Rows listed one at a time carry no tags: an order over many of them has their cells read a
+// part at a time, their keys made on the worker, and then runs.
+TEST_F(ListInteractionTest, AnOrderOverManyRowsWithoutKeysRunsOnceTheirKeysAreMade) {
+    constexpr int count = 2500;
+    for (int i = 0; i < count; ++i) {
+        const int row = list.insertRow("n" + std::to_string(i));
+        list.setCell(row, column::releaseDate, std::to_string(2000 + i % 20) + "-06-01");
+    }
+    selector->setCurrentIndex(0);
+    sortGameList(window);
+    ASSERT_TRUE(waitFor([&] { return !listWorkPending(window); }));
+
+    EXPECT_EQ(listKeyStore(window).size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(idAt(0), "n19") << "the first of the newest, the order being stable";
+    EXPECT_EQ(idAt(count - 1), "n2480");
+    for (int row = 1; row < count; ++row) {
+        ASSERT_GE(list.cell(row - 1, column::releaseDate), list.cell(row, column::releaseDate))
+            << row;
+    }
+}
+
+// A key cell that changes while the keys of a listing are being made: the keys made from the
+// cells read before are dropped, and the order goes by the new cell.
+TEST_F(ListInteractionTest, ARowChangedWhileItsKeysAreMadeSortsByItsNewCells) {
+    constexpr int count = 3000;
+    std::vector<GameRow> rows(count);
+    for (int i = 0; i < count; ++i) {
+        rows[static_cast<std::size_t>(i)][column::offerId] = "k" + std::to_string(i);
+        rows[static_cast<std::size_t>(i)][column::releaseDate] = "2001-01-01";
+    }
+    list.appendRows(std::move(rows));
+    list.setCell(list.findRow("k7", column::offerId), column::releaseDate, "2030-01-01");
+    selector->setCurrentIndex(0);
+    sortGameList(window);
+    ASSERT_TRUE(waitFor([&] { return !listWorkPending(window); }));
+
+    EXPECT_EQ(idAt(0), "k7");
+    EXPECT_EQ(idAt(1), "k0");
+    EXPECT_EQ(listKeyStore(window).size(), static_cast<std::size_t>(count));
+}
+
 // The window takes the key worker with it, even while it is making keys.
 TEST(ListWiringLifetime, TheKeyWorkerEndsWithTheWindow) {
     test::UsesApp app;

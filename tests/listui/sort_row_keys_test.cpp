@@ -183,7 +183,7 @@ TEST(RowKeyStore, PreparationOnAnotherThreadFillsTheReservedTags) {
     Listed listed(store);
     const RowKeyStore::Lookup before = store.lookup(listed.list.rowTags());
     EXPECT_EQ(before.missing.size(), listed.sources.size());
-    EXPECT_EQ(before.reserved, listed.sources.size()) << "tagged rows wait for their keys";
+    EXPECT_TRUE(before.untagged.empty()) << "tagged rows wait for their keys";
 
     // In two requests, as two batches of a listing, on a worker while this thread looks rows up.
     const std::uint64_t generation = store.generation();
@@ -197,7 +197,7 @@ TEST(RowKeyStore, PreparationOnAnotherThreadFillsTheReservedTags) {
         });
         for (int i = 0; i < 20; ++i) {
             const RowKeyStore::Lookup now = store.lookup(listed.list.rowTags());
-            EXPECT_EQ(now.missing.size(), now.reserved);
+            EXPECT_TRUE(now.untagged.empty());
         }
     }
     const RowKeyStore::Lookup after = store.lookup(listed.list.rowTags());
