@@ -10,6 +10,7 @@
 #include "support/core/numbers.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 #include <QAction>
 #include <QDate>
@@ -84,14 +85,15 @@ public:
 private:
     void exportPrices() {
         if (priceQueryRunning()) {
-            platform::messageBox(exportBusyText, "提示");
+            ui::messageBox(exportBusyText, "提示");
             return;
         }
         // One bulk read of the list; the rows are joined with the prices on the worker.
-        auto rows = std::make_shared<const ExportRows>(exportRows(window_.gameList()));
+        auto rows =
+            std::make_shared<const ExportRows>(ExportRows{window_.gameList().rowCells(exportColumns)});
         std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
         if (!anyPricedRow(*rows, *table)) {
-            platform::messageBox(nothingToExportText, "提示");
+            ui::messageBox(nothingToExportText, "提示");
             return;
         }
         const QDate today = QDate::currentDate();
@@ -140,7 +142,7 @@ private:
         item_->setEnabled(true);
         if (!written) {
             window_.setControlText("status", "");
-            platform::messageBox(std::string(exportFailedText) + path, "错误");
+            ui::messageBox(std::string(exportFailedText) + path, "错误");
             return;
         }
         const std::string done = exportedText(games, path);

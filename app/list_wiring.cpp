@@ -533,34 +533,32 @@ void reportSearch(MainWindow& window) {
 void showSelectionDetails(WindowOps& window) {
     // Every read and write in one go on the window thread: the texts stay consistent with one
     // another even while a run writes cells.
-    platform::runOnGuiThread([&window] {
-        GameList& list = window.gameList();
-        const int row = list.currentRow();
-        auto cell = [&](int column) { return row < 0 ? std::string() : list.cell(row, column); };
-        SelectedOffer offer;
-        offer.displayName = cell(column::displayName);
-        offer.locales = cell(column::locales);
-        for (std::size_t k = 0; k < offer.priceCells.size(); ++k) {
-            offer.priceCells[k] = cell(column::firstPrice + static_cast<int>(k));
+    GameList& list = window.gameList();
+    const int row = list.currentRow();
+    auto cell = [&](int column) { return row < 0 ? std::string() : list.cell(row, column); };
+    SelectedOffer offer;
+    offer.displayName = cell(column::displayName);
+    offer.locales = cell(column::locales);
+    for (std::size_t k = 0; k < offer.priceCells.size(); ++k) {
+        offer.priceCells[k] = cell(column::firstPrice + static_cast<int>(k));
+    }
+    PriceDisplay display = PriceDisplay::yuanOnly;
+    if (window.isChecked("sourceandrmb")) {
+        display = PriceDisplay::sourceAndYuan;
+    } else if (window.isChecked("sourceonly")) {
+        display = PriceDisplay::sourceOnly;
+    }
+    std::array<std::string, 23> rates;
+    if (display == PriceDisplay::sourceOnly) {
+        for (const Region& region : regionTable()) {
+            rates[static_cast<std::size_t>(region.index - 1)] =
+                window.controlText(region.rateFieldName);
         }
-        PriceDisplay display = PriceDisplay::yuanOnly;
-        if (window.isChecked("sourceandrmb")) {
-            display = PriceDisplay::sourceAndYuan;
-        } else if (window.isChecked("sourceonly")) {
-            display = PriceDisplay::sourceOnly;
-        }
-        std::array<std::string, 23> rates;
-        if (display == PriceDisplay::sourceOnly) {
-            for (const Region& region : regionTable()) {
-                rates[static_cast<std::size_t>(region.index - 1)] =
-                    window.controlText(region.rateFieldName);
-            }
-        }
-        const SelectionDetails details = selectionDetails(offer, display, rates);
-        window.setControlText("语言", details.languages);
-        window.setControlText("分组框4", details.caption);
-        window.setControlText("price", details.ranking);
-    });
+    }
+    const SelectionDetails details = selectionDetails(offer, display, rates);
+    window.setControlText("语言", details.languages);
+    window.setControlText("分组框4", details.caption);
+    window.setControlText("price", details.ranking);
 }
 
 void openStorePage(WindowOps& window) {

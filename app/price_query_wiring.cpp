@@ -1,12 +1,13 @@
 #include "app/price_query_wiring.h"
 
 #include "platform/platform.h"
-#include "platform/window_ops.h"
+#include "ui/window_ops.h"
 #include "prices/price_table_snapshot.h"
 #include "prices/store_address_query.h"
 #include "prices/store_prices.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 #include <QTimer>
 #include <atomic>
@@ -90,7 +91,7 @@ void PriceQueryWiring::queryPrices() {
     std::vector<int> rows = list.selectedRows();
     if (const PriceRunRefusal refusal = checkPriceRun(rateTexts, rows.size());
         refusal != PriceRunRefusal::None) {
-        platform::messageBox(refusalText(refusal), "提示");
+        ui::messageBox(refusalText(refusal), "提示");
         return;
     }
 
@@ -228,14 +229,14 @@ void PriceQueryWiring::queryByStoreAddress() {
         return;
     }
     const std::string address =
-        platform::inputBox("请输入需要查询的游戏的购买地址", "输入Origin游戏购买地址");
+        ui::inputBox("请输入需要查询的游戏的购买地址", "输入Origin游戏购买地址");
     GameList& list = window_.gameList();
     const StoreAddressMatch match = matchStoreAddress(address, list.columnTexts(column::offerPath));
     if (match.outcome == StoreAddressMatch::NoPath) {
         return;
     }
     if (match.outcome == StoreAddressMatch::NotFound) {
-        platform::messageBox("未找到匹配的游戏", "提示");
+        ui::messageBox("未找到匹配的游戏", "提示");
         return;
     }
     for (int selected : list.selectedRows()) {

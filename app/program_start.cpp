@@ -9,13 +9,13 @@
 #include "app/settings_wiring.h"
 #include "app/startup.h"
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "support/core/program_version.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 #include "ui/main_window.h"
 #include "ui/program_font.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -46,7 +46,7 @@ void installExitRoutine(std::function<void(int workers)> observer) {
         // Workers end with the process and may still be reading the program-wide objects
         // (the exit button during the catalog download or the on-sale paging): free them only
         // when none is left. The system takes the memory back either way.
-        const int workers = platform::workerThreadsRunning() + BackgroundWork::runningCount();
+        const int workers = BackgroundWork::runningCount();
         if (observer) {
             observer(workers);
         }
@@ -69,7 +69,7 @@ int programStart(int argc, char** argv) {
     installExitRoutine();
 
     MainWindow window;
-    platform::setMainWindow(&window);
+    ui::setMainWindow(&window);
     // Tarn.ini is read here, once; the features take what they need of it from the window.
     const auto settings = std::make_shared<SettingsFile>(settingsPath());
     attachSettings(window, settings);

@@ -2,7 +2,7 @@
 
 #include "app/feature_wiring.h"
 #include "app/settings_wiring.h"
-#include "platform/window_ops.h"
+#include "ui/window_ops.h"
 #include "prices/region_table.h"
 #include "ui/main_window.h"
 

@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "support/core/program_version.h"
 #include "support/core/texts.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -248,11 +248,11 @@ void StartupRun::catalogFetched(CatalogFetch fetch) {
     case CatalogOrigin::Stopped:
         return;
     case CatalogOrigin::None:
-        platform::messageBox(noCatalogText, noCatalogTitle);
+        ui::messageBox(noCatalogText, noCatalogTitle);
         endProgram();
     case CatalogOrigin::Kept:
     case CatalogOrigin::LocalFile:
-        platform::messageBox(localCatalogText, localCatalogTitle);
+        ui::messageBox(localCatalogText, localCatalogTitle);
         break;
     case CatalogOrigin::Download:
         break;
@@ -332,13 +332,13 @@ void StartupRun::showListing() {
     window_.setWindowEnabled(true);
     listed_ = true;
     if (!listing_.freeGames.empty()) {
-        platform::messageBox(freeGamesMessage(listing_.freeGames), freeGamesTitle);
+        ui::messageBox(freeGamesMessage(listing_.freeGames), freeGamesTitle);
     }
     call(hooks_.afterListing);
 }
 
 void StartupRun::unreadableCatalog() {
-    platform::messageBox(parseFailedText, parseFailedTitle);
+    ui::messageBox(parseFailedText, parseFailedTitle);
     endProgram();
 }
 

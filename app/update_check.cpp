@@ -8,6 +8,7 @@
 #include "support/http/charset.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
+#include "ui/message_box.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -171,8 +172,8 @@ void checkForUpdate(QObject& owner, std::function<void()> done, std::chrono::mil
             }
             check->deleteLater();
             if (contains(text, announcementKeyword)) {
-                platform::messageBox(announcementMessage(globals().versionText, text),
-                                     announcementTitle, platform::Icon::None);
+                ui::messageBox(announcementMessage(globals().versionText, text),
+                                     announcementTitle, ui::Icon::None);
             }
             if (done) {
                 done();

@@ -4,7 +4,7 @@
 // Plain work over values: the rows go to whoever asked, in a few batches as they are made.
 
 #include "catalog/on_sale_list.h"
-#include "platform/game_list.h"
+#include "catalog/game_row.h"
 #include "support/core/large_text.h"
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 #pragma once
-// The program's stand-in for the GUI runtime and the system calls, in plain C++ signatures.
-// Everything here may be called from any thread unless it says otherwise.
+// The system services the program stands on, in plain C++ signatures: the program's folders and
+// its end, files, the settings file's private-profile rules, opening an address, text to date.
+// Everything here may be called from any thread unless it says otherwise; nothing here knows a
+// window (message boxes and the window's own services are in ui/).
 
 #include <chrono>
 #include <functional>
@@ -11,53 +13,6 @@
 #include <vector>
 
 namespace pricewren::platform {
-
-// ---- threads ---------------------------------------------------------------------------------
-
-bool isGuiThread();
-// Runs fn on the GUI thread and waits for it; a direct call when already there.
-void runOnGuiThread(const std::function<void()>& fn);
-// Starts a detached worker thread that is never joined. An exception that escapes the body is
-// logged; onFailure, when given, then runs on the same thread with the exception's text, so the
-// work can put the window back in a usable state or end the program.
-void startThread(std::function<void()> body,
-                 std::function<void(const std::string& what)> onFailure = {});
-// How many worker threads (startThread's and runBlockingOffGui's) have not finished yet.
-int workerThreadsRunning();
-// Waits ms milliseconds; on the GUI thread window events go on being processed meanwhile,
-// elsewhere it is a plain sleep.
-void waitMs(int ms);
-// Waits until the main window has shown its present state: asks it to repaint and returns once
-// that paint has been done (so the window is on screen, exposed, and painted as it is now), or
-// after maxMs, whichever comes first. On the GUI thread window events go on being processed
-// meanwhile. Without a main window there is nothing to show and it returns at once. Returns
-// whether the paint came within maxMs.
-bool waitUntilWindowPainted(int maxMs);
-// Milliseconds spent so far in waitUntilWindowPainted (benchmarks read it).
-double startupWaitTotalMs();
-// Runs work on a worker thread while the GUI thread waits in a local event loop with the main
-// window's input disabled, so the window keeps painting. Off the GUI thread it is a direct call.
-void runBlockingOffGui(const std::function<void()>& work);
-
-// ---- boxes -----------------------------------------------------------------------------------
-
-enum class Icon { None, Error };
-
-// A modal message box with an OK button; the text is always shown as plain text.
-void messageBox(std::string_view text, std::string_view title, Icon icon = Icon::None);
-// A modal text input box with OK and Cancel; empty when cancelled.
-std::string inputBox(std::string_view prompt, std::string_view title,
-                     std::string_view initial = {});
-
-// Tests answer boxes through these hooks instead of a person. A message hook receives every
-// message box (text, title) instead of showing it; an input hook gives the answer.
-struct MessageRecord {
-    std::string text;
-    std::string title;
-    Icon icon = Icon::None;
-};
-void setMessageHook(std::function<void(const MessageRecord&)> hook);
-void setInputHook(std::function<std::string(std::string_view prompt, std::string_view title)> hook);
 
 // ---- program ---------------------------------------------------------------------------------
 

@@ -139,9 +139,8 @@ bool openUrl(std::string_view url) {
     if (hook) {
         return hook(url);
     }
-    bool opened = false;
-    runOnGuiThread([&] { opened = QDesktopServices::openUrl(address); });
-    return opened;
+    // Window thread: the wiring opens store pages from the menu's action.
+    return QDesktopServices::openUrl(address);
 }
 
 void setOpenUrlHook(std::function<bool(std::string_view url)> hook) {

@@ -63,14 +63,6 @@ std::vector<CsvGame> joinPriced(const ExportRows& rows, const RecordOf& recordOf
 
 } // namespace
 
-ExportRows exportRows(const GameList& list) {
-    // In the order of ExportRows' cell numbers.
-    constexpr int columns[] = {column::offerId, column::typeLabel, column::displayName,
-                               column::offerPath};
-    static_assert(std::size(columns) == ExportRows::cellsPerRow);
-    return ExportRows{list.rowCells(columns)};
-}
-
 std::vector<CsvGame> gamesToExport(const ExportRows& rows, const PriceTableSnapshot& table) {
     return joinPriced(rows, [&table](std::string_view offerId) { return table.find(offerId); });
 }
@@ -84,12 +76,12 @@ bool anyPricedRow(const ExportRows& rows, const PriceTableSnapshot& table) {
     return false;
 }
 
-std::vector<CsvGame> gamesToExport(const GameList& list, const std::vector<PriceRecord>& table) {
+std::vector<CsvGame> gamesToExport(const ExportRows& rows, const std::vector<PriceRecord>& table) {
     std::unordered_map<std::string_view, const PriceRecord*> records;
     for (const PriceRecord& record : table) {
         records.emplace(record.offerId, &record); // keeps the first record of an id
     }
-    return joinPriced(exportRows(list), [&records](std::string_view offerId) {
+    return joinPriced(rows, [&records](std::string_view offerId) {
         const auto found = records.find(offerId);
         return found == records.end() ? nullptr : found->second;
     });

@@ -3,7 +3,8 @@
 // as it is (UTF-8 with a byte-order mark, CRLF line ends, RFC 4180 quoting) and never run as
 // formulas.
 
-#include "platform/game_list.h"
+#include "catalog/game_row.h"
+#include "support/core/packed_texts.h"
 #include "prices/price_table_snapshot.h"
 #include "support/globals/program_globals.h"
 
@@ -25,10 +26,6 @@ struct CsvGame {
     std::array<std::string, 23> prices;
 };
 
-// The rows of the list whose offer has a price record, in list order, with the first record of
-// each offer id (the record the price query keeps up to date).
-std::vector<CsvGame> gamesToExport(const GameList& list, const std::vector<PriceRecord>& table);
-
 // The same in two steps, so that only the first holds the window's thread: the list's cells
 // the file needs, copied in one bulk read, then the rows whose offer has a record in a settled
 // copy of the price table, joined anywhere.
@@ -42,8 +39,15 @@ struct ExportRows {
         return cells[row * cellsPerRow + static_cast<std::size_t>(which)];
     }
 };
-ExportRows exportRows(const GameList& list);
+// The list's columns that make ExportRows, in the order of its cell numbers: read them from the
+// list in one go (GameList::rowCells) where the list is.
+inline constexpr int exportColumns[] = {column::offerId, column::typeLabel, column::displayName,
+                                        column::offerPath};
+static_assert(std::size(exportColumns) == ExportRows::cellsPerRow);
 std::vector<CsvGame> gamesToExport(const ExportRows& rows, const PriceTableSnapshot& table);
+// The rows whose offer has a record in the table, in list order, with the first record of each
+// offer id (the record the price query keeps up to date).
+std::vector<CsvGame> gamesToExport(const ExportRows& rows, const std::vector<PriceRecord>& table);
 // Whether any row has a record (stops at the first).
 bool anyPricedRow(const ExportRows& rows, const PriceTableSnapshot& table);
 

@@ -1,6 +1,6 @@
 #include "prices/price_run.h"
 
-#include "platform/game_list.h"
+#include "catalog/game_row.h"
 #include "prices/rating_answer.h"
 #include "prices/run_price_table.h"
 #include "prices/store_prices.h"

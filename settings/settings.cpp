@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include "platform/game_list.h"
+#include "catalog/game_row.h"
 
 #include <charconv>
 #include <cmath>

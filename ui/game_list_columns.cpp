@@ -1,6 +1,6 @@
 #include "ui/game_list_columns.h"
 
-#include "platform/game_list.h"
+#include "catalog/game_row.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>

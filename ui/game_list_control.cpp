@@ -3,60 +3,73 @@
 #include "platform/platform.h"
 #include "ui/game_list_model.h"
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QThread>
 #include <QTreeView>
 #include <algorithm>
 
 namespace pricewren {
 
-using platform::runOnGuiThread;
+namespace {
+
+// The list is the window's: every operation runs on the window thread, where the wiring calls
+// it. Results of work elsewhere come back to that thread before they reach the list.
+template <typename Work>
+void onWindowThread(Work&& work) {
+    Q_ASSERT(QCoreApplication::instance() == nullptr ||
+             QThread::currentThread() == QCoreApplication::instance()->thread());
+    work();
+}
+
+} // namespace
 
 GameListControl::GameListControl(QTreeView& view, GameListModel& model)
     : view_(view), model_(model) {}
 
 int GameListControl::insertRow(std::string_view offerId) {
     int row = -1;
-    runOnGuiThread([&] { row = model_.appendRow(offerId); });
+    onWindowThread([&] { row = model_.appendRow(offerId); });
     return row;
 }
 
 void GameListControl::appendRows(std::vector<GameRow> rows) {
-    runOnGuiThread([&] { model_.appendRows(std::move(rows)); });
+    onWindowThread([&] { model_.appendRows(std::move(rows)); });
 }
 
 int GameListControl::findRow(std::string_view text, int column) const {
     int row = -1;
-    runOnGuiThread([&] { row = model_.findRow(text, column); });
+    onWindowThread([&] { row = model_.findRow(text, column); });
     return row;
 }
 
 void GameListControl::setCell(int row, int column, std::string_view text) {
-    runOnGuiThread([&] { model_.setCell(row, column, text); });
+    onWindowThread([&] { model_.setCell(row, column, text); });
 }
 
 void GameListControl::setCells(std::vector<CellText> cells) {
-    runOnGuiThread([&] { model_.setCells(std::move(cells)); });
+    onWindowThread([&] { model_.setCells(std::move(cells)); });
 }
 
 void GameListControl::setColumnTexts(int column, const std::vector<std::string_view>& texts) {
-    runOnGuiThread([&] { model_.setColumnTexts(column, texts); });
+    onWindowThread([&] { model_.setColumnTexts(column, texts); });
 }
 
 std::string GameListControl::cell(int row, int column) const {
     std::string text;
-    runOnGuiThread([&] { text = model_.cell(row, column); });
+    onWindowThread([&] { text = model_.cell(row, column); });
     return text;
 }
 
 int GameListControl::rowCount() const {
     int count = 0;
-    runOnGuiThread([&] { count = model_.rows(); });
+    onWindowThread([&] { count = model_.rows(); });
     return count;
 }
 
 std::vector<int> GameListControl::selectedRows() const {
     std::vector<int> rows;
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         const QItemSelection selection = view_.selectionModel()->selection();
         for (const QItemSelectionRange& range : selection) {
             for (int row = range.top(); row <= range.bottom(); ++row) {
@@ -70,7 +83,7 @@ std::vector<int> GameListControl::selectedRows() const {
 }
 
 void GameListControl::selectRow(int row) {
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (validRow(row)) {
             view_.selectionModel()->select(model_.index(row, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -79,7 +92,7 @@ void GameListControl::selectRow(int row) {
 }
 
 void GameListControl::deselectRow(int row) {
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (validRow(row)) {
             view_.selectionModel()->select(model_.index(row, 0), QItemSelectionModel::Deselect |
                                                                      QItemSelectionModel::Rows);
@@ -89,7 +102,7 @@ void GameListControl::deselectRow(int row) {
 
 bool GameListControl::isRowSelected(int row) const {
     bool selected = false;
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         selected = validRow(row) && view_.selectionModel()->isRowSelected(row, QModelIndex());
     });
     return selected;
@@ -97,7 +110,7 @@ bool GameListControl::isRowSelected(int row) const {
 
 int GameListControl::currentRow() const {
     int row = -1;
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         const QModelIndex current = view_.selectionModel()->currentIndex();
         row = current.isValid() ? current.row() : -1;
     });
@@ -105,7 +118,7 @@ int GameListControl::currentRow() const {
 }
 
 void GameListControl::setCurrentRow(int row) {
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (validRow(row)) {
             view_.selectionModel()->setCurrentIndex(model_.index(row, 0),
                                                     QItemSelectionModel::NoUpdate);
@@ -114,7 +127,7 @@ void GameListControl::setCurrentRow(int row) {
 }
 
 void GameListControl::makeRowVisible(int row) {
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (validRow(row)) {
             view_.scrollTo(model_.index(row, 0), QAbstractItemView::EnsureVisible);
         }
@@ -122,49 +135,49 @@ void GameListControl::makeRowVisible(int row) {
 }
 
 void GameListControl::setItemValue(int row, std::intptr_t value) {
-    runOnGuiThread([&] { model_.setItemValue(row, value); });
+    onWindowThread([&] { model_.setItemValue(row, value); });
 }
 
 void GameListControl::setItemValues(std::vector<std::intptr_t> values) {
-    runOnGuiThread([&] { model_.setItemValues(std::move(values)); });
+    onWindowThread([&] { model_.setItemValues(std::move(values)); });
 }
 
 void GameListControl::sort(const std::function<int(std::intptr_t, std::intptr_t)>& compare) {
-    runOnGuiThread([&] { model_.sortByItemValue(compare); });
+    onWindowThread([&] { model_.sortByItemValue(compare); });
 }
 
 void GameListControl::reorderRows(std::vector<int> order) {
-    runOnGuiThread([&] { model_.reorderRows(order); });
+    onWindowThread([&] { model_.reorderRows(order); });
 }
 
 std::vector<std::string> GameListControl::columnTexts(int column) const {
     std::vector<std::string> texts;
-    runOnGuiThread([&] { texts = model_.columnTexts(column); });
+    onWindowThread([&] { texts = model_.columnTexts(column); });
     return texts;
 }
 
 PackedTexts GameListControl::rowCells(std::span<const int> columns) const {
     PackedTexts cells;
-    runOnGuiThread([&] { cells = model_.rowCells(columns); });
+    onWindowThread([&] { cells = model_.rowCells(columns); });
     return cells;
 }
 
 std::vector<std::uint64_t> GameListControl::rowTags() const {
     std::vector<std::uint64_t> tags;
-    runOnGuiThread([&] { tags = model_.rowTags(); });
+    onWindowThread([&] { tags = model_.rowTags(); });
     return tags;
 }
 
 void GameListControl::setRowTags(std::vector<RowTag> tags) {
-    runOnGuiThread([&] { model_.setRowTags(tags); });
+    onWindowThread([&] { model_.setRowTags(tags); });
 }
 
 void GameListControl::setEnabled(bool enabled) {
-    runOnGuiThread([&] { view_.setEnabled(enabled); });
+    onWindowThread([&] { view_.setEnabled(enabled); });
 }
 
 void GameListControl::setFocus() {
-    runOnGuiThread([&] { view_.setFocus(Qt::OtherFocusReason); });
+    onWindowThread([&] { view_.setFocus(Qt::OtherFocusReason); });
 }
 
 bool GameListControl::validRow(int row) const {

@@ -2,7 +2,7 @@
 // GameList over the Qt model and view: every operation runs on the GUI thread, callers on other
 // threads wait for it as they would for a window message.
 
-#include "platform/game_list.h"
+#include "ui/game_list.h"
 
 class QTreeView;
 

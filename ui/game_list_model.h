@@ -3,7 +3,7 @@
 // orderings sort by and the row's tag. GUI thread only; GameListControl offers it to other
 // threads.
 
-#include "platform/game_list.h"
+#include "ui/game_list.h"
 
 #include <QAbstractTableModel>
 #include <QPixmap>

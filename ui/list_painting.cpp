@@ -1,6 +1,6 @@
 #include "ui/list_painting.h"
 
-#include "platform/game_list.h"
+#include "catalog/game_row.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
+#include "ui/message_box.h"
 #include "ui/about_box.h"
 #include "ui/game_list_columns.h"
 #include "ui/game_list_control.h"
@@ -25,12 +25,23 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QThread>
 #include <QTreeView>
 #include <algorithm>
 
 namespace pricewren {
 
-using platform::runOnGuiThread;
+namespace {
+
+// The window's operations run on the window thread, where the wiring calls them. Results of work elsewhere come back to that thread before they reach the list.
+template <typename Work>
+void onWindowThread(Work&& work) {
+    Q_ASSERT(QCoreApplication::instance() == nullptr ||
+             QThread::currentThread() == QCoreApplication::instance()->thread());
+    work();
+}
+
+} // namespace
 
 namespace {
 
@@ -59,14 +70,14 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
         connect(static_cast<QPushButton*>(exit), &QPushButton::clicked, this,
                 [] { platform::endProgram(0); });
     }
-    if (platform::mainWindow() == nullptr) {
-        platform::setMainWindow(this);
+    if (ui::mainWindow() == nullptr) {
+        ui::setMainWindow(this);
     }
 }
 
 MainWindow::~MainWindow() {
-    if (platform::mainWindow() == this) {
-        platform::setMainWindow(nullptr);
+    if (ui::mainWindow() == this) {
+        ui::setMainWindow(nullptr);
     }
 }
 
@@ -178,26 +189,26 @@ QWidget* MainWindow::control(std::string_view name) const {
 
 std::string MainWindow::caption() const {
     std::string text;
-    runOnGuiThread([&] { text = windowTitle().toStdString(); });
+    onWindowThread([&] { text = windowTitle().toStdString(); });
     return text;
 }
 
 void MainWindow::setCaption(std::string_view text) {
-    runOnGuiThread([&] { setWindowTitle(toQString(text)); });
+    onWindowThread([&] { setWindowTitle(toQString(text)); });
 }
 
 void MainWindow::setWindowEnabled(bool enabled) {
-    runOnGuiThread([&] { setEnabled(enabled); });
+    onWindowThread([&] { setEnabled(enabled); });
 }
 
 bool MainWindow::isWindowEnabled() const {
     bool enabled = false;
-    runOnGuiThread([&] { enabled = isEnabled(); });
+    onWindowThread([&] { enabled = isEnabled(); });
     return enabled;
 }
 
 void MainWindow::setAlwaysOnTop(bool onTop) {
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (testAttribute(Qt::WA_WState_Created) && windowHandle() != nullptr) {
             // Changing the flags of a shown window re-creates it hidden; show it again.
             const bool visible = isVisible();
@@ -213,7 +224,7 @@ void MainWindow::setAlwaysOnTop(bool onTop) {
 
 std::string MainWindow::controlText(std::string_view name) const {
     std::string text;
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         QWidget* widget = control(name);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             text = label->text().toStdString();
@@ -231,7 +242,7 @@ std::string MainWindow::controlText(std::string_view name) const {
 }
 
 void MainWindow::setControlText(std::string_view name, std::string_view text) {
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         QWidget* widget = control(name);
         const QString value = toQString(text);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -249,7 +260,7 @@ void MainWindow::setControlText(std::string_view name, std::string_view text) {
 }
 
 void MainWindow::setControlEnabled(std::string_view name, bool enabled) {
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (QWidget* widget = control(name)) {
             widget->setEnabled(enabled);
         }
@@ -258,7 +269,7 @@ void MainWindow::setControlEnabled(std::string_view name, bool enabled) {
 
 bool MainWindow::isControlEnabled(std::string_view name) const {
     bool enabled = false;
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (QWidget* widget = control(name)) {
             enabled = widget->isEnabled();
         }
@@ -268,7 +279,7 @@ bool MainWindow::isControlEnabled(std::string_view name) const {
 
 bool MainWindow::isChecked(std::string_view name) const {
     bool checked = false;
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (auto* button = qobject_cast<QAbstractButton*>(control(name))) {
             checked = button->isChecked();
         }
@@ -278,7 +289,7 @@ bool MainWindow::isChecked(std::string_view name) const {
 
 int MainWindow::selectedItem(std::string_view name) const {
     int item = -1;
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (auto* list = qobject_cast<QComboBox*>(control(name))) {
             item = list->currentIndex();
         }
@@ -288,7 +299,7 @@ int MainWindow::selectedItem(std::string_view name) const {
 
 std::string MainWindow::controlToolTip(std::string_view name) const {
     std::string text;
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (QWidget* widget = control(name)) {
             text = widget->property("plainToolTip").toString().toStdString();
         }
@@ -297,7 +308,7 @@ std::string MainWindow::controlToolTip(std::string_view name) const {
 }
 
 void MainWindow::setControlToolTip(std::string_view name, std::string_view text) {
-    runOnGuiThread([&] {
+    onWindowThread([&] {
         if (QWidget* widget = control(name)) {
             const QString value = toQString(text);
             widget->setProperty("plainToolTip", value);

@@ -3,7 +3,7 @@
 // and sort controls, the search box, the rate fields and the buttons, each in its designed place
 // and named by its designer name (the widget's objectName).
 
-#include "platform/window_ops.h"
+#include "ui/window_ops.h"
 
 #include <QPoint>
 #include <QRect>

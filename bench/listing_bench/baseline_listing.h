@@ -2,7 +2,7 @@
 // The baseline: the same road from gzip bytes to rows with common libraries (zlib inflate,
 // RapidJSON DOM), reading the same fields of every offer into rows of strings.
 
-#include "platform/game_list.h"
+#include "catalog/game_row.h"
 
 #include <string>
 #include <string_view>

@@ -19,13 +19,13 @@
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 #include "tests/fakes/demo_store_session.h"
 #include "ui/main_window.h"
 #include "ui/region_dialog.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -88,7 +88,7 @@ StartupTiming runStartup() {
     StartupTiming run;
     setUpGlobals();
     MainWindow window;
-    platform::setMainWindow(&window);
+    ui::setMainWindow(&window);
     wireWindowFeatures(window);
 
     Clock::time_point answeredAt{};
@@ -122,7 +122,7 @@ StartupTiming runStartup() {
     }
     if (!ended) {
         std::fprintf(stderr, "start-up did not end within the bound\n");
-        platform::setMainWindow(nullptr);
+        ui::setMainWindow(nullptr);
         return run;
     }
     run.waitsMs = paintWaitTotalMs() - waitsBefore;
@@ -140,7 +140,7 @@ StartupTiming runStartup() {
 
     // The start-up's workers (the kept catalog's write after the listing) end with the window;
     // the next run starts without them.
-    platform::setMainWindow(nullptr);
+    ui::setMainWindow(nullptr);
     tearDownGlobals();
     return run;
 }
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = folderTemplate;
     platform::setDataFolderOverride(folder.string());
-    platform::setMessageHook([](const platform::MessageRecord&) {});
+    ui::setMessageHook([](const ui::MessageRecord&) {});
 
     DemoStoreOptions options;
     options.catalogOffers = kOffers;

@@ -74,7 +74,7 @@ protected:
         EXPECT_EQ(BackgroundWork::runningCount(), 0);
         // A worker that outlives the window still holds the history, and closing it removes
         // the database's side files: the folder goes once every worker has ended.
-        EXPECT_TRUE(pumpUntil([] { return platform::workerThreadsRunning() == 0; }));
+        EXPECT_TRUE(pumpUntil([] { return BackgroundWork::runningCount() == 0; }));
         setExportFileHook({});
         platform::setDataFolderOverride({});
         testing::makeFolderWritable(dataFolder);

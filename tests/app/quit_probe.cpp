@@ -9,7 +9,6 @@
 #include "app/feature_wiring.h"
 #include "app/program_start.h"
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "prices/region_table.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
@@ -17,6 +16,7 @@
 #include "tests/ui/query_menu_item.h"
 #include "ui/main_window.h"
 #include "ui/watch_window.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -121,10 +121,10 @@ int main(int argc, char** argv) {
         say("threads at exit: " + left.names);
     });
     // A box would wait for a person; the probe only tells which one came.
-    platform::setMessageHook([](const platform::MessageRecord& m) { say("message: " + m.text); });
+    ui::setMessageHook([](const ui::MessageRecord& m) { say("message: " + m.text); });
 
     MainWindow window;
-    platform::setMainWindow(&window);
+    ui::setMainWindow(&window);
     wireWindowFeatures(window);
     window.setClosingEndsProgram(true);
     window.showAndActivate();
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const Tasks now = tasks();
         const bool idle =
-            BackgroundWork::runningCount() == 0 && platform::workerThreadsRunning() == 0;
+            BackgroundWork::runningCount() == 0;
         still = idle && now.count == baseline.count ? still + 1 : 0;
         baseline = now;
     }
@@ -205,8 +205,7 @@ int main(int argc, char** argv) {
         }
         watcher.stop();
         say("in flight: prices rates watch background=" +
-            std::to_string(BackgroundWork::runningCount()) +
-            " workers=" + std::to_string(platform::workerThreadsRunning()));
+            std::to_string(BackgroundWork::runningCount()));
         say("closing by " + how);
         sinceClosing.start();
         if (how == "exit-button") {

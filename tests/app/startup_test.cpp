@@ -119,10 +119,13 @@ TEST_F(StartupTest, FirstActivationFetchesOffTheGuiThreadThenStartsTheCatalogThr
                (std::this_thread::get_id() == guiThread ? "gui" : "worker"));
         progress("当前正在解析折扣数据...请稍候!");
         // The window is painted but takes no input meanwhile.
-        platform::runOnGuiThread([&] {
-            QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QApplication::sendEvent(search, &key);
-        });
+        QMetaObject::invokeMethod(
+            search,
+            [&] {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QApplication::sendEvent(search, &key);
+            },
+            Qt::BlockingQueuedConnection);
         record("caption " + window.caption());
         return OnSaleList();
     };

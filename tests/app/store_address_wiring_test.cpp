@@ -12,6 +12,7 @@
 #include "tools/demo_store/demo_pages.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
+#include "ui/message_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,7 @@ protected:
         PriceStoreTest::SetUp();
         globals().dataRegionCode = "TW";
         platform::setDataFolderOverride(folder.string());
-        platform::setInputHook([this](std::string_view, std::string_view) { return answer; });
+        ui::setInputHook([this](std::string_view, std::string_view) { return answer; });
         window = std::make_unique<MainWindow>();
         wirePriceQuery(*window);
         wireHistoryChartAndExport(*window);
@@ -64,7 +65,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        platform::setInputHook(nullptr);
+        ui::setInputHook(nullptr);
         platform::setDataFolderOverride({});
         PriceStoreTest::TearDown();
     }

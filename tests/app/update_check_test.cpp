@@ -12,6 +12,7 @@
 #include "tools/demo_store/loopback_server.h"
 #include "tools/demo_store/test_ca.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,13 +46,13 @@ protected:
         setUpGlobals();
         globals().versionText = "1.4.1";
         folder = testing::freshFolder("update");
-        platform::setMessageHook([this](const platform::MessageRecord& message) {
+        ui::setMessageHook([this](const ui::MessageRecord& message) {
             std::lock_guard lock(mutex);
             messages.push_back(message);
         });
     }
     void TearDown() override {
-        platform::setMessageHook({});
+        ui::setMessageHook({});
         testing::stopDemoStore(store);
         tearDownGlobals();
         std::filesystem::remove_all(folder);
@@ -70,7 +71,7 @@ protected:
         return count;
     }
 
-    std::vector<platform::MessageRecord> shown() {
+    std::vector<ui::MessageRecord> shown() {
         std::lock_guard lock(mutex);
         return messages;
     }
@@ -78,7 +79,7 @@ protected:
     std::filesystem::path folder;
     std::unique_ptr<DemoStore> store;
     std::mutex mutex;
-    std::vector<platform::MessageRecord> messages;
+    std::vector<ui::MessageRecord> messages;
 };
 
 TEST(AnnouncementText, ValidUtf8StaysOtherBytesAreGb18030) {
@@ -167,7 +168,7 @@ TEST_F(UpdateCheckTest, TheDemoStoresAnnouncementIsShownAtEveryStart) {
     ASSERT_EQ(boxes.size(), 2U);
     for (const auto& box : boxes) {
         EXPECT_EQ(box.title, "Announcement");
-        EXPECT_EQ(box.icon, platform::Icon::None);
+        EXPECT_EQ(box.icon, ui::Icon::None);
         EXPECT_EQ(box.text, "当前版本: 1.4.1\r\n\r\n" + announcementText());
     }
     EXPECT_EQ(announcementRequests(), 2);

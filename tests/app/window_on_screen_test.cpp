@@ -5,11 +5,11 @@
 
 #include "app/program_start.h"
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "tests/platform/test_app.h"
 #include "ui/main_window.h"
 #include "ui/rate_field.h"
 #include "ui/region_dialog.h"
+#include "ui/message_box.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -160,7 +160,7 @@ TEST_F(WindowOnScreenTest, TheStartDialogFitsAndShowsItsWholeTitle) {
 TEST_F(WindowOnScreenTest, TheAddressDialogFitsAndItsButtonsSpeakChinese) {
     MainWindow window;
     window.show();
-    platform::setMainWindow(&window);
+    ui::setMainWindow(&window);
     QStringList names;
     QRect frame;
     int width = 0;
@@ -178,14 +178,14 @@ TEST_F(WindowOnScreenTest, TheAddressDialogFitsAndItsButtonsSpeakChinese) {
         width = dialog->width();
         dialog->reject();
     });
-    EXPECT_EQ(platform::inputBox("请输入需要查询的游戏的购买地址", "输入Origin游戏购买地址"), "");
+    EXPECT_EQ(ui::inputBox("请输入需要查询的游戏的购买地址", "输入Origin游戏购买地址"), "");
     EXPECT_EQ(names, (QStringList{QString::fromUtf8("取消"), QString::fromUtf8("确定")}));
     EXPECT_TRUE(available().contains(frame));
     const QFontMetrics metrics(window.font());
     EXPECT_GE(width, metrics.horizontalAdvance(QString::fromUtf8("输入Origin游戏购买地址")) + 100);
     EXPECT_GE(width, metrics.horizontalAdvance(QStringLiteral(
                          "https://www.origin.com/usa/zh-tw/store/battlefield/battlefield-1")));
-    platform::setMainWindow(nullptr);
+    ui::setMainWindow(nullptr);
 }
 
 TEST_F(WindowOnScreenTest, TheSaveDialogsButtonsSpeakChinese) {

@@ -8,12 +8,12 @@
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 #include "ui/main_window.h"
 #include "ui/region_dialog.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     });
 
     // Boxes (the announcement, say) are answered at once.
-    platform::setMessageHook([](const platform::MessageRecord& m) {
+    ui::setMessageHook([](const ui::MessageRecord& m) {
         std::printf("message: %s\n", m.title.c_str());
         std::fflush(stdout);
     });
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     dialogAnswer.start(10);
 
     MainWindow window;
-    platform::setMainWindow(&window);
+    ui::setMainWindow(&window);
     window.setClosingEndsProgram(true);
     installStartup(window, makeStartupHooks(window), [&window] { window.showAndActivate(); });
 

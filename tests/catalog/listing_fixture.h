@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "support/globals/program_globals.h"
+#include "ui/message_box.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -29,17 +30,17 @@ protected:
     void SetUp() override {
         setUpGlobals();
         messages.clear();
-        platform::setMessageHook(
-            [this](const platform::MessageRecord& m) { messages.push_back(m); });
+        ui::setMessageHook(
+            [this](const ui::MessageRecord& m) { messages.push_back(m); });
         platform::setEndProgramHook([](int code) { throw ProgramEnded{code}; });
     }
     void TearDown() override {
-        platform::setMessageHook(nullptr);
+        ui::setMessageHook(nullptr);
         platform::setEndProgramHook(nullptr);
         tearDownGlobals();
     }
 
-    std::vector<platform::MessageRecord> messages;
+    std::vector<ui::MessageRecord> messages;
 };
 
 } // namespace pricewren::testing

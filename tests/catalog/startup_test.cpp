@@ -4,12 +4,12 @@
 
 #include "app/startup.h"
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "support/core/texts.h"
 #include "tests/catalog/demo_store_fixture.h"
 #include "ui/game_list_model.h"
 #include "ui/main_window.h"
 #include "ui/region_dialog.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -136,12 +136,12 @@ protected:
         DemoStoreTest::SetUp();
         // The announcement has tests of its own; here only the catalog's messages count.
         overrideEndpoint(Service::Maker, {});
-        platform::setMessageHook([this](const platform::MessageRecord& m) {
+        ui::setMessageHook([this](const ui::MessageRecord& m) {
             std::lock_guard lock(mutex);
             messages.push_back(m);
         });
     }
-    std::vector<platform::MessageRecord> seenMessages() {
+    std::vector<ui::MessageRecord> seenMessages() {
         std::lock_guard lock(mutex);
         return messages;
     }
@@ -173,7 +173,7 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
         }
 
         MainWindow window;
-        platform::setMainWindow(&window);
+        ui::setMainWindow(&window);
         std::vector<std::string> captions;
         QObject::connect(&window, &QWidget::windowTitleChanged,
                          [&](const QString& title) { captions.push_back(title.toStdString()); });
@@ -349,7 +349,7 @@ TEST_F(StartupTest, DialogAnswerChoosesTheCatalogAndTheListIsReady) {
         if (const char* file = std::getenv("PRICEWREN_CATALOG_SCREENSHOT"); file && c.chinesePath) {
             EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(file), "PNG"));
         }
-        platform::setMainWindow(nullptr);
+        ui::setMainWindow(nullptr);
     }
 }
 
@@ -362,7 +362,7 @@ TEST_F(StartupTest, AFailedDownloadTellsAndListsTheLocalCatalog) {
            R"("countries":{"isPurchasable":"Y"}}]})";
 
     MainWindow window;
-    platform::setMainWindow(&window);
+    ui::setMainWindow(&window);
     answerRegionDialog(Answer::CloseBox, "台湾");
     installStartup(window, makeStartupHooks(window), [&window] { window.showAndActivate(); });
     const std::string summary =
@@ -374,7 +374,7 @@ TEST_F(StartupTest, AFailedDownloadTellsAndListsTheLocalCatalog) {
     EXPECT_EQ(shown[0].title, "提示");
     ASSERT_EQ(window.gameList().rowCount(), 1);
     EXPECT_EQ(window.gameList().cell(0, column::offerId), "LOCAL-1");
-    platform::setMainWindow(nullptr);
+    ui::setMainWindow(nullptr);
 }
 
 // The start-up that cannot go on shows its message and ends the program from the window thread
@@ -414,11 +414,11 @@ TEST_F(StartupTest, NoUsableCatalogEndsTheProgramThroughTheExitRoutine) {
                     store->clearFaults();
                 }
                 platform::setEndProgramHook(nullptr);
-                platform::setMessageHook([](const platform::MessageRecord& m) {
+                ui::setMessageHook([](const ui::MessageRecord& m) {
                     std::fprintf(stderr, "message %s|%s\n", m.title.c_str(), m.text.c_str());
                 });
                 MainWindow window;
-                platform::setMainWindow(&window);
+                ui::setMainWindow(&window);
                 platform::setExitRoutine([&window] {
                     std::fprintf(stderr, "exit routine ran, rows=%d\n",
                                  window.gameList().rowCount());

@@ -2,7 +2,7 @@
 // An in-memory GameList: rows of cells, item values, selection and current row, with the same
 // stable sort contract as the real list. Safe to call from several threads.
 
-#include "platform/game_list.h"
+#include "ui/game_list.h"
 #include "tests/fakes/event_log.h"
 
 #include <mutex>

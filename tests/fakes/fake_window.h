@@ -2,7 +2,7 @@
 // An in-memory main window: caption, enabled state, named control texts and a FakeGameList.
 // Every caption and enabled change is also written to the event log, in order.
 
-#include "platform/window_ops.h"
+#include "ui/window_ops.h"
 #include "tests/fakes/event_log.h"
 #include "tests/fakes/fake_game_list.h"
 

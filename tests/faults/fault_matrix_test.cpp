@@ -3,6 +3,7 @@
 // the flow's specified message or continuation: no crash, no hang, the window usable at the
 // end, and Tarn.ini and the catalog file unchanged or whole. The table of outcomes is printed.
 
+#include "app/background_work.h"
 #include "app/price_query_wiring.h"
 #include "app/rate_wiring.h"
 #include "app/startup.h"
@@ -10,7 +11,6 @@
 #include "catalog/catalog_run.h"
 #include "catalog/on_sale_list.h"
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "prices/region_table.h"
 #include "rates/rate_sources.h"
 #include "rates/rate_store.h"
@@ -23,6 +23,7 @@
 #include "support/http/http_request.h"
 #include "tests/catalog/demo_store_fixture.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -101,7 +102,7 @@ public:
 
     void SetUp() override {
         DemoStoreTest::SetUp();
-        platform::setMessageHook([this](const platform::MessageRecord& m) {
+        ui::setMessageHook([this](const ui::MessageRecord& m) {
             std::lock_guard lock(mutex_);
             shown_.push_back(m);
         });
@@ -114,7 +115,7 @@ public:
         DemoStoreTest::TearDown();
     }
 
-    std::vector<platform::MessageRecord> shown() {
+    std::vector<ui::MessageRecord> shown() {
         std::lock_guard lock(mutex_);
         return shown_;
     }
@@ -285,7 +286,7 @@ public:
 
     RequestDeadlines saved_;
     std::mutex mutex_;
-    std::vector<platform::MessageRecord> shown_;
+    std::vector<ui::MessageRecord> shown_;
 };
 
 TEST_F(FaultMatrixTest, EveryFlowEndsAsSpecifiedUnderEveryFault) {
@@ -310,7 +311,7 @@ TEST_F(FaultMatrixTest, EveryFlowEndsAsSpecifiedUnderEveryFault) {
             freshProgram();
             applyFault(fault);
             MainWindow window;
-            platform::setMainWindow(&window);
+            ui::setMainWindow(&window);
             const Outcome outcome = (this->*flow)(window);
             EXPECT_TRUE(outcome.ok) << outcome.what;
             const std::string row =
@@ -319,9 +320,9 @@ TEST_F(FaultMatrixTest, EveryFlowEndsAsSpecifiedUnderEveryFault) {
             std::printf("%s", row.c_str());
             std::fflush(stdout);
             table += row;
-            platform::setMainWindow(nullptr);
+            ui::setMainWindow(nullptr);
             // A cell's workers must be gone before the next cell makes new globals.
-            ASSERT_TRUE(runUntil([] { return platform::workerThreadsRunning() == 0; }));
+            ASSERT_TRUE(runUntil([] { return BackgroundWork::runningCount() == 0; }));
         }
     }
     std::printf("\n%s", table.c_str());

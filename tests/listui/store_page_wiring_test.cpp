@@ -8,6 +8,7 @@
 #include "tests/platform/test_app.h"
 #include "ui/game_list_model.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,9 +25,9 @@ class WiredWindowTest : public ::testing::Test, public test::UsesApp {
 protected:
     void SetUp() override {
         setUpGlobals();
-        platform::setMessageHook(
-            [this](const platform::MessageRecord& m) { messages.push_back(m.text); });
-        platform::setInputHook([this](std::string_view prompt, std::string_view) {
+        ui::setMessageHook(
+            [this](const ui::MessageRecord& m) { messages.push_back(m.text); });
+        ui::setInputHook([this](std::string_view prompt, std::string_view) {
             prompts.emplace_back(prompt);
             return std::string();
         });
@@ -48,8 +49,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        platform::setMessageHook(nullptr);
-        platform::setInputHook(nullptr);
+        ui::setMessageHook(nullptr);
+        ui::setInputHook(nullptr);
         platform::setOpenUrlHook(nullptr);
         resetEndpoints();
         tearDownGlobals();

@@ -37,15 +37,20 @@ TEST(EndProgramDeathTest, RunsTheExitRoutineOnceThenEndsWithTheCode) {
         AllOf(HasSubstr("routine run 1"), Not(HasSubstr("routine run 2"))));
 }
 
+// A thread that never ends and is never joined: the process must end all the same.
+void startEndlessThread() {
+    static std::thread endless([] {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+}
+
 TEST(EndProgramDeathTest, DoesNotWaitForWorkers) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            startThread([] {
-                for (;;) {
-                    std::this_thread::sleep_for(std::chrono::seconds(1));
-                }
-            });
+            startEndlessThread();
             endProgram(0);
         },
         ::testing::ExitedWithCode(0), "");

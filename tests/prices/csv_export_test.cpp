@@ -145,7 +145,7 @@ TEST(CsvGames, PricedRowsInListOrderWithTheFirstRecordOfAnOffer) {
     table[3].offerId = "A"; // never found: the first record of an id is the one kept current
     table[3].prices[0] = "stale";
 
-    const auto games = gamesToExport(list, table);
+    const auto games = gamesToExport(ExportRows{list.rowCells(exportColumns)}, table);
     ASSERT_EQ(games.size(), 3u);
     EXPECT_EQ(games[0].offerId, "C");
     EXPECT_EQ(games[1].offerId, "A");

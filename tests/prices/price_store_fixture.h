@@ -17,6 +17,7 @@
 #include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
 #include "tools/demo_store/demo_store.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -67,8 +68,8 @@ protected:
     void SetUp() override {
         setUpGlobals();
         messages.clear();
-        platform::setMessageHook(
-            [this](const platform::MessageRecord& m) { messages.push_back(m); });
+        ui::setMessageHook(
+            [this](const ui::MessageRecord& m) { messages.push_back(m); });
         folder = testing::freshFolder("prices");
         DemoStoreOptions options;
         options.catalogOffers = 50;
@@ -77,7 +78,7 @@ protected:
     }
     void TearDown() override {
         testing::stopDemoStore(store);
-        platform::setMessageHook(nullptr);
+        ui::setMessageHook(nullptr);
         tearDownGlobals();
         std::filesystem::remove_all(folder);
     }
@@ -135,7 +136,7 @@ protected:
     BatchOptions batchOptions;
     std::chrono::milliseconds lateRegionGiveUp = kLateRegionGiveUp;
     PriceRunStats lastStats;
-    std::vector<platform::MessageRecord> messages;
+    std::vector<ui::MessageRecord> messages;
 };
 
 } // namespace pricewren::testing

@@ -4,6 +4,7 @@
 #include "support/globals/program_globals.h"
 #include "tests/fakes/fake_window.h"
 #include "tests/platform/test_app.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -20,9 +21,9 @@ class StoreAddressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setUpGlobals();
-        platform::setMessageHook(
-            [this](const platform::MessageRecord& m) { messages.push_back(m); });
-        platform::setInputHook([this](std::string_view prompt, std::string_view title) {
+        ui::setMessageHook(
+            [this](const ui::MessageRecord& m) { messages.push_back(m); });
+        ui::setInputHook([this](std::string_view prompt, std::string_view title) {
             prompts.emplace_back(std::string(prompt) + "|" + std::string(title));
             return answer;
         });
@@ -35,15 +36,15 @@ protected:
         window.list().selectRow(2);
     }
     void TearDown() override {
-        platform::setMessageHook(nullptr);
-        platform::setInputHook(nullptr);
+        ui::setMessageHook(nullptr);
+        ui::setInputHook(nullptr);
         tearDownGlobals();
     }
 
     test::UsesApp app;
     std::string answer;
     std::vector<std::string> prompts;
-    std::vector<platform::MessageRecord> messages;
+    std::vector<ui::MessageRecord> messages;
     fakes::FakeWindow window;
     PriceQueryWiring wiring{window, nullptr};
     int row_ = 1;

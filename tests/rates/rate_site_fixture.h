@@ -12,6 +12,7 @@
 #include "tests/fakes/fake_window.h"
 #include "tests/fakes/temp_folder.h"
 #include "tools/demo_store/demo_store.h"
+#include "ui/message_box.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -117,8 +118,8 @@ protected:
     void SetUp() override {
         folder = testing::freshFolder("rates");
         platform::setDataFolderOverride(folder.string());
-        platform::setMessageHook(
-            [this](const platform::MessageRecord& m) { messages.push_back(m.text); });
+        ui::setMessageHook(
+            [this](const ui::MessageRecord& m) { messages.push_back(m.text); });
         DemoStoreOptions options;
         options.catalogOffers = 10;
         store = testing::startDemoStore(folder, options);
@@ -126,7 +127,7 @@ protected:
     }
     void TearDown() override {
         testing::stopDemoStore(store);
-        platform::setMessageHook(nullptr);
+        ui::setMessageHook(nullptr);
         platform::setDataFolderOverride({});
         std::filesystem::remove_all(folder);
     }

@@ -7,6 +7,7 @@
 #include "settings/settings_file.h"
 #include "tests/fakes/fake_window.h"
 #include "tests/fakes/temp_folder.h"
+#include "ui/message_box.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -22,12 +23,12 @@ protected:
     void SetUp() override {
         folder = testing::freshFolder("rate-store");
         platform::setDataFolderOverride(folder.string());
-        platform::setMessageHook(
-            [this](const platform::MessageRecord& m) { messages.push_back(m.text); });
+        ui::setMessageHook(
+            [this](const ui::MessageRecord& m) { messages.push_back(m.text); });
     }
     void TearDown() override {
         testing::makeFolderWritable(folder);
-        platform::setMessageHook(nullptr);
+        ui::setMessageHook(nullptr);
         platform::setDataFolderOverride({});
         std::filesystem::remove_all(folder);
     }

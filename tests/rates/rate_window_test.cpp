@@ -1,6 +1,7 @@
 // The rate update button of the real main window (offscreen) against the demo store, and the
 // tool tips of its fields.
 
+#include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/rate_wiring.h"
 #include "app/settings_wiring.h"
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
@@ -21,6 +24,15 @@
 
 namespace pricewren {
 namespace {
+
+// Lets the window thread's events run for about ms milliseconds.
+void pumpEvents(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
 
 constexpr const char* doneText = "汇率查询完成,已保存方便下次使用! (长时间不更新可能微小有误差)";
 
@@ -50,7 +62,7 @@ TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (window.controlText("status") != doneText &&
            std::chrono::steady_clock::now() < deadline) {
-        platform::waitMs(20);
+        pumpEvents(20);
     }
     ASSERT_EQ(window.controlText("status"), doneText);
     EXPECT_TRUE(button->isEnabled());
@@ -73,8 +85,8 @@ TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
                     ->title()
                     .startsWith(q("汇率设置 - 1人民币 - 本地汇率最后更新时间: 2")));
     EXPECT_TRUE(std::filesystem::exists(folder / "Tarn.ini"));
-    while (platform::workerThreadsRunning() > 0 && std::chrono::steady_clock::now() < deadline) {
-        platform::waitMs(20);
+    while (BackgroundWork::runningCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+        pumpEvents(20);
     }
 
     // A later start-up puts the stored rates back and forgets where they came from.

@@ -107,7 +107,7 @@ TEST_F(GameListTest, AppendRowsInsertsTheBatchAtOnce) {
     for (int i = 0; i < 500; ++i) {
         batch.push_back(row("ID" + std::to_string(i), "name" + std::to_string(i)));
     }
-    platform::runBlockingOffGui([&] { list.appendRows(std::move(batch)); });
+    list.appendRows(std::move(batch));
     EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{1, 500}}));
     EXPECT_EQ(list.rowCount(), 501);
     EXPECT_EQ(list.cell(500, column::displayName), "name499");
@@ -131,9 +131,9 @@ TEST_F(GameListTest, StableSortKeepsSelectionAndCurrentRowOnTheirRows) {
     list.selectRow(1);     // B
     list.selectRow(4);     // E
     list.setCurrentRow(3); // D
-    platform::runBlockingOffGui([&] {
+    {
         list.sort([](std::intptr_t a, std::intptr_t b) { return a > b ? -1 : a < b ? 1 : 0; });
-    });
+    }
     std::string order;
     for (int r = 0; r < list.rowCount(); ++r) {
         order += list.cell(r, column::offerId);
@@ -188,7 +188,7 @@ TEST_F(GameListTest, ReorderMovesRowsWithTheirSelectionValuesAndTags) {
     list.selectRow(1);     // B
     list.selectRow(4);     // E
     list.setCurrentRow(2); // C
-    platform::runBlockingOffGui([&] { list.reorderRows({4, 2, 0, 3, 1}); });
+    list.reorderRows({4, 2, 0, 3, 1});
 
     EXPECT_EQ(list.columnTexts(column::offerId),
               (std::vector<std::string>{"E", "C", "A", "D", "B"}));

@@ -217,8 +217,7 @@ TEST_F(MainWindowTest, RateFields) {
         const auto left = columnLeft.emplace(f.column, edit->x()).first->second;
         EXPECT_EQ(edit->y(), top);
         EXPECT_EQ(edit->x(), left);
-        // The fields are written from worker threads.
-        platform::runBlockingOffGui([&] { window.setControlText(editName, "4.35"); });
+        window.setControlText(editName, "4.35");
         EXPECT_EQ(edit->text(), QStringLiteral("4.35"));
     }
     EXPECT_EQ(labels, 23);
@@ -512,14 +511,14 @@ TEST_F(MainWindowTest, QueryMenuPopsUpOverTheList) {
     menu->hide();
 }
 
-TEST_F(MainWindowTest, WindowStateFromAWorker) {
-    platform::runBlockingOffGui([&] {
+TEST_F(MainWindowTest, WindowStateAsTheWiringSetsIt) {
+    {
         window.setCaption("当前正在加载数据...请稍候!");
         window.setWindowEnabled(false);
         window.setControlText("price", "<b>plain</b>");
         window.setControlText("分组框2", "汇率设置 - 1人民币 - 本地汇率最后更新时间: 无");
         window.setControlEnabled("按钮2", false);
-    });
+    }
     EXPECT_EQ(window.windowTitle(), q("当前正在加载数据...请稍候!"));
     EXPECT_FALSE(window.isWindowEnabled());
     EXPECT_FALSE(window.gameListView()->isEnabled()) << "the whole window, list included";

@@ -69,7 +69,7 @@ protected:
         EXPECT_EQ(BackgroundWork::runningCount(), 0);
         // A worker that outlives the window still holds the history, and closing it removes
         // the database's side files: the folder goes once every worker has ended.
-        EXPECT_TRUE(pumpUntil([] { return platform::workerThreadsRunning() == 0; }));
+        EXPECT_TRUE(pumpUntil([] { return BackgroundWork::runningCount() == 0; }));
         platform::setDataFolderOverride({});
         fs::remove_all(dataFolder);
         PriceStoreTest::TearDown();
@@ -412,7 +412,7 @@ TEST_F(WatchWindowTest, AnAnswerAfterTheWiringIsGoneIsDropped) {
     window.reset();
     wiring = nullptr;
     EXPECT_EQ(BackgroundWork::runningCount(), 0);
-    ASSERT_TRUE(pumpUntil([] { return platform::workerThreadsRunning() == 0; }));
+    ASSERT_TRUE(pumpUntil([] { return BackgroundWork::runningCount() == 0; }));
     QApplication::processEvents();
 }
 

@@ -9,15 +9,15 @@
 #include "app/price_chart_wiring.h"
 #include "app/program_start.h"
 #include "app/startup.h"
-#include "platform/game_list.h"
+#include "ui/game_list.h"
 #include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "support/globals/program_globals.h"
 #include "support/http/http_request.h"
 #include "tools/demo_store/demo_store.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
 #include "ui/region_dialog.h"
+#include "ui/message_box.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -49,6 +49,15 @@ QString q(const char* utf8) {
 }
 
 // Processes events until done() holds or timeoutMs passes; true when it held.
+// Lets the window's events run for about ms milliseconds.
+void pumpEvents(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 bool waitFor(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
@@ -56,13 +65,13 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
         if (clock.elapsed() > timeoutMs) {
             return false;
         }
-        pricewren::platform::waitMs(100);
+        pumpEvents(100);
     }
     return true;
 }
 
 void settle(int ms = 400) {
-    pricewren::platform::waitMs(ms);
+    pumpEvents(ms);
 }
 
 void save(const QImage& picture, const char* name) {
@@ -239,12 +248,12 @@ int main(int argc, char** argv) {
     }
     store.pointEndpointsHere();
     pricewren::setUpGlobals();
-    pricewren::platform::setMessageHook([](const pricewren::platform::MessageRecord& message) {
+    pricewren::ui::setMessageHook([](const pricewren::ui::MessageRecord& message) {
         std::printf("message [%s] %s\n", message.title.c_str(), message.text.c_str());
     });
 
     MainWindow window;
-    pricewren::platform::setMainWindow(&window);
+    pricewren::ui::setMainWindow(&window);
     pricewren::wireWindowFeatures(window);
 
     // The start dialog: pictured, then answered with the traditional Chinese names.

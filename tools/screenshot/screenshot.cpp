@@ -3,7 +3,7 @@
 // platform unless another one is asked for).
 
 #include "app/program_start.h"
-#include "platform/game_list.h"
+#include "ui/game_list.h"
 #include "prices/region_table.h"
 #include "ui/main_window.h"
 #include "ui/region_dialog.h"

@@ -1,10 +1,10 @@
 #pragma once
-// The game list as the program's logic sees it: the operations of the report-view list that
-// holds one row per store offer. The Qt model implements it; tests use an in-memory one.
-//
-// Every operation may be called from any thread: the implementation runs it on the GUI thread
-// and waits. Row and column indexes start at 0.
+// The game list as the wiring sees it: the operations of the report-view list that holds one row
+// per store offer. The Qt model implements it (GameListControl); tests use an in-memory one.
+// Window thread only: work done elsewhere hands its rows and cells back to that thread first.
+// Row and column indexes start at 0.
 
+#include "catalog/game_row.h"
 #include "support/core/packed_texts.h"
 
 #include <algorithm>
@@ -18,31 +18,6 @@
 
 namespace pricewren {
 
-// Column numbers of the game list.
-namespace column {
-inline constexpr int offerId = 0;
-inline constexpr int typeLabel = 1;
-inline constexpr int itemName = 2;
-inline constexpr int displayName = 3;
-inline constexpr int offerPath = 4;
-inline constexpr int releaseDate = 5;
-inline constexpr int firstPrice = 6; // region k's price is in column k + 5, k = 1..23
-inline constexpr int lastPrice = 28;
-inline constexpr int locales = 29;
-inline constexpr int searchRank = 30;
-inline constexpr int count = 31;
-} // namespace column
-
-// The cells of one row, column 0 being the row's own text.
-using GameRow = std::array<std::string, column::count>;
-
-// One cell's new text, for writing many cells in one go.
-struct CellText {
-    int row = 0;
-    int column = 0;
-    std::string text;
-};
-
 class GameList {
 public:
     virtual ~GameList() = default;
@@ -54,8 +29,8 @@ public:
     // The first row, from the top, whose cell in `column` equals text exactly; -1 when none.
     virtual int findRow(std::string_view text, int column) const = 0;
     virtual void setCell(int row, int column, std::string_view text) = 0;
-    // Writes many cells at once, in order (one cross-thread call and one view update for the
-    // whole batch where the list supports it); cells outside the list are skipped.
+    // Writes many cells at once, in order (one view update for the whole batch where the list
+    // supports it); cells outside the list are skipped.
     virtual void setCells(std::vector<CellText> cells) {
         for (const CellText& c : cells) {
             setCell(c.row, c.column, c.text);

@@ -1,12 +1,9 @@
 #pragma once
-// What the program's logic may do to the main window. Controls are named by their designer
-// names ("price", "编辑框1", "新台币_edit", "rmbonly", "ex_", ...). The Qt main window implements
-// it; tests use an in-memory one.
-//
-// Every operation may be called from any thread: the implementation runs it on the GUI thread
-// and waits, as a window message sent from another thread would.
+// What the wiring may do to the main window, control by control. Controls are named by their
+// object names ("price", "编辑框1", "新台币_edit", "rmbonly", "ex_", ...). The Qt main window
+// implements it; tests use an in-memory one. Window thread only.
 
-#include "platform/game_list.h"
+#include "ui/game_list.h"
 
 #include <string>
 #include <string_view>

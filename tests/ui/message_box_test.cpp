@@ -1,17 +1,14 @@
-#include "platform/platform.h"
-#include "platform/qt_binding.h"
 #include "tests/platform/test_app.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
-#include <atomic>
 #include <gtest/gtest.h>
-#include <thread>
 
-namespace pricewren::platform {
+namespace pricewren::ui {
 namespace {
 
 class BoxesTest : public ::testing::Test {
@@ -36,29 +33,20 @@ void answerNextModal(std::function<void(QWidget&)> answer) {
     poll->start(5);
 }
 
-TEST_F(BoxesTest, MessageHookSeesBoxesShownFromAWorker) {
+TEST_F(BoxesTest, MessageHookSeesEveryBox) {
     std::vector<MessageRecord> seen;
-    std::thread::id hookThread;
-    setMessageHook([&](const MessageRecord& record) {
-        seen.push_back(record);
-        hookThread = std::this_thread::get_id();
-    });
-    std::thread::id worker;
-    runBlockingOffGui([&] {
-        worker = std::this_thread::get_id();
-        messageBox("商店数据加载失败,请重试!", "错误", Icon::Error);
-        messageBox("<b>not bold</b>", "提示");
-    });
+    setMessageHook([&](const MessageRecord& record) { seen.push_back(record); });
+    messageBox("商店数据加载失败,请重试!", "错误", Icon::Error);
+    messageBox("<b>not bold</b>", "提示");
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].text, "商店数据加载失败,请重试!");
     EXPECT_EQ(seen[0].title, "错误");
     EXPECT_EQ(seen[0].icon, Icon::Error);
     EXPECT_EQ(seen[1].text, "<b>not bold</b>");
     EXPECT_EQ(seen[1].icon, Icon::None);
-    EXPECT_EQ(hookThread, worker);
 }
 
-TEST_F(BoxesTest, RealBoxFromAWorkerIsPlainTextWithOneOkButton) {
+TEST_F(BoxesTest, RealBoxIsPlainTextWithOneOkButton) {
     struct Seen {
         QString text, title;
         Qt::TextFormat format = Qt::AutoText;
@@ -72,7 +60,7 @@ TEST_F(BoxesTest, RealBoxFromAWorkerIsPlainTextWithOneOkButton) {
                 box->standardButtons()};
         box->accept();
     });
-    runBlockingOffGui([] { messageBox("<i>remote</i> & text", "发生错误", Icon::Error); });
+    messageBox("<i>remote</i> & text", "发生错误", Icon::Error);
     EXPECT_EQ(seen.text, QStringLiteral("<i>remote</i> & text"));
     EXPECT_EQ(seen.title, QString::fromUtf8("发生错误"));
     EXPECT_EQ(seen.format, Qt::PlainText);
@@ -80,18 +68,16 @@ TEST_F(BoxesTest, RealBoxFromAWorkerIsPlainTextWithOneOkButton) {
     EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
-// A fatal message comes while the main window is disabled (the catalog is being listed) or
-// while the window thread waits for a worker; the box must still take the user's answer.
-TEST_F(BoxesTest, BoxOverADisabledOrWaitingMainWindowTakesInput) {
+// A fatal message comes while the main window is disabled (the catalog is being listed); the
+// box must still take the user's answer.
+TEST_F(BoxesTest, BoxOverADisabledMainWindowTakesInput) {
     struct Case {
         const char* name;
         bool windowEnabled;
-        bool fromBlockingWait;
     };
     const Case cases[] = {
-        {"window disabled, box from a worker thread", false, false},
-        {"window enabled, GUI thread waiting for a worker", true, true},
-        {"window disabled, GUI thread waiting for a worker", false, true},
+        {"window disabled", false},
+        {"window enabled", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,19 +96,7 @@ TEST_F(BoxesTest, BoxOverADisabledOrWaitingMainWindowTakesInput) {
                 static_cast<QDialog&>(modal).reject(); // do not leave the test hanging
             }
         });
-        if (c.fromBlockingWait) {
-            runBlockingOffGui([] { messageBox("商店数据解析失败", "错误"); });
-        } else {
-            std::atomic<bool> done{false};
-            std::thread worker([&] {
-                messageBox("商店数据解析失败", "错误");
-                done = true;
-            });
-            while (!done) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            }
-            worker.join();
-        }
+        messageBox("商店数据解析失败", "错误");
         EXPECT_TRUE(boxEnabled);
         EXPECT_TRUE(keyReached);
         setMainWindow(nullptr);
@@ -150,7 +124,7 @@ TEST_F(BoxesTest, RealInputBoxGivesTheTextOrEmptyWhenCancelled) {
             c.accept ? dialog->accept() : dialog->reject();
         });
         std::string answer;
-        runBlockingOffGui([&] { answer = inputBox("请输入网址", "提示"); });
+        answer = inputBox("请输入网址", "提示");
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(prompt, QString::fromUtf8("请输入网址"));
     }
@@ -169,4 +143,4 @@ TEST_F(BoxesTest, InputHookAnswersInsteadOfAPerson) {
 }
 
 } // namespace
-} // namespace pricewren::platform
+} // namespace pricewren::ui
