@@ -18,6 +18,7 @@
 #include "support/http/endpoints.h"
 #include "ui/game_list_model.h"
 #include "ui/main_window.h"
+#include "ui/rate_field.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -552,7 +553,7 @@ void showSelectionDetails(WindowOps& window) {
     if (display == PriceDisplay::sourceOnly) {
         for (const Region& region : regionTable()) {
             rates[static_cast<std::size_t>(region.index - 1)] =
-                window.controlText(region.rateFieldName);
+                window.controlText(rateFieldName(region));
         }
     }
     const SelectionDetails details = selectionDetails(offer, display, rates);

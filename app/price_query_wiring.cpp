@@ -8,6 +8,7 @@
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/rate_field.h"
 
 #include <QTimer>
 #include <atomic>
@@ -85,7 +86,7 @@ void PriceQueryWiring::queryPrices() {
     std::array<std::string, kRegionCount> rateTexts;
     for (const Region& region : regionTable()) {
         rateTexts[static_cast<std::size_t>(region.index - 1)] =
-            window_.controlText(region.rateFieldName);
+            window_.controlText(rateFieldName(region));
     }
     GameList& list = window_.gameList();
     std::vector<int> rows = list.selectedRows();

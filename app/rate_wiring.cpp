@@ -5,6 +5,7 @@
 #include "ui/window_ops.h"
 #include "prices/region_table.h"
 #include "ui/main_window.h"
+#include "ui/rate_field.h"
 
 #include <QDate>
 #include <QPushButton>
@@ -38,7 +39,7 @@ RateTexts rateFieldTexts(const WindowOps& window) {
     RateTexts texts;
     for (const Region& region : regionTable()) {
         texts[static_cast<std::size_t>(region.index - 1)] =
-            window.controlText(region.rateFieldName);
+            window.controlText(rateFieldName(region));
     }
     return texts;
 }
@@ -46,10 +47,10 @@ RateTexts rateFieldTexts(const WindowOps& window) {
 void loadRates(WindowOps& window, const RateSettings& rates) {
     const RateTexts stored = storedRates(rates);
     for (const Region& region : regionTable()) {
-        window.setControlText(region.rateFieldName,
+        window.setControlText(rateFieldName(region),
                               stored[static_cast<std::size_t>(region.index - 1)]);
         // The field now holds the stored rate, whatever site an earlier fetch named.
-        window.setControlToolTip(region.rateFieldName, {});
+        window.setControlToolTip(rateFieldName(region), {});
     }
     window.setControlText(rateGroupBox, rateCaption(rates));
 }
@@ -80,8 +81,8 @@ void showRateAsking(WindowOps& window, std::string_view code) {
 
 void showRate(WindowOps& window, std::size_t index, const SourcedRate& rate) {
     const Region& region = regionTable()[index];
-    window.setControlText(region.rateFieldName, rate.rate);
-    window.setControlToolTip(region.rateFieldName,
+    window.setControlText(rateFieldName(region), rate.rate);
+    window.setControlToolTip(rateFieldName(region),
                              rate.source ? rateOriginText(*rate.source) : std::string());
 }
 

@@ -14,6 +14,7 @@
 #include "watch/watch_check.h"
 #include "watch/watch_settings.h"
 #include "watch/watch_store.h"
+#include "ui/rate_field.h"
 
 #include <QAction>
 #include <QEvent>
@@ -282,7 +283,7 @@ bool WatchWiring::startCheck() {
     std::array<std::string, 23> rates;
     for (const Region& region : regionTable()) {
         rates[static_cast<std::size_t>(region.index - 1)] =
-            window_.controlText(region.rateFieldName);
+            window_.controlText(rateFieldName(region));
         if (rates[static_cast<std::size_t>(region.index - 1)].empty()) {
             if (watchWindow_ != nullptr) {
                 watchWindow_->setNote(QStringLiteral("请先更新/手动输入汇率! "));

@@ -16,8 +16,7 @@ struct Region {
     std::string_view dataRegionName;  // item of the data-region selector
     std::string_view countryCode;     // "country" of the rating request, catalog region code
     std::string_view currencyCode;    // "currency" of the rating request, key of the rate
-    std::string_view rateFieldName;   // edit box holding how many units one yuan buys
-    std::string_view rateLabel;       // the currency's Chinese name, beside the rate field
+    std::string_view rateLabel;       // the currency's Chinese name, beside its rate field
     int priceColumn;                  // game-list column: index + 5
 };
 

@@ -144,4 +144,8 @@ void RateField::showMark() {
     setToolTip(bad ? currency_ + QStringLiteral("的汇率应为数字,例如 4.52") : QString());
 }
 
+std::string rateFieldName(const Region& region) {
+    return std::string(region.rateLabel) + "_edit";
+}
+
 } // namespace pricewren

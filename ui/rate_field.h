@@ -5,8 +5,11 @@
 // point, or nothing). A text put in by the program that is no rate is kept but marked, with a
 // tool tip that names the currency.
 
+#include "prices/region_table.h"
+
 #include <QLineEdit>
 #include <QString>
+#include <string>
 
 namespace pricewren {
 
@@ -37,6 +40,10 @@ private:
     QString currency_;
     bool typing_ = false;
 };
+
+// The object name of a region's rate field: its currency's Chinese name and "_edit"
+// ("新台币_edit"), by which the wiring and screen readers find it.
+std::string rateFieldName(const Region& region);
 
 // Whether a text is a rate text: digits with at most one decimal point and at least one digit.
 bool isRateText(const QString& text);

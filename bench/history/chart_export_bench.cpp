@@ -32,6 +32,7 @@
 #include "tests/ui/query_menu_item.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
+#include "ui/rate_field.h"
 
 #include <QAction>
 #include <QApplication>
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<MainWindow>();
     wireHistoryChartAndExport(*window);
     for (const Region& region : regionTable()) {
-        window->setControlText(region.rateFieldName, "1");
+        window->setControlText(rateFieldName(region), "1");
     }
     std::vector<GameRow> rows;
     rows.reserve(static_cast<std::size_t>(exportRows));

@@ -30,6 +30,7 @@
 #include "support/http/http_request.h"
 #include "tools/demo_store/demo_store.h"
 #include "ui/main_window.h"
+#include "ui/rate_field.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -130,7 +131,7 @@ TimedRun timedRun(const std::vector<std::string>& ids, int slowColumn) {
     }
     window.gameList().setCurrentRow(0);
     for (const Region& region : regionTable()) {
-        window.setControlText(region.rateFieldName, "4.5");
+        window.setControlText(rateFieldName(region), "4.5");
     }
     QApplication::processEvents();
 

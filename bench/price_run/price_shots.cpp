@@ -9,6 +9,7 @@
 #include "tools/demo_store/demo_pages.h"
 #include "tools/demo_store/demo_store.h"
 #include "ui/main_window.h"
+#include "ui/rate_field.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,7 +55,7 @@ bool savePricedListShots(DemoStore& store, const std::string& folder) {
     list.setCurrentRow(0);
     for (const Region& region : regionTable()) {
         const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
-        window.setControlText(region.rateFieldName, formatNumber(roundHalfAway(rate, 2)));
+        window.setControlText(rateFieldName(region), formatNumber(roundHalfAway(rate, 2)));
     }
 
     runAndWait(window);

@@ -20,6 +20,7 @@
 #include "tools/demo_store/demo_pages.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
+#include "ui/rate_field.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,7 +97,7 @@ protected:
     void setRates(double scale) {
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode)) * scale;
-            window->setControlText(region.rateFieldName, formatNumber(roundHalfAway(rate, 2)));
+            window->setControlText(rateFieldName(region), formatNumber(roundHalfAway(rate, 2)));
         }
     }
 
@@ -520,7 +521,7 @@ TEST_F(HistoryChartExportWiringTest, TheChartFollowsRowChangesDuringASlowRun) {
     std::array<std::string, 23> rates;
     for (const Region& region : regionTable()) {
         rates[static_cast<std::size_t>(region.index - 1)] =
-            window->controlText(region.rateFieldName);
+            window->controlText(rateFieldName(region));
     }
     EXPECT_EQ(chart->bars(), priceBars(record->prices, rates, regionIndexOfCode("TW")));
     EXPECT_FALSE(chart->bars().empty());

@@ -17,6 +17,7 @@
 #include "ui/main_window.h"
 #include "ui/watch_window.h"
 #include "ui/message_box.h"
+#include "ui/rate_field.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     GameList& list = window.gameList();
     list.appendRows(rows);
     for (const Region& region : regionTable()) {
-        window.setControlText(region.rateFieldName, "4.5");
+        window.setControlText(rateFieldName(region), "4.5");
     }
 
     // Two games go on the watch list through the list's context menu.

@@ -13,6 +13,7 @@
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
 #include "ui/message_box.h"
+#include "ui/rate_field.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +45,7 @@ protected:
         wireHistoryChartAndExport(*window);
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
-            window->setControlText(region.rateFieldName, formatNumber(roundHalfAway(rate, 2)));
+            window->setControlText(rateFieldName(region), formatNumber(roundHalfAway(rate, 2)));
         }
         for (const GeneratedOffer& offer : store->catalog(true).offers) {
             if (offer.purchasable && !offer.displayName.empty() && !offer.offerPath.empty() &&

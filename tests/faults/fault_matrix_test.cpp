@@ -24,6 +24,7 @@
 #include "tests/catalog/demo_store_fixture.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/rate_field.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -214,7 +215,7 @@ public:
 
     Outcome priceRun(MainWindow& window) {
         for (const Region& region : regionTable()) {
-            window.setControlText(region.rateFieldName, "4.5");
+            window.setControlText(rateFieldName(region), "4.5");
         }
         std::vector<GameRow> rows(3);
         for (int i = 0; i < 3; ++i) {
@@ -251,7 +252,7 @@ public:
         });
         int zeros = 0;
         for (const Region& region : regionTable()) {
-            zeros += window.controlText(region.rateFieldName) == "0" ? 1 : 0;
+            zeros += window.controlText(rateFieldName(region)) == "0" ? 1 : 0;
         }
         // The rates kept from before are never replaced by a "0"; the file stays readable.
         const std::string twd = platform::readProfileString(settings, "EX", "TWD");

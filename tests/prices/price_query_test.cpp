@@ -6,6 +6,7 @@
 #include "support/core/texts.h"
 #include "tests/prices/price_store_fixture.h"
 #include "tools/demo_store/demo_pages.h"
+#include "ui/rate_field.h"
 
 #include <algorithm>
 #include <optional>
@@ -451,7 +452,7 @@ TEST_F(PriceStoreTest, TheSourceOnlyRankingIsInYuanToo) {
         fakes::FakeWindow window;
         prepareWindow(window, "4.5", mode);
         for (const Region& region : regionTable()) {
-            window.setControlText(region.rateFieldName,
+            window.setControlText(rateFieldName(region),
                                   rates[static_cast<std::size_t>(region.index - 1)]);
         }
         addSelectedRows(window, {id});

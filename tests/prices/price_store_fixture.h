@@ -18,6 +18,7 @@
 #include "tests/platform/test_app.h"
 #include "tools/demo_store/demo_store.h"
 #include "ui/message_box.h"
+#include "ui/rate_field.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -87,7 +88,7 @@ protected:
     static void prepareWindow(fakes::FakeWindow& window, const std::string& rate = "4.5",
                               const char* mode = "rmbonly") {
         for (const Region& region : regionTable()) {
-            window.setControlText(region.rateFieldName, rate);
+            window.setControlText(rateFieldName(region), rate);
         }
         for (const char* name : {"sourceandrmb", "sourceonly", "rmbonly"}) {
             window.setChecked(name, std::string_view(name) == mode);

@@ -48,7 +48,7 @@ TEST(RegionTableTest, CountryForDataRegionUsesDataRegionNamesOnly) {
 }
 
 TEST(RegionTableTest, RowsAreConsistent) {
-    std::set<std::string_view> currencies, countries, rateFields;
+    std::set<std::string_view> currencies, countries, rateLabels;
     for (int k = 1; k <= kRegionCount; ++k) {
         SCOPED_TRACE(k);
         const Region* region = regionAt(k);
@@ -56,7 +56,6 @@ TEST(RegionTableTest, RowsAreConsistent) {
         EXPECT_EQ(region, &regionTable()[static_cast<std::size_t>(k) - 1]);
         EXPECT_EQ(region->index, k);
         EXPECT_EQ(region->priceColumn, k + 5);
-        EXPECT_EQ(std::string(region->rateFieldName), std::string(region->rateLabel) + "_edit");
         EXPECT_EQ(region->countryCode.size(), 2U);
         EXPECT_EQ(region->currencyCode.size(), 3U);
         for (const char c : std::string(region->countryCode) + std::string(region->currencyCode)) {
@@ -66,11 +65,11 @@ TEST(RegionTableTest, RowsAreConsistent) {
         EXPECT_EQ(region->priceColumnName == region->dataRegionName, k != 8 && k != 9 && k != 11);
         currencies.insert(region->currencyCode);
         countries.insert(region->countryCode);
-        rateFields.insert(region->rateFieldName);
+        rateLabels.insert(region->rateLabel);
     }
     EXPECT_EQ(currencies.size(), 23U);
     EXPECT_EQ(countries.size(), 23U);
-    EXPECT_EQ(rateFields.size(), 23U);
+    EXPECT_EQ(rateLabels.size(), 23U); // one field per currency, each named by its label
     EXPECT_EQ(regionAt(0), nullptr);
     EXPECT_EQ(regionAt(24), nullptr);
 }
@@ -84,7 +83,7 @@ TEST(RegionTableTest, PriceColumnsRunFromTaiwanToVietnam) {
     EXPECT_EQ(last.priceColumn, 28);
     EXPECT_EQ(regionAt(9)->priceColumnName, "欧元区");
     EXPECT_EQ(regionAt(9)->countryCode, "EU");
-    EXPECT_EQ(regionAt(5)->rateFieldName, "日元_edit");
+    EXPECT_EQ(regionAt(5)->rateLabel, "日元");
 }
 
 TEST(RegionTableTest, DataRegionNamesListTheSelectorsItemsInOrder) {

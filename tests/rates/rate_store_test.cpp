@@ -8,6 +8,7 @@
 #include "tests/fakes/fake_window.h"
 #include "tests/fakes/temp_folder.h"
 #include "ui/message_box.h"
+#include "ui/rate_field.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -58,13 +59,13 @@ protected:
 TEST_F(RateStoreTest, NoSettingsFileLeavesEveryFieldEmpty) {
     fakes::FakeWindow window;
     for (const Region& region : regionTable()) {
-        window.setControlText(region.rateFieldName, "stale");
-        window.setControlToolTip(region.rateFieldName, "汇率来源:IP138");
+        window.setControlText(rateFieldName(region), "stale");
+        window.setControlToolTip(rateFieldName(region), "汇率来源:IP138");
     }
     loadRates(window, SettingsFile(ini()).settings().rates);
     for (const Region& region : regionTable()) {
-        EXPECT_EQ(window.controlText(region.rateFieldName), "") << region.currencyCode;
-        EXPECT_EQ(window.controlToolTip(region.rateFieldName), "") << region.currencyCode;
+        EXPECT_EQ(window.controlText(rateFieldName(region)), "") << region.currencyCode;
+        EXPECT_EQ(window.controlToolTip(rateFieldName(region)), "") << region.currencyCode;
     }
     EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "无");
     EXPECT_FALSE(std::filesystem::exists(ini()));
@@ -121,7 +122,7 @@ TEST_F(RateStoreTest, AFirstSaveWritesTheRatesInRegionOrderThenTheDate) {
 
     std::string expected = "[EX]\n";
     for (const Region& region : regionTable()) {
-        const std::string text = window.controlText(region.rateFieldName);
+        const std::string text = window.controlText(rateFieldName(region));
         if (text != "0") {
             expected += std::string(region.currencyCode) + "=" + text + "\n";
         }
@@ -137,7 +138,7 @@ TEST_F(RateStoreTest, LaterSavesUpdateLinesInPlaceAndKeepTheRest) {
     writeFile("; kept\r\n[EX]\r\nUSD=0.13\r\nTime=2019/12/31\r\n[Window]\r\nx=1\r\n");
     fakes::FakeWindow window;
     for (const Region& region : regionTable()) {
-        window.setControlText(region.rateFieldName, "0");
+        window.setControlText(rateFieldName(region), "0");
     }
     window.setControlText("美元_edit", "0.14");
     saveRates(window, settings(), {2021, 1, 9});
@@ -171,7 +172,7 @@ TEST_F(RateStoreTest, ASettingsFileThatIsALinkIsReplacedAndItsTargetLeftAlone) {
 
     fakes::FakeWindow window;
     for (const Region& region : regionTable()) {
-        window.setControlText(region.rateFieldName, "0");
+        window.setControlText(rateFieldName(region), "0");
     }
     window.setControlText("美元_edit", "0.14");
     saveRates(window, settings(), {2020, 8, 5});

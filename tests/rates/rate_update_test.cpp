@@ -6,6 +6,7 @@
 #include "rates/rate_store.h"
 #include "rates/rate_update.h"
 #include "tests/rates/rate_site_fixture.h"
+#include "ui/rate_field.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,12 +51,12 @@ TEST_F(RateSiteTest, AnUpdateFillsEveryFieldAndTheFile) {
 
     for (const Region& region : regionTable()) {
         SCOPED_TRACE(std::string(region.currencyCode));
-        EXPECT_NE(window.controlText(region.rateFieldName), "0");
-        EXPECT_FALSE(window.controlText(region.rateFieldName).empty());
-        EXPECT_EQ(window.controlToolTip(region.rateFieldName), "汇率来源:IP138");
+        EXPECT_NE(window.controlText(rateFieldName(region)), "0");
+        EXPECT_FALSE(window.controlText(rateFieldName(region)).empty());
+        EXPECT_EQ(window.controlToolTip(rateFieldName(region)), "汇率来源:IP138");
         EXPECT_EQ(
             platform::readProfileString((folder / "Tarn.ini").string(), "EX", region.currencyCode),
-            window.controlText(region.rateFieldName));
+            window.controlText(rateFieldName(region)));
     }
     EXPECT_EQ(window.controlText("越南盾_edit"), "3459.2");
     EXPECT_EQ(window.controlText("日元_edit"), "20.8457");
@@ -139,7 +140,7 @@ TEST_F(RateSiteTest, DownSitesAndFallbacks) {
         EXPECT_EQ(progressTexts, requests);
         EXPECT_EQ(window.controlText("越南盾_edit"), c.source < 0 ? "0" : vndRate[c.source]);
         for (const Region& region : regionTable()) {
-            EXPECT_EQ(window.controlToolTip(region.rateFieldName),
+            EXPECT_EQ(window.controlToolTip(rateFieldName(region)),
                       c.source < 0 ? "" : origin[c.source])
                 << region.currencyCode;
         }
@@ -196,7 +197,7 @@ TEST_F(RateSiteTest, NoSelectionFillsZerosWithoutAnyRequest) {
     window.setSelectedItem("ex_", -1);
     updateWindowRates(window);
     for (const Region& region : regionTable()) {
-        EXPECT_EQ(window.controlText(region.rateFieldName), "0") << region.currencyCode;
+        EXPECT_EQ(window.controlText(rateFieldName(region)), "0") << region.currencyCode;
     }
     EXPECT_TRUE(store->requests().empty());
     // Only the completion text reaches the status line.
@@ -216,7 +217,7 @@ TEST_F(RateSiteTest, EverySiteFailingKeepsTheStoredRates) {
     updateWindowRates(window);
 
     for (const Region& region : regionTable()) {
-        EXPECT_EQ(window.controlText(region.rateFieldName), "0") << region.currencyCode;
+        EXPECT_EQ(window.controlText(rateFieldName(region)), "0") << region.currencyCode;
     }
     EXPECT_EQ(fileText(ini), "[EX]\nTWD=4.43\nHKD=1.08\nVND=3456.78\nTime=" + todayText() + "\n");
     EXPECT_EQ(window.controlText("分组框2"), captionPrefix + todayText());

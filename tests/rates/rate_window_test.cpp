@@ -11,6 +11,7 @@
 #include "tests/platform/test_app.h"
 #include "tests/rates/rate_site_fixture.h"
 #include "ui/main_window.h"
+#include "ui/rate_field.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
     EXPECT_EQ(vnd->cursorPosition(), 0);
     for (const Region& region : regionTable()) {
         const auto* field = window.findChild<QLineEdit*>(
-            QString::fromUtf8(region.rateFieldName.data(), qsizetype(region.rateFieldName.size())));
+            QString::fromStdString(rateFieldName(region)));
         ASSERT_NE(field, nullptr);
         EXPECT_FALSE(field->text().isEmpty());
         EXPECT_NE(field->text(), q("0"));

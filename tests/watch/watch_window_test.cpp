@@ -17,6 +17,7 @@
 #include "ui/main_window.h"
 #include "ui/watch_window.h"
 #include "watch/watch_store.h"
+#include "ui/rate_field.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +58,7 @@ protected:
         installListPainting(*window->gameListView(), Qt::white, Qt::darkBlue, false);
         for (const Region& region : regionTable()) {
             window->setControlText(
-                region.rateFieldName,
+                rateFieldName(region),
                 demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
         wiring = watchWiringOf(*window);
