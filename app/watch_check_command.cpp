@@ -1,10 +1,13 @@
 #include "app/watch_check_command.h"
 
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
 #include "settings/settings_file.h"
+#include "support/core/remote_text.h"
+#include "support/core/utf8.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 #include "watch/desktop_notifier.h"
@@ -40,12 +43,29 @@ std::string localDate(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
 }
 
-std::string percentText(double percent) {
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits,
-                                   std::round(percent * 10) / 10 + 0.0, std::chars_format::fixed, 1)
-                         .ptr;
+// A number for the JSON line with `decimals` places, or null for anything that is no sane
+// figure (not finite, or beyond what any price or change can be): every byte written is checked.
+std::string jsonNumber(double value, int decimals) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) {
+        return "null";
+    }
+    char digits[64];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value + 0.0,
+                                            std::chars_format::fixed, decimals);
+    if (error != std::errc()) {
+        return "null";
+    }
     return std::string(digits, end);
+}
+
+std::string percentText(double percent) {
+    return jsonNumber(std::round(percent * 10) / 10, 1);
+}
+
+// Remote text (a name, a price text) as one table cell: no control or reordering characters
+// that a terminal would act on, and no longer than a line can hold.
+std::string tableCell(std::string_view text, std::size_t maxCharacters = kShownNameLength) {
+    return cutText(plainRemoteText(text), maxCharacters);
 }
 
 std::string alertWord(const CheckedGame& game) {
@@ -64,7 +84,9 @@ std::string alertWord(const CheckedGame& game) {
 
 // ---- JSON ------------------------------------------------------------------------------------
 
-std::string jsonString(std::string_view text) {
+std::string jsonString(std::string_view raw) {
+    // Invalid UTF-8 from outside becomes U+FFFD: every line is valid UTF-8, hence valid JSON.
+    const std::string text = replaceInvalidUtf8(raw, "\xEF\xBF\xBD");
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -90,7 +112,7 @@ std::string jsonLine(const CheckedGame& game) {
     if (v.cheapestNow) {
         out += ",\"cheapest\":{\"region\":" + jsonString(regionCode(v.cheapestNow->region)) +
                ",\"regionName\":" + jsonString(regionName(v.cheapestNow->region)) +
-               ",\"yuan\":" + yuanText(v.cheapestNow->yuan) +
+               ",\"yuan\":" + jsonNumber(v.cheapestNow->yuan, 2) +
                ",\"price\":" + jsonString(v.cheapestNow->priceText) +
                ",\"currency\":" + jsonString(v.cheapestNow->currency) + "}";
     } else {
@@ -99,13 +121,13 @@ std::string jsonLine(const CheckedGame& game) {
     if (v.historicalLow) {
         out += ",\"historicalLow\":{\"region\":" + jsonString(regionCode(v.historicalLow->region)) +
                ",\"regionName\":" + jsonString(regionName(v.historicalLow->region)) +
-               ",\"yuan\":" + yuanText(v.historicalLow->yuan) +
+               ",\"yuan\":" + jsonNumber(v.historicalLow->yuan, 2) +
                ",\"date\":" + jsonString(localDate(v.historicalLow->timeMs)) + "}";
     } else {
         out += ",\"historicalLow\":null";
     }
     out += ",\"changePercent\":" + (v.changePercent ? percentText(*v.changePercent) : "null");
-    out += ",\"target\":" + (game.item.target ? yuanText(*game.item.target) : "null");
+    out += ",\"target\":" + (game.item.target ? jsonNumber(*game.item.target, 2) : "null");
     out += ",\"badges\":[";
     const std::vector<std::string> badges = v.badges();
     for (std::size_t i = 0; i < badges.size(); ++i) {
@@ -155,10 +177,11 @@ std::string table(const std::vector<CheckedGame>& games) {
     for (const CheckedGame& game : games) {
         const WatchVerdict& v = game.verdict;
         std::vector<std::string> row;
-        row.push_back(game.item.name.empty() ? game.item.offerId : game.item.name);
+        row.push_back(tableCell(game.item.name.empty() ? game.item.offerId : game.item.name));
         row.push_back(v.cheapestNow ? regionName(v.cheapestNow->region) : "-");
         row.push_back(v.cheapestNow ? "¥" + yuanText(v.cheapestNow->yuan) : "-");
-        row.push_back(v.cheapestNow ? v.cheapestNow->priceText + " " + v.cheapestNow->currency
+        row.push_back(v.cheapestNow ? tableCell(v.cheapestNow->priceText, 24) + " " +
+                                          tableCell(v.cheapestNow->currency, 8)
                                     : "-");
         row.push_back(v.historicalLow ? "¥" + yuanText(v.historicalLow->yuan) + " " +
                                             regionName(v.historicalLow->region) + " " +
@@ -203,6 +226,9 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
 
     // Tarn.ini, read once for the whole check.
     const Settings settings = readSettings(settingsPath());
+    for (const std::string& note : settings.watch.notes) {
+        print(err, "pricewren: " + note + "\n");
+    }
     std::array<std::string, 23> rates;
     for (const Region& region : regionTable()) {
         std::string rate = settings.rates.rate(region.currencyCode);
@@ -213,8 +239,22 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
         rates[static_cast<std::size_t>(region.index - 1)] = std::move(rate);
     }
 
+    // One check at a time per data folder: two at once would send the same alert twice.
+    const platform::FileLock checking(folder + "/watch-check.lock", std::chrono::seconds(5));
+    if (!checking.held()) {
+        return fail("另一个关注列表检查正在进行,本次未检查 (another check of this watch list is running)");
+    }
+
     WatchStore store(folder, false);
-    if (store.items().empty()) {
+    std::vector<std::string> notes;
+    const bool listed = !store.items(&notes).empty();
+    for (const std::string& note : notes) {
+        print(err, "pricewren: " + note + "\n");
+    }
+    if (!store.isOpen() && platform::fileExists(store.path())) {
+        return fail("关注列表无法打开 (" + store.path() + " could not be opened)");
+    }
+    if (!listed) {
         return fail("关注列表为空,请先在程序中加入关注列表 (no watch list in " + store.path() +
                     ")");
     }
@@ -223,16 +263,14 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     options.rules.dropAlertPercent = settings.watch.dropPercent;
     const WatchCheckResult result = checkWatchList(store, &history, rates, options);
     if (!result.reached) {
-        return fail("无法连接商店,未能检查价格 (the store's rating service did not answer)");
+        return fail("无法连接商店,未能检查价格 (the store's rating service did not answer with "
+                    "prices)");
+    }
+    if (!result.written) {
+        return fail("价格数据无法写入,本次检查不提醒 (the history or the watch list could not be "
+                    "written; the next check decides afresh)");
     }
 
-    DesktopNotifier notifier;
-    for (const CheckedGame& game : result.games) {
-        if (game.verdict.alert != AlertReason::None) {
-            notifier.notify(QString::fromUtf8(alertTitle), QString::fromStdString(alertText(game)),
-                            false);
-        }
-    }
     std::string text;
     if (json) {
         for (const CheckedGame& game : result.games) {
@@ -241,8 +279,22 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     } else {
         text = table(result.games);
     }
+    // The result first: whatever the session bus does afterwards, it has been printed.
     print(out, text);
     std::fflush(out);
+
+    if (result.anyAlert()) {
+        // Reached only when there is something to send, within one bound for all of it.
+        DesktopNotifier notifier(nullptr, std::chrono::seconds(5));
+        for (const CheckedGame& game : result.games) {
+            if (game.verdict.alert != AlertReason::None &&
+                !notifier.notify(QString::fromUtf8(alertTitle),
+                                 QString::fromStdString(alertText(game)), false)) {
+                print(err, "pricewren: 桌面通知未能发送 (no notification service answered)\n");
+                break;
+            }
+        }
+    }
     return result.anyAlert() ? watchCheckAlerted : watchCheckQuiet;
 }
 

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <QTreeView>
 #include <chrono>
 #include <functional>
@@ -87,10 +89,22 @@ WatchWiring::WatchWiring(MainWindow& window)
     window_.installEventFilter(this);
     const WatchSettings settings = windowSettings(window_)->settings().watch;
     if (settings.checkHours > 0) {
+        // The interval (up to a month) is kept in 64-bit milliseconds; the timer itself ticks at
+        // most hourly, since a Qt timer's interval is an int of milliseconds.
+        checkEveryMs_ = static_cast<std::int64_t>(settings.checkHours * 3600.0 * 1000.0);
         timer_ = new QTimer(this);
         timer_->setInterval(std::chrono::milliseconds(
-            static_cast<std::int64_t>(settings.checkHours * 3600.0 * 1000.0)));
-        connect(timer_, &QTimer::timeout, this, [this] { startCheck(); });
+            std::min<std::int64_t>(checkEveryMs_, std::int64_t{3600} * 1000)));
+        connect(timer_, &QTimer::timeout, this, [this] {
+            if (!sinceCheck_.isValid() || sinceCheck_.elapsed() >= checkEveryMs_) {
+                sinceCheck_.start();
+                startCheck();
+            }
+        });
+    }
+    for (const std::string& note : settings.notes) {
+        window_.setControlText("status", note);
+        std::fprintf(stderr, "pricewren: %s\n", note.c_str());
     }
 }
 
@@ -107,6 +121,7 @@ bool WatchWiring::eventFilter(QObject* watched, QEvent* event) {
         !checkedAfterListing_ && window_.gameList().rowCount() > 0) {
         checkedAfterListing_ = true;
         if (timer_ != nullptr) {
+            sinceCheck_.start();
             timer_->start();
         }
         QMetaObject::invokeMethod(

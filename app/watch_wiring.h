@@ -3,6 +3,7 @@
 // games, the ★ before watched rows' type labels, the watch window, and the checks (by hand,
 // after the catalog is listed, and every few hours) with their alerts.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,8 @@ private:
     QAction* removeItem_ = nullptr;
     QAction* openItem_ = nullptr;
     QTimer* timer_ = nullptr;
+    std::int64_t checkEveryMs_ = 0;
+    QElapsedTimer sinceCheck_;
     bool checking_ = false;
     // Refreshes: at most one read runs; a refresh asked meanwhile supersedes it (its answer is
     // dropped) and runs when it ends, so quick refreshes coalesce to the last.

@@ -324,7 +324,9 @@ void PriceHistory::writerLoop() {
         busy_ = true;
         lock.unlock();
         if (job.report) {
-            writeReport(*job.report);
+            if (!writeReport(*job.report)) {
+                failedWrites_.fetch_add(1);
+            }
             if (options_.onWritten) {
                 options_.onWritten();
             }

@@ -16,6 +16,7 @@
 #include "prices/history_entry.h"
 #include "prices/price_run_report.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -90,6 +91,9 @@ public:
     // What the last opening did (after flush, settled): checked the file, rewrote an older one.
     bool checkedOnOpen() const;
     bool migratedOnOpen() const;
+    // How many reports could not be written so far (a full disk, a file that cannot be opened).
+    // After flush, a settled answer: a caller compares it before and after its own reports.
+    int failedWrites() const { return failedWrites_.load(); }
     // The marker that stands for an open history; left behind by an unclean end.
     std::string markerPath() const { return path_ + ".open"; }
 
@@ -133,6 +137,7 @@ private:
     bool lastOpenChecked_ = false;
     bool lastOpenMigrated_ = false;
 
+    std::atomic<int> failedWrites_{0};
     std::thread writer_;
 };
 

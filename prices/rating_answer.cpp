@@ -55,6 +55,38 @@ std::vector<RatingResult> readResults(std::string_view body,
 
 } // namespace
 
+bool isRatingAnswer(std::string_view body) {
+    // The root element's name is at the start of the body: no need to read the whole of it.
+    const std::size_t start = body.find("<offerRatingResults");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    // Only a declaration, white space or comments may come before it.
+    const std::string_view before = body.substr(0, start);
+    const std::size_t lastClose = before.rfind('>');
+    const std::size_t lastOpen = before.rfind('<');
+    const bool insideOther = lastOpen != std::string_view::npos &&
+                             (lastClose == std::string_view::npos || lastOpen > lastClose);
+    if (insideOther) {
+        return false;
+    }
+    for (std::size_t at = 0; at < before.size();) {
+        const std::size_t open = before.find('<', at);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        if (before.compare(open, 2, "<?") != 0 && before.compare(open, 4, "<!--") != 0) {
+            return false; // another element comes first
+        }
+        at = before.find('>', open);
+        if (at == std::string_view::npos) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
 std::vector<RatingResult> readRatingAnswer(std::string_view body) {
     return readResults(body, nullptr);
 }

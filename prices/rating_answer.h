@@ -25,6 +25,9 @@ std::vector<RatingResult> readRatingAnswer(std::string_view body);
 // about has no row to show it and no place in the price table or the history. An offer the
 // answer names more than once gives one result, in the place of its first mention with the
 // amount of its last, so that the price table ends the same as with every mention applied.
+// Whether a body is the rating service's answer at all (its root element), as opposed to a
+// maintenance or error page that came with status 200.
+bool isRatingAnswer(std::string_view body);
 std::vector<RatingResult> readRatingAnswer(std::string_view body,
                                            const std::unordered_set<std::string>& asked);
 

@@ -52,6 +52,7 @@ StorePricesStats askStorePrices(const std::vector<std::string>& offerIds,
                 stats.givenUpRegions.push_back(prices.region);
             } else {
                 prices.answered = answer.status == 200 && !answer.body.empty();
+                prices.ratingAnswer = prices.answered && isRatingAnswer(answer.body);
                 stats.answersTooLarge += answer.tooLarge ? 1 : 0;
                 stats.largestBodyRead = std::max(stats.largestBodyRead, answer.body.size());
                 prices.results = readRatingAnswer(answer.body, asked);

@@ -19,6 +19,7 @@ struct RegionPrices {
     int region = 0;        // 1..23
     int status = 0;        // the HTTP status; 0 when the exchange failed
     bool answered = false; // status 200 with a body: its results were read
+    bool ratingAnswer = false; // that body was the rating service's answer, not another page
     bool tooLarge = false; // the body passed the cap and was dropped
     bool givenUp = false;  // still silent when the batch stopped waiting for it
     bool stopped = false;  // ended because the caller asked to stop

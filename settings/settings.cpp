@@ -2,8 +2,11 @@
 
 #include "catalog/game_row.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pricewren {
@@ -28,16 +31,6 @@ int parseChoice(std::string_view text, int count, int fallback) {
 }
 
 // Numbers are read without the locale; a negative or unreadable one keeps the default.
-double parseAmount(std::string_view text, double fallback) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value) || value < 0) {
-        return fallback;
-    }
-    return value;
-}
-
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -92,10 +85,50 @@ UserChoices choicesFrom(const ProfileEntries& entries) {
     return choices;
 }
 
+// A strict number: the whole text, finite; nothing otherwise.
+std::optional<double> strictNumber(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string numberText(double value) {
+    char digits[32];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    return error == std::errc() ? std::string(digits, end) : std::string("?");
+}
+
 WatchSettings watchSettingsFrom(const ProfileEntries& entries) {
     WatchSettings watch;
-    watch.checkHours = parseAmount(valueOf(entries, "CheckHours"), watch.checkHours);
-    watch.dropPercent = parseAmount(valueOf(entries, "DropPercent"), watch.dropPercent);
+    const WatchSettings defaults;
+    if (const std::string_view text = valueOf(entries, "CheckHours"); !text.empty()) {
+        const std::optional<double> hours = strictNumber(text);
+        if (!hours || *hours < 0) {
+            watch.notes.push_back("关注列表检查间隔 CheckHours 无效,已按 " +
+                                  numberText(defaults.checkHours) + " 小时计");
+        } else if (*hours == 0) {
+            watch.checkHours = 0;
+        } else {
+            watch.checkHours = std::clamp(*hours, kMinCheckHours, kMaxCheckHours);
+            if (watch.checkHours != *hours) {
+                watch.notes.push_back("关注列表检查间隔 CheckHours 超出范围,已按 " +
+                                      numberText(watch.checkHours) + " 小时计");
+            }
+        }
+    }
+    if (const std::string_view text = valueOf(entries, "DropPercent"); !text.empty()) {
+        const std::optional<double> percent = strictNumber(text);
+        if (percent && *percent > 0 && *percent <= kMaxDropPercent) {
+            watch.dropPercent = *percent;
+        } else {
+            watch.notes.push_back("降价提醒幅度 DropPercent 应在 0 到 90 之间,已按 " +
+                                  numberText(defaults.dropPercent) + "% 计");
+        }
+    }
     return watch;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pricewren {
 
@@ -51,9 +52,17 @@ struct UserChoices {
 };
 
 // [Watch]: hours between automatic checks (0 turns them off) and the drop that alerts (percent).
+// CheckHours: 0 turns the automatic checks off, anything else lies within kMinCheckHours to
+// kMaxCheckHours (a value outside is moved to the nearer bound). DropPercent lies above 0 and at
+// most kMaxDropPercent. A value that is no number, or negative, is the default; every value not
+// taken as written leaves a note.
+inline constexpr double kMinCheckHours = 0.25;
+inline constexpr double kMaxCheckHours = 720;
+inline constexpr double kMaxDropPercent = 90;
 struct WatchSettings {
     double checkHours = 6;
     double dropPercent = 10;
+    std::vector<std::string> notes;
 };
 
 struct Settings {

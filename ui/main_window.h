@@ -1,7 +1,7 @@
 #pragma once
 // The program's one main window: the game list, the price and language panel, the display-mode
 // and sort controls, the search box, the rate fields and the buttons, each in its designed place
-// and named by its designer name (the widget's objectName).
+// and found by its object name.
 
 #include "ui/window_ops.h"
 
@@ -31,11 +31,11 @@ class MainWindow : public QWidget, public WindowOps {
     Q_OBJECT
 
 public:
-    // The window as designed, not shown yet.
+    // The window with its controls in their starting places, not shown yet.
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The caption as designed.
+    // The caption the window starts with.
     static constexpr std::string_view designedCaption = "Pricewren Ver.";
     // The designed place and size of the client area: where the window opens unless the
     // screen is smaller or the user's last place is known.

@@ -163,7 +163,7 @@ QGroupBox* buildLanguageBox(QWidget& window) {
     return box;
 }
 
-// The search box lies over the lower right corner of the list's rows, as designed; the list
+// The search box lies over the lower right corner of the list's rows; the list
 // scrolls on by its height, so it hides no row for good.
 void placeSearchBox(QWidget& window, GameListView& list) {
     auto* search = make<QLineEdit>(window, "编辑框1");

@@ -1,6 +1,6 @@
 #pragma once
 // Builds the main window's controls (everything but the game list) as children of the window,
-// each with its designer name as objectName, and lays them out: the game list takes every
+// each with its own object name, and lays them out: the game list takes every
 // extra pixel; below it the panel keeps the designed arrangement at its natural height (the
 // sort and display-mode box on the left; the ranking line across the top of the rest; under
 // it the rate group, with its source selector and update button, and the language box); the

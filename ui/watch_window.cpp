@@ -61,10 +61,18 @@ QTableWidgetItem* cell(const QString& text, std::optional<double> sortValue,
 }
 
 QString changeText(double percent) {
+    // A change beyond any real one (a damaged history) shows as none rather than as digits
+    // that do not fit; every conversion is checked.
+    if (!std::isfinite(percent) || std::fabs(percent) >= 1e6) {
+        return QStringLiteral("-");
+    }
     char digits[32];
     const double rounded = std::round(percent * 10) / 10 + 0.0;
-    const auto end =
-        std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 1).ptr;
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 1);
+    if (error != std::errc()) {
+        return QStringLiteral("-");
+    }
     return (rounded > 0 ? QStringLiteral("+") : QString()) +
            QString::fromLatin1(digits, static_cast<qsizetype>(end - digits)) + QLatin1Char('%');
 }

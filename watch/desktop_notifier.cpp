@@ -1,5 +1,6 @@
 #include "watch/desktop_notifier.h"
 
+#include "support/core/remote_text.h"
 #include "watch/session_bus_probe.h"
 
 #include <QDBusConnection>
@@ -71,8 +72,12 @@ bool DesktopNotifier::notify(const QString& title, const QString& body, bool wit
     if (withOpenAction) {
         actions << openActionKey << QStringLiteral("打开关注列表");
     }
-    call << QStringLiteral("Pricewren") << uint(0) << QStringLiteral("pricewren") << title << body
-         << actions << QVariantMap() << int(-1);
+    // Servers that advertise body markup read the body as markup: ours is plain text, so its
+    // markup characters are written as entities and control characters are left out.
+    const std::string shownBody =
+        escapeMarkup(plainRemoteText(body.toUtf8().toStdString()));
+    call << QStringLiteral("Pricewren") << uint(0) << QStringLiteral("pricewren") << title
+         << QString::fromStdString(shownBody) << actions << QVariantMap() << int(-1);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, waitMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         return false;

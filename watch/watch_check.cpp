@@ -1,5 +1,7 @@
 #include "watch/watch_check.h"
 
+#include "support/core/remote_text.h"
+
 #include "prices/region_table.h"
 #include "prices/store_prices.h"
 
@@ -55,7 +57,9 @@ std::string yuanText(double yuan) {
 }
 
 std::string alertText(const CheckedGame& game) {
-    std::string text = game.item.name.empty() ? game.item.offerId : game.item.name;
+    std::string text = cutText(plainRemoteText(game.item.name.empty() ? game.item.offerId
+                                                                        : game.item.name),
+                               kShownNameLength);
     if (const auto& now = game.verdict.cheapestNow) {
         const Region* region = regionAt(now->region);
         text += ": ";
@@ -79,6 +83,7 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
 
     // The check's own rows per offer, as the history keeps them.
     std::unordered_map<std::string, std::vector<HistoryEntry>> received;
+    const int failedBefore = history != nullptr ? history->failedWrites() : 0;
     for (std::size_t first = 0; first < items.size(); first += perRequest) {
         const std::size_t last = std::min(items.size(), first + perRequest);
         std::vector<std::string> ids;
@@ -93,7 +98,9 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         std::array<std::vector<RatingResult>, kRegionCount> byRegion;
         const StorePricesStats stats =
             askStorePrices(ids, allRegionIndexes(), options.batch, [&](RegionPrices&& prices) {
-                if (prices.status == 200) {
+                // A page with status 200 that is not the rating service's answer (a
+                // maintenance page) has reached nothing.
+                if (prices.ratingAnswer) {
                     result.reached = true;
                 }
                 byRegion[static_cast<std::size_t>(prices.region - 1)] = std::move(prices.results);
@@ -124,7 +131,11 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
     if (!result.reached) {
         return result;
     }
+    // What this check saw must be kept before it may alert: an alert over prices that were not
+    // written would come again at every check.
+    result.written = history == nullptr || history->failedWrites() == failedBefore;
 
+    std::vector<WatchCheckRecord> records;
     for (const WatchItem& item : items) {
         WatchCheckPrices prices = splitAtCheck(recordedRows(history, item.offerId), result.timeMs);
         // What this check received decides the current prices, whether or not the history
@@ -138,10 +149,20 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
             game.item.lastAlerted = alerted;
         }
         if (!prices.current.empty()) {
-            store.recordCheck(item.offerId, result.timeMs, alerted);
+            records.push_back({item.offerId, result.timeMs, alerted});
             game.item.lastCheckedMs = result.timeMs;
         }
         result.games.push_back(std::move(game));
+    }
+    // The watch rows change together or not at all, and only when the history kept the check.
+    if (result.written && !records.empty()) {
+        result.written = store.recordChecks(records);
+    }
+    if (!result.written) {
+        // Nothing alerts and nothing is marked as alerted: the next check decides afresh.
+        for (CheckedGame& game : result.games) {
+            game.verdict.alert = AlertReason::None;
+        }
     }
     return result;
 }

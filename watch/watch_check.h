@@ -31,7 +31,8 @@ struct CheckedGame {
 };
 
 struct WatchCheckResult {
-    bool reached = false; // at least one region's rating service answered
+    bool reached = false; // at least one region's rating service answered with a rating answer
+    bool written = true;  // the check's prices and the watch rows were kept (then it may alert)
     std::int64_t timeMs = 0;
     std::vector<CheckedGame> games; // in watch-list order
     // What the store's answers brought: answers refused for passing their cap, the longest body

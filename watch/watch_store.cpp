@@ -220,6 +220,34 @@ bool WatchStore::setTarget(std::string_view offerId, std::optional<double> targe
     return update.done();
 }
 
+bool WatchStore::recordChecks(const std::vector<WatchCheckRecord>& records) {
+    std::lock_guard lock(mutex_);
+    if (db_ == nullptr) {
+        return false;
+    }
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    bool ok = true;
+    for (const WatchCheckRecord& record : records) {
+        Statement update(db_, "UPDATE watch SET last_checked_ms = ?2,"
+                              " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)"
+                              " WHERE offer_id = ?1");
+        update.text(1, record.offerId);
+        update.integer(2, record.checkMs);
+        update.amount(3, record.alerted);
+        if (!update.done()) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return true;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
 bool WatchStore::recordCheck(std::string_view offerId, std::int64_t checkMs,
                              std::optional<double> alerted) {
     std::lock_guard lock(mutex_);

@@ -32,6 +32,12 @@ struct WatchItem {
     bool operator==(const WatchItem&) const = default;
 };
 
+struct WatchCheckRecord {
+    std::string offerId;
+    std::int64_t checkMs = 0;
+    std::optional<double> alerted;
+};
+
 class WatchStore {
 public:
     // Opens (creating when asked) folder/prices.sqlite and the watch table.
@@ -57,6 +63,8 @@ public:
     bool setTarget(std::string_view offerId, std::optional<double> target);
     // A check priced the game at checkMs; alerted, when given, is the amount it alerted at.
     bool recordCheck(std::string_view offerId, std::int64_t checkMs, std::optional<double> alerted);
+    // Several games of one check in one transaction: all are kept, or none (false).
+    bool recordChecks(const std::vector<WatchCheckRecord>& records);
 
 private:
     const std::string path_;

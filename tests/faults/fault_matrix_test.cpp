@@ -1,6 +1,6 @@
 // Every flow that talks to a server, driven through the real main window (offscreen) against
 // the demo store with each fault a server or the network can produce. Every cell must end in
-// the flow's specified message or continuation: no crash, no hang, the window usable at the
+// the flow's own message or continuation: no crash, no hang, the window usable at the
 // end, and Tarn.ini and the catalog file unchanged or whole. The table of outcomes is printed.
 
 #include "app/background_work.h"

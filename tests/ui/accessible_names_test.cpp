@@ -18,7 +18,7 @@ namespace {
 struct Input {
     std::string name;        // accessible name
     std::string description; // accessible description
-    std::string objectName;  // designer name of the widget behind it
+    std::string objectName;  // object name of the widget behind it
     QAccessible::Role role;
 };
 

@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, InitialStates) {
 TEST_F(MainWindowTest, RateFields) {
     struct Field {
         const char* currency;
-        int row;    // as designed: three rows
+        int row;    // three rows
         int column; // and eight columns of a label and its field
     };
     const Field fields[] = {
