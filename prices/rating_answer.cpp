@@ -57,9 +57,15 @@ std::vector<RatingResult> readResults(std::string_view body,
 
 bool isRatingAnswer(std::string_view body) {
     // The root element's name is at the start of the body: no need to read the whole of it.
-    const std::size_t start = body.find("<offerRatingResults");
+    constexpr std::string_view open = "<offerRatingResults";
+    const std::size_t start = body.find(open);
     if (start == std::string_view::npos) {
         return false;
+    }
+    const std::size_t after = start + open.size();
+    if (after < body.size() && body[after] != '>' && body[after] != '/' && body[after] != ' ' &&
+        body[after] != '\t' && body[after] != '\r' && body[after] != '\n') {
+        return false; // another element whose name only starts the same
     }
     // Only a declaration, white space or comments may come before it.
     const std::string_view before = body.substr(0, start);

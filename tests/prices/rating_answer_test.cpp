@@ -210,5 +210,29 @@ TEST(RatingAnswerTest, AnyArrivalOrderEndsInTheTableOfRegionOrder) {
     }
 }
 
+// A page with status 200 is a rating answer only when the rating service's element is its root.
+TEST(RatingAnswerTest, TellsARatingAnswerFromAnyOtherPage) {
+    struct Case {
+        const char* body;
+        bool rating;
+    };
+    const Case cases[] = {
+        {"<offerRatingResults></offerRatingResults>", true},
+        {"<?xml version=\"1.0\"?>\n<offerRatingResults><offerRatingResult/></offerRatingResults>",
+         true},
+        {"<!-- served --><offerRatingResults/>", true},
+        {"<!DOCTYPE html><html><body>维护中</body></html>", false},
+        {"<html><body><offerRatingResults/></body></html>", false},
+        {"<error><offerRatingResults/></error>", false},
+        {"<offerRatingResultsX/>", false},
+        {"", false},
+        {"offerRatingResults", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(isRatingAnswer(c.body), c.rating);
+    }
+}
+
 } // namespace
 } // namespace pricewren

@@ -84,6 +84,42 @@ TEST_F(SettingsTest, MissingAndDamagedValuesKeepTheirDefaults) {
     }
 }
 
+// Hostile or mistyped watch settings: a check every millisecond, an interval past an int of
+// milliseconds, a drop that can never or always be met.
+TEST_F(SettingsTest, WatchSettingsStayWithinTheirBounds) {
+    struct Case {
+        const char* text;
+        double hours;
+        double drop;
+        std::size_t notes;
+    };
+    const Case cases[] = {
+        {"CheckHours=12\nDropPercent=5", 12, 5, 0},
+        {"CheckHours=0", 0, 10, 0}, // off
+        {"CheckHours=1e300", 720, 10, 1},
+        {"CheckHours=600", 600, 10, 0},
+        {"CheckHours=1e9", 720, 10, 1},
+        {"CheckHours=1e-9", 0.25, 10, 1},
+        {"CheckHours=-3", 6, 10, 1},
+        {"CheckHours=abc", 6, 10, 1},
+        {"CheckHours=inf", 6, 10, 1},
+        {"DropPercent=1e300", 6, 10, 1},
+        {"DropPercent=1e17", 6, 10, 1},
+        {"DropPercent=0", 6, 10, 1},
+        {"DropPercent=90", 6, 90, 0},
+        {"DropPercent=90.5", 6, 10, 1},
+        {"DropPercent=-5", 6, 10, 1},
+        {"CheckHours=x\nDropPercent=y", 6, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Settings settings = parseSettings(std::string("[Watch]\n") + c.text + "\n");
+        EXPECT_EQ(settings.watch.checkHours, c.hours);
+        EXPECT_EQ(settings.watch.dropPercent, c.drop);
+        EXPECT_EQ(settings.watch.notes.size(), c.notes);
+    }
+}
+
 TEST_F(SettingsTest, TheFileIsReadOnce) {
     writeFile("[Watch]\nDropPercent=30\n[EX]\nTWD=4.5\n");
     SettingsFile file(ini());

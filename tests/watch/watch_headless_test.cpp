@@ -13,12 +13,18 @@
 #include "watch/watch_rules.h"
 #include "watch/watch_store.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace pricewren {
 namespace {
@@ -91,7 +97,15 @@ protected:
         ASSERT_TRUE(list.add(item));
     }
 
-    Outcome run(const QStringList& arguments, const QString& busAddress = {}) {
+    Outcome run(const QStringList& arguments, const QString& busAddress = {},
+                long fileSizeLimit = 0) {
+        QProcess process;
+        start(process, arguments, busAddress, fileSizeLimit);
+        return finish(process);
+    }
+
+    void start(QProcess& process, const QStringList& arguments, const QString& busAddress = {},
+               long fileSizeLimit = 0) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         environment.insert(QStringLiteral("DISPLAY"), QString());
@@ -102,9 +116,21 @@ protected:
         }
         environment.insert(QStringLiteral("PRICEWREN_ENDPOINTS"),
                            QString::fromStdString((folder / "endpoints.ini").string()));
-        QProcess process;
         process.setProcessEnvironment(environment);
+        if (fileSizeLimit > 0) {
+            // No file of the check may grow past the limit (a full disk, as the history sees it);
+            // writing beyond fails instead of ending the process.
+            process.setChildProcessModifier([fileSizeLimit] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
+                                   static_cast<rlim_t>(fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         process.start(QString::fromStdString((folder / "pricewren").string()), arguments);
+    }
+
+    static Outcome finish(QProcess& process) {
         Outcome outcome;
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -123,6 +149,27 @@ protected:
 
 const QStringList check = {QStringLiteral("--check-watchlist")};
 const QStringList checkJson = {QStringLiteral("--check-watchlist"), QStringLiteral("--json")};
+
+// A socket that accepts a connection and never says a word: a hung session bus.
+class SilentBus {
+public:
+    explicit SilentBus(const fs::path& folder) : path_((folder / "silent-bus").string()) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        path_.copy(where.sun_path, sizeof(where.sun_path) - 1);
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof(where)) == 0 &&
+                     ::listen(fd_, 8) == 0;
+    }
+    ~SilentBus() { ::close(fd_); }
+    bool listening() const { return listening_; }
+    QString address() const { return QString::fromStdString("unix:path=" + path_); }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool listening_ = false;
+};
 
 TEST_F(HeadlessCheckTest, TablePrintsEachGameAndAlertsOnlyOnce) {
     writeRates();
@@ -235,6 +282,67 @@ TEST_F(HeadlessCheckTest, AlertsGoToTheNotificationServiceOnTheSessionBus) {
     const std::string text = calls[0].body.toStdString();
     EXPECT_EQ(text.rfind("绝命异次元 3: ", 0), 0u) << text;
     EXPECT_NE(text.find("(达到目标)"), std::string::npos) << text;
+}
+
+TEST_F(HeadlessCheckTest, AHungSessionBusDoesNotHoldTheResult) {
+    SilentBus bus(folder);
+    ASSERT_TRUE(bus.listening());
+    writeRates();
+    watch(gameA, cheapest(gameA)); // something to alert, so the bus is asked
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = run(check, bus.address());
+    // Ends with its result well inside the bound a timer's run may take.
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_NE(outcome.out.find("绝命异次元 3"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("通知"), std::string::npos) << outcome.err;
+}
+
+TEST_F(HeadlessCheckTest, AMaintenancePageWithStatus200IsNoCheck) {
+    writeRates();
+    watch(gameA, std::nullopt);
+    DemoFault maintenance;
+    maintenance.maintenancePage = true;
+    store->setFault("/supercarp/rating/offers/anonymous", maintenance);
+    const Outcome outcome = run(checkJson);
+    EXPECT_EQ(outcome.status, 3) << outcome.out;
+    EXPECT_NE(outcome.err.find("商店"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(outcome.out.empty());
+}
+
+TEST_F(HeadlessCheckTest, AHistoryThatCannotBeWrittenAlertsNothingAndTheNextCheckDecides) {
+    writeRates();
+    watch(gameA, cheapest(gameA));
+    { PriceHistory made(folder.string(), nullptr); } // the history's tables, before the limit
+    // Not a byte more may be written to any file: the disk is full.
+    const Outcome full = run(check, {}, 1);
+    EXPECT_EQ(full.status, 3) << full.out << full.err;
+    // Said as what failed: the list could not be opened, or the check could not be written.
+    EXPECT_NE(full.err.find("无法"), std::string::npos) << full.err;
+    EXPECT_EQ(full.out.find("达到目标"), std::string::npos) << full.out;
+    // Room again: the check decides afresh and alerts.
+    const Outcome next = run(check);
+    EXPECT_EQ(next.status, 1) << next.err;
+    EXPECT_NE(next.out.find("达到目标"), std::string::npos) << next.out;
+}
+
+TEST_F(HeadlessCheckTest, TwoChecksAtOnceNotifyOnce) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates();
+    watch(gameA, cheapest(gameA));
+    testing::NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.registered());
+    QProcess first;
+    QProcess second;
+    start(first, check, bus.address());
+    start(second, check, bus.address());
+    const Outcome a = finish(first);
+    const Outcome b = finish(second);
+    // One of them alerted; the other found it done, or found the check still running.
+    EXPECT_EQ((a.status == 1) + (b.status == 1), 1) << a.err << b.err;
+    EXPECT_EQ(recorder.calls().size(), 1u);
 }
 
 } // namespace

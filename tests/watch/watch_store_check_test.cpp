@@ -188,6 +188,34 @@ protected:
     std::array<std::string, 23> rates;
 };
 
+// A check whose prices the history could not keep (a full disk, a file it cannot open) alerts
+// nothing and marks nothing, so that the next check that can write decides afresh and alerts.
+TEST_F(WatchCheckTest, ACheckThatCouldNotBeWrittenAlertsNothingUntilOneCan) {
+    WatchStore watch(folder.string());
+    const std::string a = "Origin.OFR.50.1";
+    ASSERT_TRUE(watch.add(watched(a, expectedCheapest(a) + 0.01)));
+    {
+        const fs::path elsewhere = folder / "unwritable";
+        fs::create_directories(elsewhere);
+        fs::create_directories(elsewhere / "prices.sqlite"); // a folder where the file must be
+        PriceHistory broken(elsewhere.string(), {});
+        const WatchCheckResult failed = checkWatchList(watch, &broken, rates, {}, at(1'000'000));
+        ASSERT_TRUE(failed.reached);
+        EXPECT_FALSE(failed.written);
+        EXPECT_FALSE(failed.anyAlert());
+        ASSERT_EQ(failed.games.size(), 1u);
+        EXPECT_TRUE(failed.games[0].verdict.targetMet); // it would have alerted
+        EXPECT_FALSE(watch.items()[0].lastAlerted);
+        EXPECT_FALSE(watch.items()[0].lastCheckedMs);
+    }
+    PriceHistory history(folder.string(), {});
+    const WatchCheckResult next = checkWatchList(watch, &history, rates, {}, at(2'000'000));
+    EXPECT_TRUE(next.written);
+    ASSERT_EQ(next.games.size(), 1u);
+    EXPECT_EQ(next.games[0].verdict.alert, AlertReason::TargetMet);
+    EXPECT_TRUE(watch.items()[0].lastAlerted);
+}
+
 TEST_F(WatchCheckTest, PricesEveryWatchedGameWritesHistoryAndAlertsOnce) {
     WatchStore watch(folder.string());
     PriceHistory history(folder.string(), {});

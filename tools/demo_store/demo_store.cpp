@@ -295,6 +295,10 @@ ServerResponse DemoStore::handle(const RecordedRequest& request) {
     if (fault.status != 0) {
         response = page(fault.status, reasonFor(fault.status), "text/html; charset=utf-8",
                         "<html><body>" + std::to_string(fault.status) + "</body></html>\n");
+    } else if (fault.maintenancePage) {
+        response = page(200, "OK", "text/html; charset=utf-8",
+                        "<!DOCTYPE html><html><head><title>维护中</title></head><body>"
+                        "<h1>系统维护中,请稍后再试</h1></body></html>\n");
     } else if (fault.garbageBody) {
         response = page(200, "OK", "application/octet-stream", noise(4096, 7));
     } else if (fault.largeBodyBytes > 0) {

@@ -17,13 +17,14 @@
 namespace pricewren {
 
 struct DemoFault {
-    int status = 0;            // answer with this status (and a short page) instead
-    int delayMs = 0;           // wait this long before answering
-    bool resetMidBody = false; // reset the connection halfway through the body
-    bool truncateGzip = false; // send only the first half of the body
-    bool garbageBody = false;  // send 4 KiB of noise with status 200
-    size_t largeBodyBytes = 0; // send this many bytes of noise with status 200
-    int dripMs = 0;            // send the body one byte at a time, this long apart
+    int status = 0;               // answer with this status (and a short page) instead
+    int delayMs = 0;              // wait this long before answering
+    bool resetMidBody = false;    // reset the connection halfway through the body
+    bool truncateGzip = false;    // send only the first half of the body
+    bool garbageBody = false;     // send 4 KiB of noise with status 200
+    bool maintenancePage = false; // send an HTML page saying the service is down, status 200
+    size_t largeBodyBytes = 0;    // send this many bytes of noise with status 200
+    int dripMs = 0;               // send the body one byte at a time, this long apart
 };
 
 // How one rate site behaves; the default answers every currency it knows with its page.
