@@ -14,6 +14,24 @@ enum class DisplayMode {
     RmbOnly,      // "rmbonly": the yuan amount
 };
 
+// Outside data decides what is a price: a rating answer or a hand-edited settings file can hold
+// "NaN", "-5", "abc" or "1e300". Such a text is no price and such a rate no rate, so that they
+// never become a cell's amount, a historical low, an alert or a figure that overflows further on.
+// A shop price is below this in its own currency (the dearest currencies run to a few million
+// for the dearest games).
+inline constexpr double kMaxPriceAmount = 1e9;
+// A rate (units of a currency per yuan) lies within these bounds.
+inline constexpr double kMinUsableRate = 1e-4;
+inline constexpr double kMaxUsableRate = 1e6;
+
+// The amount of a price text: a plain decimal number (digits, at most one '.', no sign, no
+// exponent; spaces around it are allowed) from 0 up to kMaxPriceAmount. Nothing for any other
+// text.
+std::optional<double> priceAmount(std::string_view priceText);
+
+// The rate of a rate text: its leading number when it is finite and within the usable bounds.
+std::optional<double> usableRate(std::string_view rateText);
+
 // A rate text as the run holds it: its leading number, in double precision so that a rate of
 // six significant digits is used as written.
 double readRate(std::string_view rateText);
@@ -27,9 +45,12 @@ std::optional<std::string> yuanAmount(std::string_view price, double rate);
 
 // What an unknown yuan amount shows.
 inline constexpr std::string_view noRateText = "无汇率";
+// What a price or rate that is no sane figure shows.
+inline constexpr std::string_view invalidText = "无效";
 
 // The cell text of a price in a display mode (see DisplayMode); an empty price shows " (0)",
-// "" and "0".
+// "" and "0". A price text that is no price (priceAmount) shows "无效" in every mode, and so does
+// the yuan amount of a rate that is positive but beyond any currency's (usableRate).
 std::string priceCellText(DisplayMode mode, std::string_view price, double rate);
 
 } // namespace pricewren

@@ -1,9 +1,11 @@
 #include "prices/price_run.h"
 
 #include "catalog/game_row.h"
+#include "prices/price_cells.h"
 #include "prices/rating_answer.h"
 #include "prices/run_price_table.h"
 #include "prices/store_prices.h"
+#include "support/core/numbers.h"
 #include "support/core/texts.h"
 
 #include <algorithm>
@@ -57,6 +59,7 @@ private:
     std::array<bool, kRegionCount> answered_{}; // an answer with a body was read
     std::array<bool, kRegionCount> unshown_{};  // answered, cells not shown yet
     std::vector<std::string> madeUnshown_;      // offers whose records were made since
+    int invalidPrices_ = 0;                     // results whose amount was no price
 };
 
 std::vector<int> PriceRun::awaitedRegions() const {
@@ -110,6 +113,12 @@ void PriceRun::onAnswer(RegionPrices&& prices) {
     }
     answered_[slot] = prices.answered;
     received_[slot] = std::move(prices.results);
+    for (const RatingResult& result : received_[slot]) {
+        // Kept as received (the history keeps it out of its amounts), counted for the report.
+        if (!result.amount.empty() && result.amount != "0" && !priceAmount(result.amount)) {
+            ++invalidPrices_;
+        }
+    }
     for (std::string& id : table_.apply(prices.region, received_[slot])) {
         madeUnshown_.push_back(std::move(id));
     }
@@ -177,6 +186,7 @@ PriceRunResult PriceRun::run(const PriceRunProgressSink& onProgress) {
     result.stats.answerCap = asked.answerCap;
     result.stats.largestBodyRead = asked.largestBodyRead;
     result.stats.answersTooLarge = asked.answersTooLarge;
+    result.stats.invalidPrices = invalidPrices_;
     for (int k = 1; k <= kRegionCount; ++k) {
         if (givenUp_[slotOf(k)]) {
             result.stats.givenUpRegions.push_back(k);
@@ -198,6 +208,10 @@ PriceRunResult PriceRun::run(const PriceRunProgressSink& onProgress) {
     result.statusText = result.stats.givenUpRegions.empty()
                             ? std::string()
                             : givenUpRegionsText(result.stats.givenUpRegions);
+    if (result.stats.invalidPrices > 0) {
+        result.statusText += (result.statusText.empty() ? "" : " · ") +
+                             formatInteger(result.stats.invalidPrices) + " 个价格无效,未计入";
+    }
     result.table = std::move(input_.table);
     return result;
 }

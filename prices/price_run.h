@@ -88,6 +88,7 @@ struct PriceRunStats {
     std::size_t largestBodyRead = 0; // the longest answer body the run read
     int answersTooLarge = 0;         // answers refused for passing the cap
     std::vector<int> givenUpRegions; // regions (1..23) given up, in region order
+    int invalidPrices = 0;           // results whose amount was no price ("NaN", "-5", ...)
 };
 
 struct PriceRunResult {

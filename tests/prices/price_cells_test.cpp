@@ -20,17 +20,24 @@ TEST(PriceCellsTest, CellTextsByModeAndRate) {
         {"0.00", "4.43", "0.00 (0)", "0.00", "0"},
         {"59.9", "0.1389", "59.9 (431.25)", "59.9", "431.25"},
         {"13.3", "1", "13.3 (13.3)", "13.3", "13.3"},
-        {"abc", "2", "abc (0)", "abc", "0"}, // a price without a number reads as 0
+        // A price text that is no price is said to be so in every mode.
+        {"abc", "2", "无效", "无效", "无效"},
+        {"-5", "2", "无效", "无效", "无效"},
+        {"NaN", "2", "无效", "无效", "无效"},
+        {"1e18", "2", "无效", "无效", "无效"},
+        {"\x1b[31m5", "2", "无效", "无效", "无效"},
         // A rate that is no positive finite number leaves the yuan amount unknown.
         {"1990.00", "0", "1990.00 (无汇率)", "1990.00", "无汇率"},
         {"1990.00", "", "1990.00 (无汇率)", "1990.00", "无汇率"},
         {"1990.00", "abc", "1990.00 (无汇率)", "1990.00", "无汇率"},
         {"1990.00", "-4.5", "1990.00 (无汇率)", "1990.00", "无汇率"},
         {"1990.00", "1e999", "1990.00 (无汇率)", "1990.00", "无汇率"}, // not finite
-        {"1990.00", "1e39", "1990.00 (0)", "1990.00", "0"}, // a worthless currency, but a rate
+        // Positive, but beyond any currency's rate to the yuan.
+        {"1990.00", "1e39", "1990.00 (无效)", "1990.00", "无效"},
+        {"1990.00", "1e-300", "1990.00 (无效)", "1990.00", "无效"},
         {"", "0", " (0)", "", "0"}, // an empty price keeps the texts of "no price"
         {"", "abc", " (0)", "", "0"},
-        {"1e308", "0.001", "1e308 (无汇率)", "1e308", "无汇率"}, // a quotient that is not finite
+        {"1e308", "0.001", "无效", "无效", "无效"}, // no plain amount
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.price) + " / " + c.rate);

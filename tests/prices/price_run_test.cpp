@@ -140,6 +140,36 @@ TEST_F(StorePricesTest, ARunReportsEachBurstAndEndsWithTableCellsAndReport) {
     EXPECT_EQ(result.report.received.size(), received);
 }
 
+// A region answering amounts that are no prices: its cells say so, the run counts them and
+// the status line tells, the other regions are priced as ever.
+TEST_F(StorePricesTest, NonsenseAmountsAreShownAsInvalidAndCounted) {
+    const std::vector<std::string> ids = demoOffers(4, 6);
+    store->setRatingFault("TW", RatingFault::Nonsense);
+    PriceRunInput input;
+    input.offerIds = ids;
+    input.rateTexts = filledRates();
+    input.mode = DisplayMode::RmbOnly;
+    input.dataRegion = "TW";
+    const PriceRunResult result = runPrices(input);
+    EXPECT_GT(result.stats.invalidPrices, 0);
+    EXPECT_NE(result.statusText.find("个价格无效"), std::string::npos) << result.statusText;
+    ASSERT_TRUE(result.cells);
+    int invalidCells = 0;
+    int pricedElsewhere = 0;
+    for (const auto& [id, cells] : result.cells->byOffer) {
+        for (const auto& [at, text] : cells) {
+            if (at == regionAt(1)->priceColumn) { // Taiwan
+                invalidCells += text == "无效" ? 1 : 0;
+            } else if (text != "无效" && text != "0" && !text.empty()) {
+                ++pricedElsewhere;
+            }
+        }
+    }
+    EXPECT_EQ(invalidCells, result.stats.invalidPrices);
+    EXPECT_GT(pricedElsewhere, 0);
+    store->setRatingFault("TW", RatingFault::None);
+}
+
 TEST_F(StorePricesTest, WithoutAModeNoCellIsMadeAndAStopEndsTheRun) {
     store->setRegionDelay("JP", 2000);
     PriceRunInput input;

@@ -370,6 +370,16 @@ ServerResponse DemoStore::route(const RecordedRequest& request) {
         case RatingFault::NotXml:
             answer.body = "offerRatingResults: none today\n";
             break;
+        case RatingFault::Nonsense: {
+            std::string& body = answer.body;
+            for (std::size_t at = body.find("<finalTotalAmount>"); at != std::string::npos;
+                 at = body.find("<finalTotalAmount>", at + 1)) {
+                const std::size_t from = at + std::string_view("<finalTotalAmount>").size();
+                const std::size_t to = body.find('<', from);
+                body.replace(from, to - from, "NaN");
+            }
+            break;
+        }
         case RatingFault::OtherRoot:
             answer.body = "<?xml version=\"1.0\"?><error><offerRatingResults><offerRatingResult>"
                           "<offerId>x</offerId></offerRatingResult></offerRatingResults></error>";

@@ -44,6 +44,7 @@ enum class RatingFault {
     EmptyBody, // status 200 without a body
     NotXml,    // status 200 with text that is no XML
     OtherRoot, // status 200 with XML whose root is not offerRatingResults
+    Nonsense,  // a rating answer whose every amount is "NaN", as a broken service might send
 };
 
 struct DemoStoreOptions {
