@@ -284,6 +284,49 @@ TEST_F(HeadlessCheckTest, AlertsGoToTheNotificationServiceOnTheSessionBus) {
     EXPECT_NE(text.find("(达到目标)"), std::string::npos) << text;
 }
 
+// Whatever the names and the store's answers hold, every JSON line is valid JSON in valid UTF-8,
+// and the table carries no control or reordering characters.
+TEST_F(HeadlessCheckTest, HostileNamesAndAmountsGiveValidOutput) {
+    writeRates();
+    {
+        WatchStore list(folder.string());
+        WatchItem item;
+        item.offerId = gameA;
+        item.dataRegion = "TW";
+        item.nameLanguage = "zh_TW";
+        item.name =
+            std::string("bad\xff utf8 \x1b]0;owned\x07 \xe2\x80\xae") + std::string(1000, 'x');
+        item.target = 1e8; // met by any price: the alert text is made too
+        item.addedMs = 1;
+        ASSERT_TRUE(list.add(item));
+    }
+    store->setRatingFault("TW", RatingFault::Nonsense);
+    const Outcome json = run(checkJson);
+    ASSERT_TRUE(json.status == 0 || json.status == 1) << json.err;
+    int lines = 0;
+    for (const QByteArray& line : QByteArray::fromStdString(json.out).split('\n')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        ++lines;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        ASSERT_TRUE(document.isObject());
+        EXPECT_TRUE(
+            document.object().value(QStringLiteral("name")).toString().contains(QChar(0xFFFD)));
+    }
+    EXPECT_EQ(lines, 1);
+
+    const Outcome table = run(check);
+    for (const char bad : {'\x1b', '\x07'}) {
+        EXPECT_EQ(table.out.find(bad), std::string::npos);
+    }
+    EXPECT_EQ(table.out.find("\xe2\x80\xae"), std::string::npos);
+    EXPECT_NE(table.out.find("…"), std::string::npos); // the long name is cut
+    EXPECT_LT(table.out.size(), 2000u);
+}
+
 TEST_F(HeadlessCheckTest, AHungSessionBusDoesNotHoldTheResult) {
     SilentBus bus(folder);
     ASSERT_TRUE(bus.listening());
