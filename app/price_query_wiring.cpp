@@ -1,7 +1,6 @@
 #include "app/price_query_wiring.h"
 
 #include "platform/platform.h"
-#include "ui/window_ops.h"
 #include "prices/price_table_snapshot.h"
 #include "prices/store_address_query.h"
 #include "prices/store_prices.h"
@@ -9,6 +8,7 @@
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/rate_field.h"
+#include "ui/window_ops.h"
 
 #include <QTimer>
 #include <atomic>
@@ -214,7 +214,9 @@ void PriceQueryWiring::finishRun(std::shared_ptr<PriceRunResult> result) {
     } catch (const std::exception& e) {
         noteFailure(e.what());
     }
-    reopenList();
+    // The list comes back on the next turn: its repaint with the new cells and the one of the
+    // list enabled again each get a turn of their own instead of holding one together.
+    QTimer::singleShot(0, this, [this] { reopenList(); });
 }
 
 void PriceQueryWiring::reopenList() {

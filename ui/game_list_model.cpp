@@ -269,7 +269,9 @@ void GameListModel::setCells(std::vector<CellText> cells) {
     int left = -1;
     int right = -1;
     for (CellText& c : cells) {
-        if (!validCell(c.row, c.column)) {
+        // An unchanged cell needs no update: a run's last batch repeats most of what its
+        // progress already wrote, and every changed cell makes the view measure and repaint.
+        if (!validCell(c.row, c.column) || textOf(rows_[c.row], c.column) == c.text) {
             continue;
         }
         writeCell(rows_[c.row], c.column, std::move(c.text));
