@@ -238,6 +238,10 @@ void PriceQueryWiring::queryByStoreAddress() {
     if (match.outcome == StoreAddressMatch::NoPath) {
         return;
     }
+    if (match.outcome == StoreAddressMatch::NotStore) {
+        ui::messageBox(notStoreAddressText, "提示");
+        return;
+    }
     if (match.outcome == StoreAddressMatch::NotFound) {
         ui::messageBox("未找到匹配的游戏", "提示");
         return;

@@ -30,6 +30,7 @@ std::vector<std::string_view> splitAtMarker(std::string_view text) {
 } // namespace
 
 std::string storePathOfAddress(std::string_view address) {
+    address = address.substr(0, address.find_first_of("?#"));
     if (address.empty() || address.find(kMarker) == std::string_view::npos) {
         return {};
     }
@@ -47,8 +48,12 @@ std::string storePathOfAddress(std::string_view address) {
 StoreAddressMatch matchStoreAddress(std::string_view address,
                                     const std::vector<std::string>& offerPaths) {
     StoreAddressMatch match;
+    if (address.find_first_not_of(" \t") == std::string_view::npos) {
+        return match; // cancelled: nothing to say
+    }
     const std::string path = storePathOfAddress(address);
     if (path.empty()) {
+        match.outcome = StoreAddressMatch::NotStore;
         return match;
     }
     match.outcome = StoreAddressMatch::NotFound;

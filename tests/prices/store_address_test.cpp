@@ -21,8 +21,7 @@ class StoreAddressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setUpGlobals();
-        ui::setMessageHook(
-            [this](const ui::MessageRecord& m) { messages.push_back(m); });
+        ui::setMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m); });
         ui::setInputHook([this](std::string_view prompt, std::string_view title) {
             prompts.emplace_back(std::string(prompt) + "|" + std::string(title));
             return answer;
@@ -58,18 +57,22 @@ TEST_F(StoreAddressTest, AddressesFindTheirRowOrLeaveTheSelection) {
     };
     const char* const noRate = "请先更新/手动输入汇率! ";
     const char* const notFound = "未找到匹配的游戏";
+    const std::string notStoreText(notStoreAddressText);
+    const char* const notStore = notStoreText.c_str();
     const Case cases[] = {
         {"https://www.example.com/usa/zh-tw/store/a/b/", 1, noRate}, // a final slash goes
         {"https://www.example.com/usa/zh-tw/store/a/b", 1, noRate},
         {"/store/A/B", 4, noRate},               // nothing before it
         {"https://x/store/a/b//", -1, notFound}, // only one final slash goes
         {"https://x/store/a/B", -1, notFound},   // case matters
-        {"https://x/store/a/b?x=1", 3, noRate},  // the query string is part of the path
-        {"https://x/store/a/b?y=2", -1, notFound},
-        {"https://x/store/a/store/b", -1, nullptr},     // "/store/" twice
-        {"https://x/usa/zh-tw/store/", -1, nullptr},    // nothing after "/store/"
-        {"https://x/usa/zh-tw/Store/a/b", -1, nullptr}, // no "/store/" at all
-        {"", -1, nullptr},                              // cancelled
+        // A copied address's query string and fragment are no part of the page's path.
+        {"https://x/store/a/b?intcmp=abc", 1, noRate},
+        {"https://x/store/a/b/#reviews", 1, noRate},
+        {"https://x/store/a/store/b", -1, notStore},     // "/store/" twice
+        {"https://x/usa/zh-tw/store/", -1, notStore},    // nothing after "/store/"
+        {"https://x/usa/zh-tw/Store/a/b", -1, notStore}, // no "/store/" at all
+        {"battlefield", -1, notStore},
+        {"", -1, nullptr}, // cancelled
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -117,10 +120,11 @@ TEST(StorePathOfAddressTest, MatchFindsTheFirstRowWithTheExactPath) {
     const Case cases[] = {
         {"https://x/store/a/b/", StoreAddressMatch::Found, 1}, // the first of two equal paths
         {"https://x/store/A/B", StoreAddressMatch::Found, 4},
-        {"https://x/store/a/b?x=1", StoreAddressMatch::Found, 3},
+        {"https://x/store/a/b?x=1", StoreAddressMatch::Found, 1}, // the query string goes
         {"https://x/store/a/B", StoreAddressMatch::NotFound, -1},
         {"https://x/store/a/b//", StoreAddressMatch::NotFound, -1},
-        {"https://x/store/", StoreAddressMatch::NoPath, -1},
+        {"https://x/store/", StoreAddressMatch::NotStore, -1},
+        {"no address", StoreAddressMatch::NotStore, -1},
         {"", StoreAddressMatch::NoPath, -1},
     };
     for (const Case& c : cases) {
@@ -143,7 +147,9 @@ TEST(StorePathOfAddressTest, SplitsAtTheOneStoreMarker) {
         {"store/a", ""}, // "/store/" needs its leading slash
         {"/store/a", "/a"},
         {"x/store//", "/"},
-        {"x/store/a#top", "/a#top"},
+        {"x/store/a#top", "/a"},
+        {"x/store/a/b/?intcmp=abc#x", "/a/b"},
+        {"x?next=/store/a", ""}, // "/store/" only in the query string
         {"x/store/a/store/b", ""},
         {"x/store//store/b", ""},
         {"x/store/", ""},
