@@ -10,6 +10,7 @@
 #include "support/core/utf8.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
+#include "watch/alert_delivery.h"
 #include "watch/desktop_notifier.h"
 #include "watch/watch_check.h"
 #include "watch/watch_settings.h"
@@ -242,7 +243,8 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     // One check at a time per data folder: two at once would send the same alert twice.
     const platform::FileLock checking(folder + "/watch-check.lock", std::chrono::seconds(5));
     if (!checking.held()) {
-        return fail("另一个关注列表检查正在进行,本次未检查 (another check of this watch list is running)");
+        return fail(
+            "另一个关注列表检查正在进行,本次未检查 (another check of this watch list is running)");
     }
 
     WatchStore store(folder, false);
@@ -283,16 +285,18 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     print(out, text);
     std::fflush(out);
 
-    if (result.anyAlert()) {
-        // Reached only when there is something to send, within one bound for all of it.
+    if (result.anyAlert() || !store.pendingAlerts().empty()) {
+        // Reached only when there is something to send, within one bound for all of it; what
+        // cannot be sent now waits for the next check.
         DesktopNotifier notifier(nullptr, std::chrono::seconds(5));
-        for (const CheckedGame& game : result.games) {
-            if (game.verdict.alert != AlertReason::None &&
-                !notifier.notify(QString::fromUtf8(alertTitle),
-                                 QString::fromStdString(alertText(game)), false)) {
-                print(err, "pricewren: 桌面通知未能发送 (no notification service answered)\n");
-                break;
-            }
+        const AlertDelivery delivery = deliverAlerts(store, result, [&](const std::string& text) {
+            return notifier.notify(QString::fromUtf8(alertTitle), QString::fromStdString(text),
+                                   false);
+        });
+        if (delivery.waiting > 0) {
+            print(err, "pricewren: 桌面通知未能发送,将在下次检查时再发 (" +
+                           std::to_string(delivery.waiting) +
+                           " alert(s) kept for the next check)\n");
         }
     }
     return result.anyAlert() ? watchCheckAlerted : watchCheckQuiet;

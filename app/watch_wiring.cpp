@@ -9,22 +9,23 @@
 #include "support/globals/program_globals.h"
 #include "ui/list_painting.h"
 #include "ui/main_window.h"
+#include "ui/rate_field.h"
 #include "ui/watch_window.h"
+#include "watch/alert_delivery.h"
 #include "watch/desktop_notifier.h"
 #include "watch/watch_check.h"
 #include "watch/watch_settings.h"
 #include "watch/watch_store.h"
-#include "ui/rate_field.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QTimer>
-#include <algorithm>
-#include <cstdio>
 #include <QTreeView>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 
@@ -335,13 +336,12 @@ bool WatchWiring::startCheck() {
         if (stop.stop_requested()) {
             return; // the wiring is going: nothing to report, nobody to alert
         }
-        int notified = 0;
-        for (const CheckedGame& game : result.games) {
-            if (game.verdict.alert != AlertReason::None &&
-                notifier->notify(QString::fromUtf8(alertTitle), q(alertText(game)), true)) {
-                ++notified;
-            }
-        }
+        // The check's alerts and those waiting from earlier checks; what no service takes now
+        // waits for the next check.
+        const int notified =
+            deliverAlerts(*store, result, [&notifier](const std::string& text) {
+                return notifier->notify(QString::fromUtf8(alertTitle), q(text), true);
+            }).delivered;
         checker_->post([this, result, notified] { finishCheck(result, notified); });
     });
     return true;

@@ -32,6 +32,11 @@ constexpr const char* createWatchTable = "CREATE TABLE IF NOT EXISTS watch("
                                          " added_ms INTEGER NOT NULL,"
                                          " last_alerted_yuan REAL,"
                                          " last_checked_ms INTEGER)";
+// Alerts that no notification service took yet: sent at the next check that can deliver them.
+// A table of its own, so that the watch table and older copies of the program are unchanged.
+constexpr const char* createPendingTable = "CREATE TABLE IF NOT EXISTS watch_pending("
+                                           " offer_id TEXT PRIMARY KEY,"
+                                           " alert_text TEXT NOT NULL)";
 
 class Statement {
 public:
@@ -117,7 +122,8 @@ WatchStore::WatchStore(const std::string& folder, bool create)
     // The history keeps its file in WAL mode; a file made here starts in it too, so the history
     // never has to switch modes while this connection holds the file open.
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    if (sqlite3_exec(db_, createWatchTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db_, createWatchTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, createPendingTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db_);
         db_ = nullptr;
     }
@@ -204,6 +210,44 @@ bool WatchStore::remove(std::string_view offerId) {
         return false;
     }
     Statement erase(db_, "DELETE FROM watch WHERE offer_id = ?1");
+    erase.text(1, offerId);
+    Statement pending(db_, "DELETE FROM watch_pending WHERE offer_id = ?1");
+    pending.text(1, offerId);
+    const bool erased = erase.done();
+    return pending.done() && erased;
+}
+
+std::vector<PendingAlert> WatchStore::pendingAlerts() const {
+    std::lock_guard lock(mutex_);
+    std::vector<PendingAlert> alerts;
+    if (db_ == nullptr) {
+        return alerts;
+    }
+    Statement select(db_, "SELECT offer_id, alert_text FROM watch_pending ORDER BY rowid");
+    while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) {
+        alerts.push_back({select.columnText(0), select.columnText(1)});
+    }
+    return alerts;
+}
+
+bool WatchStore::keepPendingAlert(const PendingAlert& alert) {
+    std::lock_guard lock(mutex_);
+    if (db_ == nullptr) {
+        return false;
+    }
+    Statement insert(db_, "INSERT OR REPLACE INTO watch_pending(offer_id, alert_text)"
+                          " VALUES (?1, ?2)");
+    insert.text(1, alert.offerId);
+    insert.text(2, alert.text);
+    return insert.done();
+}
+
+bool WatchStore::dropPendingAlert(std::string_view offerId) {
+    std::lock_guard lock(mutex_);
+    if (db_ == nullptr) {
+        return false;
+    }
+    Statement erase(db_, "DELETE FROM watch_pending WHERE offer_id = ?1");
     erase.text(1, offerId);
     return erase.done();
 }

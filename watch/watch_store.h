@@ -32,6 +32,12 @@ struct WatchItem {
     bool operator==(const WatchItem&) const = default;
 };
 
+// An alert that could not be delivered yet: the game and the words it alerted with.
+struct PendingAlert {
+    std::string offerId;
+    std::string text;
+};
+
 struct WatchCheckRecord {
     std::string offerId;
     std::int64_t checkMs = 0;
@@ -63,6 +69,10 @@ public:
     bool setTarget(std::string_view offerId, std::optional<double> target);
     // A check priced the game at checkMs; alerted, when given, is the amount it alerted at.
     bool recordCheck(std::string_view offerId, std::int64_t checkMs, std::optional<double> alerted);
+    // Alerts no notification service took, oldest first; one per game (a newer replaces it).
+    std::vector<PendingAlert> pendingAlerts() const;
+    bool keepPendingAlert(const PendingAlert& alert);
+    bool dropPendingAlert(std::string_view offerId);
     // Several games of one check in one transaction: all are kept, or none (false).
     bool recordChecks(const std::vector<WatchCheckRecord>& records);
 

@@ -327,6 +327,36 @@ TEST_F(HeadlessCheckTest, HostileNamesAndAmountsGiveValidOutput) {
     EXPECT_LT(table.out.size(), 2000u);
 }
 
+TEST_F(HeadlessCheckTest, AnAlertNoServiceTookIsSentAtTheNextCheckOnce) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates();
+    watch(gameA, cheapest(gameA));
+    // No notification service: the check alerts, and the alert waits.
+    const Outcome missed = run(check, bus.address());
+    EXPECT_EQ(missed.status, 1) << missed.err;
+    EXPECT_NE(missed.err.find("下次检查时再发"), std::string::npos) << missed.err;
+    {
+        WatchStore list(folder.string());
+        ASSERT_EQ(list.pendingAlerts().size(), 1u);
+    }
+    // A service now: the next check has nothing new to say but delivers the waiting alert.
+    testing::NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.registered());
+    const Outcome next = run(check, bus.address());
+    EXPECT_EQ(next.status, 0) << next.err; // nothing new alerted in this check
+    const auto calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].body.toStdString().rfind("绝命异次元 3: ", 0), 0u);
+    EXPECT_NE(calls[0].body.toStdString().find("(达到目标)"), std::string::npos);
+    // Sent once.
+    const Outcome after = run(check, bus.address());
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(recorder.calls().size(), 1u);
+    WatchStore list(folder.string());
+    EXPECT_TRUE(list.pendingAlerts().empty());
+}
+
 TEST_F(HeadlessCheckTest, AHungSessionBusDoesNotHoldTheResult) {
     SilentBus bus(folder);
     ASSERT_TRUE(bus.listening());
