@@ -358,6 +358,10 @@ void WatchWiring::finishCheck(const WatchCheckResult& result, int notified) {
     QString summary;
     if (!result.reached) {
         summary = QStringLiteral("无法连接商店,关注列表未检查");
+    } else if (!result.written) {
+        // Nothing alerted because nothing could be kept; saying "no new drop" would be false.
+        summary = QStringLiteral("价格数据无法写入,本次检查不提醒");
+        note(summary.toStdString());
     } else if (alerts.empty()) {
         summary = QStringLiteral("关注列表已检查,没有新的降价");
     } else {
