@@ -298,10 +298,12 @@ void StartupRun::startListing() {
         if (stop.stop_requested()) {
             return;
         }
+        // Read before the listing is handed over: the window thread moves it from then on.
+        const bool complete = listing->complete;
         listingWork_.post([this, listing] { listingEnded(std::move(*listing)); });
         // The download is kept for this region's next start without the store. The listing
         // does not need the file, so it is written once the rows are on their way.
-        if (listing->complete) {
+        if (complete) {
             keepDownload(source_, *fetch_);
         }
     });
