@@ -1,5 +1,7 @@
 #include "watch/session_bus_probe.h"
 
+#include "support/core/utf8.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,25 +14,12 @@ namespace pricewren {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string unescape(std::string_view value) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '%' && i + 2 < value.size()) {
-            const int high = hexDigit(value[i + 1]);
-            const int low = hexDigit(value[i + 2]);
+            const int high = hexDigitValue(value[i + 1]);
+            const int low = hexDigitValue(value[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;
