@@ -10,7 +10,11 @@
 
 #include "prices/price_history.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,28 +25,50 @@ inline constexpr std::string_view badgeHistoricalLow = "史低";
 inline constexpr std::string_view badgeGoodPrice = "好价";
 inline constexpr std::string_view badgeTargetMet = "达到目标";
 
-// One region's price of a game in yuan, with what the shop asked for it.
+// One region's price of a game in yuan, with what the shop asked for it and what the buyer
+// pays for it.
 struct WatchPrice {
     int region = 0; // 1..23
     std::string currency;
     std::string priceText;
     double yuan = 0;
+    double cost = 0;         // landed, in the home currency, two decimals
     std::int64_t timeMs = 0; // when it was recorded
+};
+
+// How the rules read a recorded price as what the buyer pays: converted from its yuan amount
+// into the home currency (a price in the home currency itself as the shop asked it), with the
+// card fee on every other currency; regions the buyer cannot use count for nothing. The
+// defaults read the yuan amounts as they are.
+struct WatchCosting {
+    std::string homeCurrency = "CNY";
+    double cardFeePercent = 0;
+    std::set<int> excludedRegions;              // 1..23
+    std::map<std::string, double> unitsPerYuan; // usable rates by currency; the yuan is 1
+
+    std::optional<double> perYuan(std::string_view currency) const;
+    // An amount of a currency in the home currency, two decimals; none without a rate.
+    std::optional<double> toHome(double amount, std::string_view currency) const;
+    // What the buyer pays for a recorded price; none when it cannot count (excluded region,
+    // no usable amount or no rate).
+    std::optional<double> costOf(const HistoryEntry& entry) const;
 };
 
 struct WatchRuleSettings {
     double dropAlertPercent = 10; // a drop of at least this much since the previous check alerts
     double goodPricePercent = 5;  // "好价": within this much above the historical low ...
     std::int64_t goodPriceHistoryMs = 35LL * 24 * 3600 * 1000; // ... with this much history
+    WatchCosting costing;
 };
 
 enum class AlertReason { None, TargetMet, NewLow, Drop };
 
 struct WatchVerdict {
+    std::string costCurrency = "CNY"; // the home currency every cost below is in
     std::optional<WatchPrice> cheapestNow;
     // The lowest amount ever recorded up to and including this check (what the window shows).
     std::optional<WatchPrice> historicalLow;
-    // The cheapest amount at the previous check, and the change since then in percent.
+    // The cheapest cost at the previous check, and the change since then in percent.
     std::optional<double> previousCheapest;
     std::optional<double> changePercent;
     bool atHistoricalLow = false; // "史低"
@@ -63,12 +89,20 @@ struct WatchCheckPrices {
     std::int64_t checkTimeMs = 0;
 };
 
+// The costing of the landed-cost settings at the rates of the 23 rate texts (region order).
+struct CostSettings;
+WatchCosting watchCosting(const CostSettings& settings,
+                          const std::array<std::string, 23>& rateTexts);
+// A watched game's target in the home currency (none without a target or a rate).
+std::optional<double> targetInHome(const std::optional<double>& target,
+                                   std::string_view targetCurrency, const WatchCosting& costing);
+
 // Splits a game's recorded rows at a check time: rows before it are earlier, rows at it are the
 // check's own. Rows after it are left out.
 WatchCheckPrices splitAtCheck(const std::vector<HistoryEntry>& entries, std::int64_t checkTimeMs);
 
-// The rules. lastAlerted is the amount the game last alerted at: an alert at the same amount
-// stays quiet.
+// The rules, over costs in the home currency. target is in the home currency; lastAlerted is
+// the cost the game last alerted at: an alert at the same cost stays quiet.
 WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<double> target,
                               std::optional<double> lastAlerted,
                               const WatchRuleSettings& settings = {});
