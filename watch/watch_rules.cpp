@@ -109,7 +109,12 @@ std::optional<double> WatchCosting::costOf(const HistoryEntry& entry) const {
     if (!to) {
         return std::nullopt;
     }
-    const double home = roundHalfAway(*entry.yuanAmount * *to, 2);
+    // From the shop's price and the rate it was recorded with, as the window converts a fresh
+    // price; the rounded yuan amount for rows that lack either.
+    const std::optional<double> amount = priceAmount(entry.priceText);
+    const std::optional<double> rate = usableRate(entry.rateText);
+    const double yuan = amount && rate ? *amount / *rate : *entry.yuanAmount;
+    const double home = roundHalfAway(homeCurrency == "CNY" ? yuan : yuan * *to, 2);
     const double fee = roundHalfAway(home * cardFeePercent / 100, 2);
     return roundHalfAway(home + fee, 2);
 }
