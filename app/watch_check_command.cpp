@@ -283,7 +283,7 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     }
     WatchCheckOptions options;
     options.rules.dropAlertPercent = settings.watch.dropPercent;
-    options.rules.costing = watchCosting(cost.settings, rates);
+    options.rules.costing = costConversion(cost.settings, rates);
     const WatchCheckResult result = checkWatchList(store, &history, rates, options);
     if (!result.reached) {
         return fail("无法连接商店,未能检查价格 (the store's rating service did not answer with "

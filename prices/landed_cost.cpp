@@ -60,6 +60,13 @@ std::optional<double> homeRate(const std::array<std::string, kRegionCount>& rate
     return std::nullopt;
 }
 
+// A recorded yuan amount that can be converted: rows written before prices and rates were
+// checked may hold anything.
+bool hasUsableYuan(const HistoryEntry& entry) {
+    return entry.yuanAmount && std::isfinite(*entry.yuanAmount) && *entry.yuanAmount >= 0 &&
+           *entry.yuanAmount < kMaxPriceAmount / kMinUsableRate;
+}
+
 std::string percentText(double percent) {
     return formatNumber(roundHalfAway(percent, 2)) + "%";
 }
@@ -301,6 +308,78 @@ std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
                          return std::llround(a.total * 100) < std::llround(b.total * 100);
                      });
     return regions;
+}
+
+std::optional<double> CostConversion::perYuan(std::string_view currency) const {
+    if (currency == "CNY") {
+        return 1.0;
+    }
+    const auto found = unitsPerYuan.find(std::string(currency));
+    if (found == unitsPerYuan.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::optional<double> CostConversion::toHome(double amount, std::string_view currency) const {
+    if (currency == homeCurrency) {
+        return amount;
+    }
+    const std::optional<double> from = perYuan(currency);
+    const std::optional<double> to = perYuan(homeCurrency);
+    if (!from || !to || *from <= 0) {
+        return std::nullopt;
+    }
+    return roundHalfAway(amount / *from * *to, 2);
+}
+
+std::optional<double> CostConversion::costOf(const HistoryEntry& entry) const {
+    if (excludedRegions.contains(entry.region) || !hasUsableYuan(entry)) {
+        return std::nullopt;
+    }
+    if (entry.currency == homeCurrency) {
+        // The shop's own figure: converting it there and back would lose cents.
+        if (const std::optional<double> amount = priceAmount(entry.priceText)) {
+            return roundHalfAway(*amount, 2);
+        }
+    }
+    const std::optional<double> to = perYuan(homeCurrency);
+    if (!to) {
+        return std::nullopt;
+    }
+    // From the shop's price and the rate it was recorded with, as the window converts a fresh
+    // price; the rounded yuan amount for rows that lack either.
+    const std::optional<double> amount = priceAmount(entry.priceText);
+    const std::optional<double> rate = usableRate(entry.rateText);
+    const double yuan = amount && rate ? *amount / *rate : *entry.yuanAmount;
+    const double home = roundHalfAway(homeCurrency == "CNY" ? yuan : yuan * *to, 2);
+    const double fee = roundHalfAway(home * cardFeePercent / 100, 2);
+    return roundHalfAway(home + fee, 2);
+}
+
+CostConversion costConversion(const CostSettings& settings,
+                          const std::array<std::string, 23>& rateTexts) {
+    CostConversion costing;
+    costing.homeCurrency = settings.homeCurrency;
+    costing.cardFeePercent = settings.cardFeePercent;
+    for (const Region& region : regionTable()) {
+        const auto slot = static_cast<std::size_t>(region.index - 1);
+        if (settings.excludedCountries.contains(std::string(region.countryCode))) {
+            costing.excludedRegions.insert(region.index);
+        }
+        if (const std::optional<double> rate = usableRate(rateTexts[slot])) {
+            costing.unitsPerYuan.emplace(std::string(region.currencyCode), *rate);
+        }
+    }
+    return costing;
+}
+
+std::optional<double> amountInHome(const std::optional<double>& amount, std::string_view currency,
+                                   const CostConversion& conversion) {
+    if (!amount) {
+        return std::nullopt;
+    }
+    return conversion.toHome(*amount, currency);
 }
 
 } // namespace pricewren

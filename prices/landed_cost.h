@@ -6,9 +6,11 @@
 // sell it there. Plain functions over values: the window, the chart, the export and the watch
 // list all rank the same way.
 
+#include "prices/history_entry.h"
 #include "prices/region_table.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -103,5 +105,32 @@ struct BasketRegion {
 std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
                                      const std::array<std::string, kRegionCount>& rateTexts,
                                      const CostSettings& settings);
+
+// A recorded price (history, watch list) read as what the buyer pays: from the shop's price and
+// the rate it was recorded with into the home currency at today's rate of the home currency (a
+// price in the home currency itself as the shop asked it), with the card fee on every other
+// currency; regions the buyer cannot use count for nothing. The defaults read the yuan amounts
+// as they are.
+struct CostConversion {
+    std::string homeCurrency = "CNY";
+    double cardFeePercent = 0;
+    std::set<int> excludedRegions;              // 1..23
+    std::map<std::string, double> unitsPerYuan; // usable rates by currency; the yuan is 1
+
+    std::optional<double> perYuan(std::string_view currency) const;
+    // An amount of a currency in the home currency, two decimals; none without a rate.
+    std::optional<double> toHome(double amount, std::string_view currency) const;
+    // What the buyer pays for a recorded price; none when it cannot count (excluded region,
+    // no usable amount or no rate).
+    std::optional<double> costOf(const HistoryEntry& entry) const;
+};
+
+// The conversion of the settings at the rates of the 23 rate texts (region order).
+CostConversion costConversion(const CostSettings& settings,
+                              const std::array<std::string, kRegionCount>& rateTexts);
+// An amount set in a currency (a watch target) in the home currency; none without an amount
+// or a rate.
+std::optional<double> amountInHome(const std::optional<double>& amount, std::string_view currency,
+                                   const CostConversion& conversion);
 
 } // namespace pricewren

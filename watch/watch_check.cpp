@@ -143,7 +143,7 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         // kept the rows (a history that stores only changes has none for an unchanged price).
         prices.current = received[item.offerId];
         const std::optional<double> target =
-            targetInHome(item.target, item.targetCurrency, options.rules.costing);
+            amountInHome(item.target, item.targetCurrency, options.rules.costing);
         CheckedGame game{item, judgeWatchedGame(prices, target, item.lastAlerted, options.rules)};
         std::optional<double> alerted;
         if (game.verdict.alert != AlertReason::None && game.verdict.cheapestNow) {
@@ -187,7 +187,7 @@ std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
         // The rows of that time are the check's own; judged without an alert to send.
         WatchVerdict verdict =
             judgeWatchedGame(splitAtCheck(rows, at),
-                             targetInHome(item.target, item.targetCurrency, rules.costing),
+                             amountInHome(item.target, item.targetCurrency, rules.costing),
                              std::nullopt, rules);
         verdict.alert = AlertReason::None;
         games.push_back({item, std::move(verdict)});

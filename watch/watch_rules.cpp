@@ -1,9 +1,5 @@
 #include "watch/watch_rules.h"
 
-#include "prices/landed_cost.h"
-#include "prices/price_cells.h"
-#include "prices/region_table.h"
-#include "support/core/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +32,7 @@ bool hasUsableAmount(const HistoryEntry& entry) {
 }
 
 // The price as the rules judge it; none when it cannot count.
-std::optional<WatchPrice> priceOf(const HistoryEntry& entry, const WatchCosting& costing) {
+std::optional<WatchPrice> priceOf(const HistoryEntry& entry, const CostConversion& costing) {
     if (!hasUsableAmount(entry)) {
         return std::nullopt;
     }
@@ -50,7 +46,7 @@ std::optional<WatchPrice> priceOf(const HistoryEntry& entry, const WatchCosting&
 
 // The cheapest known cost of a state; on equal costs the region first in table order.
 std::optional<WatchPrice> cheapestOf(const std::map<int, const HistoryEntry*>& state,
-                                     const WatchCosting& costing) {
+                                     const CostConversion& costing) {
     std::optional<WatchPrice> best;
     for (const auto& [region, entry] : state) {
         const std::optional<WatchPrice> price = priceOf(*entry, costing);
@@ -71,78 +67,6 @@ std::int64_t basisPoints(double percent) {
 }
 
 } // namespace
-
-std::optional<double> WatchCosting::perYuan(std::string_view currency) const {
-    if (currency == "CNY") {
-        return 1.0;
-    }
-    const auto found = unitsPerYuan.find(std::string(currency));
-    if (found == unitsPerYuan.end()) {
-        return std::nullopt;
-    }
-    return found->second;
-}
-
-std::optional<double> WatchCosting::toHome(double amount, std::string_view currency) const {
-    if (currency == homeCurrency) {
-        return amount;
-    }
-    const std::optional<double> from = perYuan(currency);
-    const std::optional<double> to = perYuan(homeCurrency);
-    if (!from || !to || *from <= 0) {
-        return std::nullopt;
-    }
-    return roundHalfAway(amount / *from * *to, 2);
-}
-
-std::optional<double> WatchCosting::costOf(const HistoryEntry& entry) const {
-    if (excludedRegions.contains(entry.region) || !hasUsableAmount(entry)) {
-        return std::nullopt;
-    }
-    if (entry.currency == homeCurrency) {
-        // The shop's own figure: converting it there and back would lose cents.
-        if (const std::optional<double> amount = priceAmount(entry.priceText)) {
-            return roundHalfAway(*amount, 2);
-        }
-    }
-    const std::optional<double> to = perYuan(homeCurrency);
-    if (!to) {
-        return std::nullopt;
-    }
-    // From the shop's price and the rate it was recorded with, as the window converts a fresh
-    // price; the rounded yuan amount for rows that lack either.
-    const std::optional<double> amount = priceAmount(entry.priceText);
-    const std::optional<double> rate = usableRate(entry.rateText);
-    const double yuan = amount && rate ? *amount / *rate : *entry.yuanAmount;
-    const double home = roundHalfAway(homeCurrency == "CNY" ? yuan : yuan * *to, 2);
-    const double fee = roundHalfAway(home * cardFeePercent / 100, 2);
-    return roundHalfAway(home + fee, 2);
-}
-
-WatchCosting watchCosting(const CostSettings& settings,
-                          const std::array<std::string, 23>& rateTexts) {
-    WatchCosting costing;
-    costing.homeCurrency = settings.homeCurrency;
-    costing.cardFeePercent = settings.cardFeePercent;
-    for (const Region& region : regionTable()) {
-        const auto slot = static_cast<std::size_t>(region.index - 1);
-        if (settings.excludedCountries.contains(std::string(region.countryCode))) {
-            costing.excludedRegions.insert(region.index);
-        }
-        if (const std::optional<double> rate = usableRate(rateTexts[slot])) {
-            costing.unitsPerYuan.emplace(std::string(region.currencyCode), *rate);
-        }
-    }
-    return costing;
-}
-
-std::optional<double> targetInHome(const std::optional<double>& target,
-                                   std::string_view targetCurrency, const WatchCosting& costing) {
-    if (!target) {
-        return std::nullopt;
-    }
-    return costing.toHome(*target, targetCurrency);
-}
 
 std::int64_t cents(double yuan) {
     // Beyond the bound no amount is judged; clamping keeps llround defined for any input.
@@ -185,7 +109,7 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
     verdict.costCurrency = settings.costing.homeCurrency;
     std::map<int, const HistoryEntry*> state;
     applyRows(state, prices.earlier);
-    const WatchCosting& costing = settings.costing;
+    const CostConversion& costing = settings.costing;
     const std::optional<WatchPrice> previous = cheapestOf(state, costing);
     applyRows(state, prices.current);
     verdict.cheapestNow = cheapestOf(state, costing);

@@ -8,6 +8,7 @@
 // time is that pair's price at that time. That holds whether the history stores every run or
 // only the rows that changed.
 
+#include "prices/landed_cost.h"
 #include "prices/price_history.h"
 
 #include <array>
@@ -36,29 +37,11 @@ struct WatchPrice {
     std::int64_t timeMs = 0; // when it was recorded
 };
 
-// How the rules read a recorded price as what the buyer pays: converted from its yuan amount
-// into the home currency (a price in the home currency itself as the shop asked it), with the
-// card fee on every other currency; regions the buyer cannot use count for nothing. The
-// defaults read the yuan amounts as they are.
-struct WatchCosting {
-    std::string homeCurrency = "CNY";
-    double cardFeePercent = 0;
-    std::set<int> excludedRegions;              // 1..23
-    std::map<std::string, double> unitsPerYuan; // usable rates by currency; the yuan is 1
-
-    std::optional<double> perYuan(std::string_view currency) const;
-    // An amount of a currency in the home currency, two decimals; none without a rate.
-    std::optional<double> toHome(double amount, std::string_view currency) const;
-    // What the buyer pays for a recorded price; none when it cannot count (excluded region,
-    // no usable amount or no rate).
-    std::optional<double> costOf(const HistoryEntry& entry) const;
-};
-
 struct WatchRuleSettings {
     double dropAlertPercent = 10; // a drop of at least this much since the previous check alerts
     double goodPricePercent = 5;  // "好价": within this much above the historical low ...
     std::int64_t goodPriceHistoryMs = 35LL * 24 * 3600 * 1000; // ... with this much history
-    WatchCosting costing;
+    CostConversion costing;
 };
 
 enum class AlertReason { None, TargetMet, NewLow, Drop };
@@ -88,14 +71,6 @@ struct WatchCheckPrices {
     std::vector<HistoryEntry> current;
     std::int64_t checkTimeMs = 0;
 };
-
-// The costing of the landed-cost settings at the rates of the 23 rate texts (region order).
-struct CostSettings;
-WatchCosting watchCosting(const CostSettings& settings,
-                          const std::array<std::string, 23>& rateTexts);
-// A watched game's target in the home currency (none without a target or a rate).
-std::optional<double> targetInHome(const std::optional<double>& target,
-                                   std::string_view targetCurrency, const WatchCosting& costing);
 
 // Splits a game's recorded rows at a check time: rows before it are earlier, rows at it are the
 // check's own. Rows after it are left out.

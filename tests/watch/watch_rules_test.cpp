@@ -240,30 +240,30 @@ namespace pricewren {
 namespace {
 
 // A buyer paying in Hong Kong dollars (1.1 per yuan) with a 2 % card fee.
-WatchCosting hongKongBuyer(double feePercent = 2) {
-    WatchCosting costing;
+CostConversion hongKongBuyer(double feePercent = 2) {
+    CostConversion costing;
     costing.homeCurrency = "HKD";
     costing.cardFeePercent = feePercent;
     costing.unitsPerYuan = {{"HKD", 1.1}, {"THB", 4.5}};
     return costing;
 }
 
-TEST(WatchCosting, ConvertsThroughTheYuanAndChargesTheFeeOnForeignCurrenciesOnly) {
-    const WatchCosting costing = hongKongBuyer();
+TEST(CostConversion, ConvertsThroughTheYuanAndChargesTheFeeOnForeignCurrenciesOnly) {
+    const CostConversion costing = hongKongBuyer();
     HistoryEntry thai = row(0, 7, 87.4); // THB
     EXPECT_EQ(costing.costOf(thai), 98.06); // 87.40 × 1.1 = 96.14, + 2 % 1.92
     HistoryEntry hongKong = row(0, 2, 90.91);
     hongKong.priceText = "100.00"; // the shop's own figure, not the yuan amount turned back
     EXPECT_EQ(costing.costOf(hongKong), 100.0);
     // The yuan buyer without a fee reads the yuan amounts as they are.
-    EXPECT_EQ(WatchCosting{}.costOf(thai), 87.4);
+    EXPECT_EQ(CostConversion{}.costOf(thai), 87.4);
     // No rate for the home currency: nothing foreign can be costed.
-    WatchCosting noRate = costing;
+    CostConversion noRate = costing;
     noRate.unitsPerYuan.erase("HKD");
     EXPECT_FALSE(noRate.costOf(thai));
 }
 
-TEST(WatchCosting, AnExcludedRegionIsNeverTheCheapestNorTheLow) {
+TEST(CostConversion, AnExcludedRegionIsNeverTheCheapestNorTheLow) {
     WatchRuleSettings rules;
     rules.costing.excludedRegions = {7};
     // Region 7 is always cheaper, and cheapest of all on day 1.
@@ -282,7 +282,7 @@ TEST(WatchCosting, AnExcludedRegionIsNeverTheCheapestNorTheLow) {
                      .cheapestNow);
 }
 
-TEST(WatchCosting, ATargetKeepsItsMeaningWhenTheHomeCurrencyChanges) {
+TEST(CostConversion, ATargetKeepsItsMeaningWhenTheHomeCurrencyChanges) {
     struct Case {
         double cheapestYuan;
         bool met;
@@ -290,21 +290,21 @@ TEST(WatchCosting, ATargetKeepsItsMeaningWhenTheHomeCurrencyChanges) {
     for (const Case c : {Case{100.0, true}, Case{99.99, true}, Case{100.01, false}}) {
         SCOPED_TRACE(c.cheapestYuan);
         const std::vector<HistoryEntry> history = {row(0, 7, c.cheapestYuan)};
-        const auto metWith = [&](const WatchCosting& costing) {
+        const auto metWith = [&](const CostConversion& costing) {
             WatchRuleSettings rules;
             rules.costing = costing;
-            const std::optional<double> target = targetInHome(100.0, "CNY", costing);
+            const std::optional<double> target = amountInHome(100.0, "CNY", costing);
             return judgeWatchedGame(splitAtCheck(history, start), target, std::nullopt, rules)
                 .targetMet;
         };
-        const bool before = metWith(WatchCosting{});
+        const bool before = metWith(CostConversion{});
         EXPECT_EQ(before, c.met);
         EXPECT_EQ(metWith(hongKongBuyer(0)), c.met); // ¥100 is HK$110, 100.01 HK$110.01
-        EXPECT_EQ(metWith(WatchCosting{}), before);  // and back: as before, to the cent
+        EXPECT_EQ(metWith(CostConversion{}), before);  // and back: as before, to the cent
     }
     // A target in a currency without a rate cannot be compared.
-    EXPECT_FALSE(targetInHome(100.0, "EUR", hongKongBuyer()));
-    EXPECT_EQ(targetInHome(100.0, "HKD", hongKongBuyer()), 100.0);
+    EXPECT_FALSE(amountInHome(100.0, "EUR", hongKongBuyer()));
+    EXPECT_EQ(amountInHome(100.0, "HKD", hongKongBuyer()), 100.0);
 }
 
 } // namespace
