@@ -275,6 +275,58 @@ std::vector<int> rankRegions(const std::vector<RegionCost>& costs) {
     return regions;
 }
 
+CostRanking costRanking(const std::vector<RegionCost>& costs, const CostSettings& settings,
+                        bool homeHasRate) {
+    CostRanking ranking;
+    std::string excluded;
+    int ranked = 0;
+    bool anyPriced = false;
+    for (const int k : rankRegions(costs)) {
+        const RegionCost& cost = costs[static_cast<std::size_t>(k - 1)];
+        const Region* region = regionAt(k);
+        const std::string name(region->priceColumnName);
+        const std::string amount = name + "(" + moneyText(settings.homeCurrency, cost.landed) + ")";
+        std::string line = name;
+        switch (cost.state) {
+        case OfferState::Priced:
+            anyPriced = true;
+            line += (cost.excluded ? " (不可购买): " : ": ") + cost.breakdown;
+            if (cost.excluded) {
+                excluded += (excluded.empty() ? "" : " < ") + amount;
+            } else if (ranked < kRankedRegions) {
+                ranking.text += amount + " < ";
+                ++ranked;
+            }
+            break;
+        case OfferState::NotSold:
+            line += ": 未销售";
+            break;
+        case OfferState::NoPrice:
+            line += ": 无价格";
+            break;
+        case OfferState::NoRate:
+            line += ": 无汇率";
+            break;
+        }
+        ranking.breakdown += (ranking.breakdown.empty() ? "" : "\n") + line;
+    }
+    if (ranked > 0) {
+        // The line ends as the yuan ranking always has: the last "<" gives way to a space.
+        ranking.text.resize(ranking.text.size() - 3);
+        ranking.text += " ";
+    } else if (!homeHasRate) {
+        ranking.text = "本币 " + settings.homeCurrency + " 没有汇率,无法换算 ";
+    } else if (anyPriced) {
+        ranking.text = "没有可用的区域 ";
+    } else {
+        ranking.text = "未查询/无价格/免费";
+    }
+    if (!excluded.empty()) {
+        ranking.text += "| 不可购买: " + excluded;
+    }
+    return ranking;
+}
+
 std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
                                      const std::array<std::string, kRegionCount>& rateTexts,
                                      const CostSettings& settings) {

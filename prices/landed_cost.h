@@ -87,6 +87,20 @@ bool homeCurrencyHasRate(const std::array<std::string, kRegionCount>& rateTexts,
 // then the excluded regions with a price by landed cost, then the rest in region order.
 std::vector<int> rankRegions(const std::vector<RegionCost>& costs);
 
+// The ranking line of one game: the usable regions from cheapest to dearest, at most
+// kRankedRegions of them, as "香港(HK$268.00) < 台湾(HK$496.17) < ", then the regions the
+// buyer cannot use that have a price, after "不可购买: ". Without a usable price the line says
+// why: no usable region, no rate for the home currency, or nothing priced. The breakdown
+// holds a line per region, in ranking order: how its amount came about, "未销售" or why it has
+// no amount.
+inline constexpr int kRankedRegions = 10;
+struct CostRanking {
+    std::string text;
+    std::string breakdown;
+};
+CostRanking costRanking(const std::vector<RegionCost>& costs, const CostSettings& settings,
+                        bool homeHasRate = true);
+
 // The whole selection in one region: what every priced game that the region sells costs there,
 // and which of them it lacks.
 struct BasketGame {
