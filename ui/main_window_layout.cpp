@@ -1,5 +1,6 @@
 #include "ui/main_window_layout.h"
 
+#include "ui/cost_box.h"
 #include "ui/game_list_view.h"
 #include "ui/rate_field.h"
 
@@ -195,6 +196,7 @@ void buildDesignedControls(QWidget& window, GameListView& list) {
     auto* lower = new QHBoxLayout;
     lower->setSpacing(6);
     lower->addWidget(buildRateGroup(window), 0, Qt::AlignTop);
+    lower->addWidget(new CostBox(&window), 0, Qt::AlignTop);
     lower->addWidget(buildLanguageBox(window), 1);
     right->addLayout(lower);
     panel->addLayout(right, 1);
