@@ -3,7 +3,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -18,13 +19,20 @@ QString utf8(std::string_view text) {
 
 } // namespace
 
-CostBox::CostBox(QWidget* parent) : QGroupBox(parent) {
+CostBox::CostBox(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("costBox"));
-    setTitle(QStringLiteral("到手价"));
-    auto* form = new QFormLayout(this);
-    form->setContentsMargins(8, 4, 8, 6);
-    form->setHorizontalSpacing(4);
-    form->setVerticalSpacing(3);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    const auto addLabelled = [this, row](const QString& caption, QWidget* control) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(control);
+        if (row->count() > 0) {
+            label->setContentsMargins(6, 0, 0, 0);
+        }
+        row->addWidget(label);
+        row->addWidget(control);
+    };
 
     home_ = new QComboBox(this);
     home_->setObjectName(QStringLiteral("homeCurrency"));
@@ -39,7 +47,7 @@ CostBox::CostBox(QWidget* parent) : QGroupBox(parent) {
     }
     home_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     home_->setToolTip(QStringLiteral("排名、价格、图表、导出与关注列表所用的货币"));
-    form->addRow(QStringLiteral("本币"), home_);
+    addLabelled(QStringLiteral("本币"), home_);
 
     fee_ = new QDoubleSpinBox(this);
     fee_->setObjectName(QStringLiteral("cardFeePercent"));
@@ -49,7 +57,7 @@ CostBox::CostBox(QWidget* parent) : QGroupBox(parent) {
     fee_->setSingleStep(0.5);
     fee_->setSuffix(QStringLiteral(" %"));
     fee_->setToolTip(QStringLiteral("以外币付款时银行卡收取的手续费,加在本币以外的每个区域上"));
-    form->addRow(QStringLiteral("手续费"), fee_);
+    addLabelled(QStringLiteral("手续费"), fee_);
 
     excluded_ = new QToolButton(this);
     excluded_->setObjectName(QStringLiteral("excludedRegions"));
@@ -70,7 +78,7 @@ CostBox::CostBox(QWidget* parent) : QGroupBox(parent) {
         });
     }
     excluded_->setMenu(menu);
-    form->addRow(QStringLiteral("不可购买"), excluded_);
+    addLabelled(QStringLiteral("不可购买"), excluded_);
     showExcludedCount();
 
     connect(home_, &QComboBox::currentIndexChanged, this, [this] {

@@ -1,11 +1,11 @@
 #pragma once
-// The buyer's side of the comparison, beside the rates: the home currency every amount is
+// The buyer's side of the comparison, a row in the rate group: the home currency every amount is
 // shown in, the card fee charged on foreign currencies, and the regions the buyer cannot use.
 // The box only shows and reports; app/ keeps the settings and writes them to Tarn.ini.
 
 #include "prices/landed_cost.h"
 
-#include <QGroupBox>
+#include <QWidget>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -13,7 +13,7 @@ class QToolButton;
 
 namespace pricewren {
 
-class CostBox : public QGroupBox {
+class CostBox : public QWidget {
     Q_OBJECT
 public:
     explicit CostBox(QWidget* parent = nullptr);

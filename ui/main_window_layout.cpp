@@ -71,6 +71,8 @@ QGroupBox* buildRateGroup(QWidget& window) {
 
     // The source selector and the update button sit at the group's upper right.
     auto* sourceRow = new QHBoxLayout;
+    // What the buyer pays (home currency, card fee, unusable regions) at the row's left.
+    sourceRow->addWidget(new CostBox(box));
     sourceRow->addStretch(1);
     sourceRow->addWidget(dropDownList(
         *box, "ex_", {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi", "汇率接口:55cha"}, 1,
@@ -196,7 +198,6 @@ void buildDesignedControls(QWidget& window, GameListView& list) {
     auto* lower = new QHBoxLayout;
     lower->setSpacing(6);
     lower->addWidget(buildRateGroup(window), 0, Qt::AlignTop);
-    lower->addWidget(new CostBox(&window), 0, Qt::AlignTop);
     lower->addWidget(buildLanguageBox(window), 1);
     right->addLayout(lower);
     panel->addLayout(right, 1);
