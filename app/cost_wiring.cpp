@@ -6,8 +6,14 @@
 #include "ui/cost_box.h"
 #include "ui/main_window.h"
 
+#include "prices/price_table_snapshot.h"
+#include "ui/game_list.h"
+#include "ui/rate_field.h"
+
+#include <QItemSelectionModel>
 #include <QObject>
-#include <QPointer>
+#include <QTimer>
+#include <QTreeView>
 
 namespace pricewren {
 
@@ -20,7 +26,55 @@ public:
         setObjectName(QStringLiteral("costState"));
     }
     CostSettings settings;
+    bool basketDue = false;
 };
+
+CostState* stateOf(QObject& window) {
+    return window.findChild<CostState*>(QStringLiteral("costState"), Qt::FindDirectChildrenOnly);
+}
+
+// The most games a basket adds up: as many as one price query asks for.
+constexpr std::size_t kMaxBasketGames = 300;
+
+void showBasket(MainWindow& window) {
+    const CostSettings cost = costSettingsOf(window);
+    GameList& list = window.gameList();
+    const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
+    std::vector<BasketGame> games;
+    bool tooMany = false;
+    for (const int row : list.selectedRows()) {
+        const PriceRecord* record = table ? table->find(list.cell(row, column::offerId)) : nullptr;
+        if (record == nullptr) {
+            continue;
+        }
+        if (games.size() == kMaxBasketGames) {
+            tooMany = true;
+            break;
+        }
+        BasketGame game{list.cell(row, column::displayName), {}};
+        for (std::size_t slot = 0; slot < game.prices.size(); ++slot) {
+            if (!record->prices[slot].empty()) {
+                game.prices[slot] = record->prices[slot];
+            }
+        }
+        games.push_back(std::move(game));
+    }
+    std::array<std::string, kRegionCount> rateTexts;
+    for (const Region& region : regionTable()) {
+        rateTexts[static_cast<std::size_t>(region.index - 1)] =
+            window.controlText(rateFieldName(region));
+    }
+    BasketLine line = basketLine(rankBasket(games, rateTexts, cost), games.size(), cost);
+    if (tooMany) {
+        line.text = "所选游戏超过 300 个,不计合计";
+        line.details.clear();
+    }
+    window.setControlText("basket", line.text);
+    window.setControlToolTip("basket", line.details);
+    if (QWidget* label = window.control("basket")) {
+        label->setVisible(!line.text.empty());
+    }
+}
 
 ProfileEntries costEntries(const CostSettings& settings) {
     return {{"HomeCurrency", settings.homeCurrency},
@@ -37,6 +91,18 @@ std::string joinedNotes(const std::vector<std::string>& notes) {
 }
 
 } // namespace
+
+void scheduleBasket(MainWindow& window) {
+    CostState* state = stateOf(window);
+    if (state == nullptr || state->basketDue) {
+        return;
+    }
+    state->basketDue = true;
+    QTimer::singleShot(0, state, [&window, state] {
+        state->basketDue = false;
+        showBasket(window);
+    });
+}
 
 bool isPlainYuan(const CostSettings& settings) {
     return settings.homeCurrency == kYuanCode && settings.cardFeePercent == 0 &&
@@ -70,6 +136,10 @@ void wireCost(MainWindow& window) {
         }
         showSelectionDetails(window);
     });
+    if (QItemSelectionModel* selection = window.gameListView()->selectionModel()) {
+        QObject::connect(selection, &QItemSelectionModel::selectionChanged, state,
+                         [&window] { scheduleBasket(window); });
+    }
 }
 
 } // namespace pricewren

@@ -14,6 +14,10 @@ class MainWindow;
 
 void wireCost(MainWindow& window);
 
+// Shows the basket of the selected games that have prices, soon (several calls in one turn of
+// the event loop make one showing).
+void scheduleBasket(MainWindow& window);
+
 // The window's cost settings (the defaults for a window that was not wired).
 CostSettings costSettingsOf(const QObject& window);
 

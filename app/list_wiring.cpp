@@ -561,6 +561,9 @@ void showSelectionDetails(WindowOps& window) {
     const SelectionDetails details = selectionDetails(offer, display, rates);
     window.setControlText("语言", details.languages);
     window.setControlText("分组框4", details.caption);
+    if (auto* main = dynamic_cast<MainWindow*>(&window)) {
+        scheduleBasket(*main); // new prices or new rates change the basket too
+    }
     // A buyer with a home currency, a fee or unusable regions sees what each region really
     // costs, from the prices as received; the plain yuan comparison ranks the cells as shown.
     auto* qtWindow = dynamic_cast<QObject*>(&window);

@@ -434,4 +434,41 @@ std::optional<double> amountInHome(const std::optional<double>& amount, std::str
     return conversion.toHome(*amount, currency);
 }
 
+BasketLine basketLine(const std::vector<BasketRegion>& regions, std::size_t games,
+                      const CostSettings& settings) {
+    BasketLine line;
+    if (games < 2) {
+        return line;
+    }
+    line.text = "所选 " + std::to_string(games) + " 个游戏合计: ";
+    int named = 0;
+    int lacking = 0;
+    for (const BasketRegion& region : regions) {
+        const std::string name(regionAt(region.region)->priceColumnName);
+        std::string detail = name + ": " + moneyText(settings.homeCurrency, region.total);
+        if (region.excluded) {
+            detail += " (不可购买)";
+        }
+        if (!region.lacking.empty()) {
+            ++lacking;
+            detail += ",缺 " + std::to_string(region.lacking.size()) + " 个: ";
+            for (std::size_t i = 0; i < region.lacking.size(); ++i) {
+                detail += (i ? "、" : "") + cutText(plainRemoteText(region.lacking[i]), 40);
+            }
+        } else if (!region.excluded && named < kRankedRegions) {
+            line.text += (named ? " < " : "") + name + "(" +
+                         moneyText(settings.homeCurrency, region.total) + ")";
+            ++named;
+        }
+        line.details += (line.details.empty() ? "" : "\n") + detail;
+    }
+    if (named == 0) {
+        line.text += "没有可用的区域售有全部游戏";
+    }
+    if (lacking > 0) {
+        line.text += " | " + std::to_string(lacking) + " 个区域缺少部分游戏";
+    }
+    return line;
+}
+
 } // namespace pricewren

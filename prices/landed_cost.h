@@ -147,4 +147,15 @@ CostConversion costConversion(const CostSettings& settings,
 std::optional<double> amountInHome(const std::optional<double>& amount, std::string_view currency,
                                    const CostConversion& conversion);
 
+// The basket as one line under the ranking: "所选 2 个游戏合计: 美元区(¥129.52) < ...", the
+// usable regions that sell every game (at most kRankedRegions), then how many regions lack
+// some; details holds a line per region with its total and the games it lacks. Empty for
+// fewer than two games.
+struct BasketLine {
+    std::string text;
+    std::string details;
+};
+BasketLine basketLine(const std::vector<BasketRegion>& regions, std::size_t games,
+                      const CostSettings& settings);
+
 } // namespace pricewren

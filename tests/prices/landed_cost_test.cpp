@@ -216,6 +216,14 @@ TEST(LandedCost, TheBasketRanksRegionsByTheWholeSelection) {
     ASSERT_EQ(without.size(), 2u);
     EXPECT_EQ(without[0].region, regionOf("GBP"));
     EXPECT_TRUE(without[1].excluded);
+
+    // As the window shows it: the region with everything, then the lacking ones in the details.
+    const BasketLine line = basketLine(basket, 2, settingsOf("CNY"));
+    EXPECT_EQ(line.text, "所选 2 个游戏合计: 美元区(¥129.52) | 1 个区域缺少部分游戏");
+    EXPECT_EQ(line.details, "美元区: ¥129.52\n英国: ¥92.59,缺 1 个: 乙");
+    EXPECT_EQ(basketLine(without, 2, settingsOf("CNY", 0, {"US"})).text,
+              "所选 2 个游戏合计: 没有可用的区域售有全部游戏 | 1 个区域缺少部分游戏");
+    EXPECT_TRUE(basketLine(basket, 1, settingsOf("CNY")).text.empty());
 }
 
 TEST(LandedCost, SettingsAsTheFileMayHoldThem) {
