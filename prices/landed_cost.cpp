@@ -310,12 +310,15 @@ CostRanking costRanking(const std::vector<RegionCost>& costs, const CostSettings
         }
         ranking.breakdown += (ranking.breakdown.empty() ? "" : "\n") + line;
     }
+    if (!homeHasRate) {
+        // Only the home currency's own shop could be ranked: no comparison at all.
+        ranking.text = "本币 " + settings.homeCurrency + " 没有汇率,无法换算 ";
+        return ranking;
+    }
     if (ranked > 0) {
         // The line ends as the yuan ranking always has: the last "<" gives way to a space.
         ranking.text.resize(ranking.text.size() - 3);
         ranking.text += " ";
-    } else if (!homeHasRate) {
-        ranking.text = "本币 " + settings.homeCurrency + " 没有汇率,无法换算 ";
     } else if (anyPriced) {
         ranking.text = "没有可用的区域 ";
     } else {

@@ -180,6 +180,14 @@ TEST(LandedCost, TheRankingLineNamesUsableRegionsFirstAndTheRestAfter) {
                   .text,
               "没有可用的区域 | 不可购买: 越南(¥29.30)");
     EXPECT_EQ(costRanking(regionCosts(OfferPrices{}, rates, {}), {}).text, "未查询/无价格/免费");
+    // The home currency without a rate: its own shop alone would rank; nothing is compared.
+    auto noHomeRate = rates;
+    noHomeRate[static_cast<std::size_t>(regionOf("HKD") - 1)] = "0";
+    const CostSettings hongKong = settingsOf("HKD");
+    EXPECT_EQ(costRanking(regionCosts(prices, noHomeRate, hongKong), hongKong,
+                          homeCurrencyHasRate(noHomeRate, hongKong))
+                  .text,
+              "本币 HKD 没有汇率,无法换算 ");
 }
 
 TEST(LandedCost, AHomeCurrencyWithoutARateConvertsNothingForeign) {
