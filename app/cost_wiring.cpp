@@ -104,11 +104,6 @@ void scheduleBasket(MainWindow& window) {
     });
 }
 
-bool isPlainYuan(const CostSettings& settings) {
-    return settings.homeCurrency == kYuanCode && settings.cardFeePercent == 0 &&
-           settings.excludedCountries.empty();
-}
-
 CostSettings costSettingsOf(const QObject& window) {
     const auto* state = window.findChild<CostState*>(QStringLiteral("costState"),
                                                      Qt::FindDirectChildrenOnly);

@@ -21,8 +21,4 @@ void scheduleBasket(MainWindow& window);
 // The window's cost settings (the defaults for a window that was not wired).
 CostSettings costSettingsOf(const QObject& window);
 
-// Whether the settings are the plain yuan comparison (yuan, no fee, every region usable), in
-// which the cells' yuan amounts are the costs.
-bool isPlainYuan(const CostSettings& settings);
-
 } // namespace pricewren

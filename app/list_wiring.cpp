@@ -569,7 +569,7 @@ void showSelectionDetails(WindowOps& window) {
     auto* qtWindow = dynamic_cast<QObject*>(&window);
     const CostSettings cost = qtWindow != nullptr ? costSettingsOf(*qtWindow) : CostSettings{};
     const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
-    const PriceRecord* record = row < 0 || isPlainYuan(cost) || !table
+    const PriceRecord* record = row < 0 || cost.plainYuan() || !table
                                     ? nullptr
                                     : table->find(cell(column::offerId));
     if (record == nullptr) {

@@ -166,6 +166,15 @@ std::string currencySymbol(std::string_view code) {
     return std::string(code) + " ";
 }
 
+std::string currencyName(std::string_view code) {
+    for (const Region& region : regionTable()) {
+        if (region.currencyCode == code) {
+            return std::string(region.rateLabel);
+        }
+    }
+    return "人民币";
+}
+
 std::string moneyText(std::string_view code, double amount) {
     char digits[64];
     const auto [end, error] = std::to_chars(digits, digits + sizeof(digits),

@@ -26,6 +26,12 @@ struct CostSettings {
     std::string homeCurrency{kYuanCode};     // CNY or the currency of one of the 23 regions
     double cardFeePercent = 0;               // 0 to kMaxCardFeePercent
     std::set<std::string> excludedCountries; // country codes of the region table
+
+    // The plain yuan comparison (yuan, no fee, every region usable): the cells' yuan amounts
+    // are then the costs.
+    bool plainYuan() const {
+        return homeCurrency == kYuanCode && cardFeePercent == 0 && excludedCountries.empty();
+    }
 };
 
 // The settings as Tarn.ini keeps them ([Choices] HomeCurrency, CardFeePercent, ExcludedRegions),
@@ -42,6 +48,10 @@ ReadCostSettings readCostSettings(std::string_view homeCurrency, std::string_vie
 std::string excludedRegionsText(const std::set<std::string>& countries);
 // Whether a code is one the home currency may be.
 bool isHomeCurrency(std::string_view code);
+
+// What the amounts of a currency are called on axes and headers: "人民币" for the yuan, the
+// currency's Chinese name for the others ("港币").
+std::string currencyName(std::string_view code);
 
 // How an amount in a currency is written: its symbol or code, then two decimals ("HK$92.64",
 // "¥90.82", "NT$1,412.90" is written without grouping: "NT$1412.90").
