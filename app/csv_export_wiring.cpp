@@ -1,5 +1,7 @@
 #include "app/csv_export_wiring.h"
 
+#include "app/cost_wiring.h"
+
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/price_query_wiring.h"
@@ -109,12 +111,14 @@ private:
             return;
         }
         const std::array<std::string, 23> rates = rateFieldTexts(window_);
+        const CostSettings cost = costSettingsOf(window_);
         item_->setEnabled(false); // one export at a time
         window_.setControlText("status", progressText(0));
 
         // The file is written to its end even when the window goes meanwhile (a written file
         // replaces the old one only once whole); only its reports are dropped then.
-        writer_.start([this, rows, table = std::move(table), rates, path](std::stop_token) {
+        writer_.start([this, rows, table = std::move(table), rates, cost,
+                       path](std::stop_token) {
             bool written = false;
             std::size_t count = 0;
             try {
@@ -129,7 +133,7 @@ private:
                         const std::string text = progressText(percent);
                         writer_.post([this, text] { window_.setControlText("status", text); });
                     }
-                });
+                }, cost);
             } catch (...) {
                 written = false; // a write that failed on its way is a file not written
                 count = 0;

@@ -9,6 +9,8 @@ class MainWindow;
 // The game list's context menu (price query, query by store address, store page) and the
 // selection details shown when the current row changes.
 void wirePriceQuery(MainWindow& window);
+// The home currency, card fee and unusable regions (before every feature that reads them).
+void wireCost(MainWindow& window);
 // The rate update button and the rate fields.
 void wireRates(MainWindow& window);
 // Name search, the sort selector.
@@ -34,6 +36,7 @@ inline void wireHistoryChartAndExport(MainWindow& window) {
 }
 
 inline void wireWindowFeatures(MainWindow& window) {
+    wireCost(window);
     wirePriceQuery(window);
     wireRates(window);
     wireListInteraction(window);

@@ -6,6 +6,7 @@
 #include "app/list_wiring.h"
 
 #include "app/background_work.h"
+#include "app/cost_wiring.h"
 #include "app/feature_wiring.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
@@ -14,6 +15,7 @@
 #include "listui/sort_row_keys.h"
 #include "listui/store_page.h"
 #include "platform/platform.h"
+#include "prices/price_table_snapshot.h"
 #include "prices/region_table.h"
 #include "support/http/endpoints.h"
 #include "ui/game_list_model.h"
@@ -559,7 +561,37 @@ void showSelectionDetails(WindowOps& window) {
     const SelectionDetails details = selectionDetails(offer, display, rates);
     window.setControlText("语言", details.languages);
     window.setControlText("分组框4", details.caption);
-    window.setControlText("price", details.ranking);
+    if (auto* main = dynamic_cast<MainWindow*>(&window)) {
+        scheduleBasket(*main); // new prices or new rates change the basket too
+    }
+    // A buyer with a home currency, a fee or unusable regions sees what each region really
+    // costs, from the prices as received; the plain yuan comparison ranks the cells as shown.
+    auto* qtWindow = dynamic_cast<QObject*>(&window);
+    const CostSettings cost = qtWindow != nullptr ? costSettingsOf(*qtWindow) : CostSettings{};
+    const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
+    const PriceRecord* record = row < 0 || cost.plainYuan() || !table
+                                    ? nullptr
+                                    : table->find(cell(column::offerId));
+    if (record == nullptr) {
+        window.setControlText("price", details.ranking);
+        window.setControlToolTip("price", "");
+        return;
+    }
+    std::array<std::string, 23> rateTexts;
+    for (const Region& region : regionTable()) {
+        rateTexts[static_cast<std::size_t>(region.index - 1)] =
+            window.controlText(rateFieldName(region));
+    }
+    OfferPrices prices;
+    for (std::size_t slot = 0; slot < prices.size(); ++slot) {
+        if (!record->prices[slot].empty()) {
+            prices[slot] = record->prices[slot];
+        }
+    }
+    const CostRanking ranking = costRanking(regionCosts(prices, rateTexts, cost), cost,
+                                            homeCurrencyHasRate(rateTexts, cost));
+    window.setControlText("price", ranking.text);
+    window.setControlToolTip("price", ranking.breakdown);
 }
 
 void openStorePage(WindowOps& window) {

@@ -1,6 +1,7 @@
 #include "app/price_chart_wiring.h"
 
 #include "app/background_work.h"
+#include "app/cost_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
 #include "app/rate_wiring.h"
@@ -78,6 +79,7 @@ private:
                 return std::nullopt;
             };
             sources.rateTexts = [this] { return rateFieldTexts(window_); };
+            sources.cost = [this] { return costSettingsOf(window_); };
             const std::shared_ptr<PriceHistory> history = history_;
             MainWindow* const home = &window_;
             sources.history = [history, home](const std::string& offerId,

@@ -2,6 +2,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/platform.h"
+#include "prices/landed_cost.h"
 #include "prices/price_history.h"
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
@@ -115,7 +116,9 @@ std::string jsonLine(const CheckedGame& game) {
                ",\"regionName\":" + jsonString(regionName(v.cheapestNow->region)) +
                ",\"yuan\":" + jsonNumber(v.cheapestNow->yuan, 2) +
                ",\"price\":" + jsonString(v.cheapestNow->priceText) +
-               ",\"currency\":" + jsonString(v.cheapestNow->currency) + "}";
+               ",\"currency\":" + jsonString(v.cheapestNow->currency) +
+               ",\"cost\":" + jsonNumber(v.cheapestNow->cost, 2) +
+               ",\"costCurrency\":" + jsonString(v.costCurrency) + "}";
     } else {
         out += ",\"cheapest\":null";
     }
@@ -123,12 +126,17 @@ std::string jsonLine(const CheckedGame& game) {
         out += ",\"historicalLow\":{\"region\":" + jsonString(regionCode(v.historicalLow->region)) +
                ",\"regionName\":" + jsonString(regionName(v.historicalLow->region)) +
                ",\"yuan\":" + jsonNumber(v.historicalLow->yuan, 2) +
+               ",\"cost\":" + jsonNumber(v.historicalLow->cost, 2) +
+               ",\"costCurrency\":" + jsonString(v.costCurrency) +
                ",\"date\":" + jsonString(localDate(v.historicalLow->timeMs)) + "}";
     } else {
         out += ",\"historicalLow\":null";
     }
     out += ",\"changePercent\":" + (v.changePercent ? percentText(*v.changePercent) : "null");
     out += ",\"target\":" + (game.item.target ? jsonNumber(*game.item.target, 2) : "null");
+    if (game.item.target) {
+        out += ",\"targetCurrency\":" + jsonString(game.item.targetCurrency);
+    }
     out += ",\"badges\":[";
     const std::vector<std::string> badges = v.badges();
     for (std::size_t i = 0; i < badges.size(); ++i) {
@@ -174,17 +182,20 @@ std::size_t displayWidth(std::string_view text) {
 
 std::string table(const std::vector<CheckedGame>& games) {
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"名称", "最低区域", "人民币", "原价", "史低", "提醒"});
+    const std::string home = games.empty() ? std::string(kYuanCode) : games.front().verdict.costCurrency;
+    // The amount column names what it holds: the yuan as before, or the buyer's own money.
+    rows.push_back({"名称", "最低区域", home == kYuanCode ? "人民币" : "到手价 " + home, "原价",
+                    "史低", "提醒"});
     for (const CheckedGame& game : games) {
         const WatchVerdict& v = game.verdict;
         std::vector<std::string> row;
         row.push_back(tableCell(game.item.name.empty() ? game.item.offerId : game.item.name));
         row.push_back(v.cheapestNow ? regionName(v.cheapestNow->region) : "-");
-        row.push_back(v.cheapestNow ? "¥" + yuanText(v.cheapestNow->yuan) : "-");
+        row.push_back(v.cheapestNow ? moneyText(v.costCurrency, v.cheapestNow->cost) : "-");
         row.push_back(v.cheapestNow ? tableCell(v.cheapestNow->priceText, 24) + " " +
                                           tableCell(v.cheapestNow->currency, 8)
                                     : "-");
-        row.push_back(v.historicalLow ? "¥" + yuanText(v.historicalLow->yuan) + " " +
+        row.push_back(v.historicalLow ? moneyText(v.costCurrency, v.historicalLow->cost) + " " +
                                             regionName(v.historicalLow->region) + " " +
                                             localDate(v.historicalLow->timeMs)
                                       : "-");
@@ -261,8 +272,18 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
                     ")");
     }
     PriceHistory history(folder, [err](const std::string& note) { print(err, note + "\n"); });
+    const ReadCostSettings cost = readCostSettings(settings.choices.homeCurrency,
+                                                   settings.choices.cardFeePercent,
+                                                   settings.choices.excludedRegions);
+    for (const std::string& note : cost.notes) {
+        print(err, "pricewren: " + note + "\n");
+    }
+    if (!homeCurrencyHasRate(rates, cost.settings)) {
+        return fail("本币 " + cost.settings.homeCurrency + " 没有汇率,无法换算 (no usable rate for the home currency)");
+    }
     WatchCheckOptions options;
     options.rules.dropAlertPercent = settings.watch.dropPercent;
+    options.rules.costing = costConversion(cost.settings, rates);
     const WatchCheckResult result = checkWatchList(store, &history, rates, options);
     if (!result.reached) {
         return fail("无法连接商店,未能检查价格 (the store's rating service did not answer with "

@@ -110,57 +110,71 @@ std::string csvField(std::string_view cell) {
     return quoted;
 }
 
-std::string priceCsvHeader() {
+namespace {
+
+// The amount columns' currency as their headers name it: the yuan as it always was, any other
+// home currency by its code.
+std::string amountCurrencyName(const CostSettings& cost) {
+    return cost.homeCurrency == kYuanCode ? std::string("人民币") : cost.homeCurrency;
+}
+
+} // namespace
+
+std::string priceCsvHeader(const CostSettings& cost) {
     std::string out(byteOrderMark);
+    const std::string currency = "(" + amountCurrencyName(cost) + ")";
     std::vector<std::string> header = {"商品ID", "类型", "名称", "商店路径"};
     for (const Region& region : regionTable()) {
         header.emplace_back(region.priceColumnName);
-        header.push_back(std::string(region.priceColumnName) + "(人民币)");
+        header.push_back(std::string(region.priceColumnName) + currency);
     }
     header.emplace_back("最低价区域");
-    header.emplace_back("最低价(人民币)");
+    header.push_back("最低价" + currency);
+    header.emplace_back("币种");
     appendLine(out, header);
     return out;
 }
 
-std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>& rateTexts) {
+std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>& rateTexts,
+                         const CostSettings& cost) {
     std::vector<std::string> cells = {game.offerId, game.type, game.name, game.storePath};
-    std::optional<double> cheapest;
-    std::string cheapestRegion;
-    for (const Region& region : regionTable()) {
-        const auto slot = static_cast<std::size_t>(region.index - 1);
-        const std::string& price = game.prices[slot];
-        cells.push_back(price);
-        std::optional<double> amount;
-        if (isReceivedPrice(price)) {
-            amount = knownYuanAmount(price, rateTexts[slot]);
-        }
-        cells.push_back(amount ? amountText(*amount) : std::string());
-        // Equal amounts keep the earlier region, as the price ranking does.
-        if (amount && (!cheapest || *amount < *cheapest)) {
-            cheapest = amount;
-            cheapestRegion = region.priceColumnName;
+    OfferPrices prices;
+    for (std::size_t slot = 0; slot < prices.size(); ++slot) {
+        if (!game.prices[slot].empty()) {
+            prices[slot] = game.prices[slot];
         }
     }
-    cells.push_back(cheapestRegion);
-    cells.push_back(cheapest ? amountText(*cheapest) : std::string());
+    const std::vector<RegionCost> costs = regionCosts(prices, rateTexts, cost);
+    for (const RegionCost& region : costs) {
+        cells.push_back(game.prices[static_cast<std::size_t>(region.region - 1)]);
+        cells.push_back(region.state == OfferState::Priced ? amountText(region.landed)
+                                                           : std::string());
+    }
+    // Equal amounts keep the earlier region, as the price ranking does; a region the buyer
+    // cannot use is never the cheapest.
+    const RegionCost& first = costs[static_cast<std::size_t>(rankRegions(costs).front() - 1)];
+    const Region* cheapest = first.usable() ? regionAt(first.region) : nullptr;
+    cells.push_back(cheapest != nullptr ? std::string(cheapest->priceColumnName) : std::string());
+    cells.push_back(cheapest != nullptr ? amountText(first.landed) : std::string());
+    cells.push_back(cost.homeCurrency);
     std::string line;
     appendLine(line, cells);
     return line;
 }
 
 std::string priceCsv(const std::vector<CsvGame>& games,
-                     const std::array<std::string, 23>& rateTexts) {
-    std::string out = priceCsvHeader();
+                     const std::array<std::string, 23>& rateTexts, const CostSettings& cost) {
+    std::string out = priceCsvHeader(cost);
     for (const CsvGame& game : games) {
-        out += priceCsvLine(game, rateTexts);
+        out += priceCsvLine(game, rateTexts, cost);
     }
     return out;
 }
 
 bool writePriceCsvFile(const std::string& path, const std::vector<CsvGame>& games,
                        const std::array<std::string, 23>& rateTexts,
-                       const std::function<void(std::size_t written)>& progress) {
+                       const std::function<void(std::size_t written)>& progress,
+                       const CostSettings& cost) {
     const QFileInfo target(QString::fromStdString(path));
     const QDir folder = target.absoluteDir();
     if (!folder.exists()) {
@@ -177,7 +191,7 @@ bool writePriceCsvFile(const std::string& path, const std::vector<CsvGame>& game
                         QFileDevice::ReadOther);
     constexpr std::size_t flushBytes = 256 * 1024;
     constexpr std::size_t progressEvery = 500;
-    std::string pending = priceCsvHeader();
+    std::string pending = priceCsvHeader(cost);
     const auto writePending = [&] {
         const bool ok = file.write(pending.data(), static_cast<qint64>(pending.size())) ==
                         static_cast<qint64>(pending.size());
@@ -185,7 +199,7 @@ bool writePriceCsvFile(const std::string& path, const std::vector<CsvGame>& game
         return ok;
     };
     for (std::size_t i = 0; i < games.size(); ++i) {
-        pending += priceCsvLine(games[i], rateTexts);
+        pending += priceCsvLine(games[i], rateTexts, cost);
         if (pending.size() >= flushBytes && !writePending()) {
             return false;
         }

@@ -4,6 +4,7 @@
 // formulas.
 
 #include "catalog/game_row.h"
+#include "prices/landed_cost.h"
 #include "support/core/packed_texts.h"
 #include "prices/price_table_snapshot.h"
 #include "support/globals/program_globals.h"
@@ -52,14 +53,17 @@ std::vector<CsvGame> gamesToExport(const ExportRows& rows, const std::vector<Pri
 bool anyPricedRow(const ExportRows& rows, const PriceTableSnapshot& table);
 
 // The whole file: byte-order mark, the header line, one line per game (offer id, type, name,
-// store path, then per region the price as received and its yuan amount with the given rate
-// texts, then the cheapest region and its amount). Every line ends in CR LF.
+// store path, then per region the price as received and what the buyer pays for it in the home
+// currency with the given rate texts, then the cheapest usable region and its amount, then the
+// home currency's code). Every line ends in CR LF. For a yuan buyer without a card fee the
+// amounts are the yuan amounts the price cells show.
 std::string priceCsv(const std::vector<CsvGame>& games,
-                     const std::array<std::string, 23>& rateTexts);
+                     const std::array<std::string, 23>& rateTexts, const CostSettings& cost = {});
 
 // The same bytes in pieces: the byte-order mark and header line, then one game's line.
-std::string priceCsvHeader();
-std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>& rateTexts);
+std::string priceCsvHeader(const CostSettings& cost = {});
+std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>& rateTexts,
+                         const CostSettings& cost = {});
 
 // Writes the file a game at a time into a new file beside `path`, then puts it in path's place
 // (a symbolic link at path is replaced, never the file it points to; a failed write leaves
@@ -67,7 +71,8 @@ std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>&
 // then and once at the end. False when the file could not be written.
 bool writePriceCsvFile(const std::string& path, const std::vector<CsvGame>& games,
                        const std::array<std::string, 23>& rateTexts,
-                       const std::function<void(std::size_t written)>& progress = {});
+                       const std::function<void(std::size_t written)>& progress = {},
+                       const CostSettings& cost = {});
 
 // One cell as written: a cell that a spreadsheet would take for a formula gets a leading single
 // quote, then a cell with a comma, a double quote or a line break is quoted with its quotes

@@ -60,6 +60,13 @@ std::optional<double> homeRate(const std::array<std::string, kRegionCount>& rate
     return std::nullopt;
 }
 
+// A recorded yuan amount that can be converted: rows written before prices and rates were
+// checked may hold anything.
+bool hasUsableYuan(const HistoryEntry& entry) {
+    return entry.yuanAmount && std::isfinite(*entry.yuanAmount) && *entry.yuanAmount >= 0 &&
+           *entry.yuanAmount < kMaxPriceAmount / kMinUsableRate;
+}
+
 std::string percentText(double percent) {
     return formatNumber(roundHalfAway(percent, 2)) + "%";
 }
@@ -157,6 +164,15 @@ std::string currencySymbol(std::string_view code) {
         }
     }
     return std::string(code) + " ";
+}
+
+std::string currencyName(std::string_view code) {
+    for (const Region& region : regionTable()) {
+        if (region.currencyCode == code) {
+            return std::string(region.rateLabel);
+        }
+    }
+    return "人民币";
 }
 
 std::string moneyText(std::string_view code, double amount) {
@@ -268,6 +284,61 @@ std::vector<int> rankRegions(const std::vector<RegionCost>& costs) {
     return regions;
 }
 
+CostRanking costRanking(const std::vector<RegionCost>& costs, const CostSettings& settings,
+                        bool homeHasRate) {
+    CostRanking ranking;
+    std::string excluded;
+    int ranked = 0;
+    bool anyPriced = false;
+    for (const int k : rankRegions(costs)) {
+        const RegionCost& cost = costs[static_cast<std::size_t>(k - 1)];
+        const Region* region = regionAt(k);
+        const std::string name(region->priceColumnName);
+        const std::string amount = name + "(" + moneyText(settings.homeCurrency, cost.landed) + ")";
+        std::string line = name;
+        switch (cost.state) {
+        case OfferState::Priced:
+            anyPriced = true;
+            line += (cost.excluded ? " (不可购买): " : ": ") + cost.breakdown;
+            if (cost.excluded) {
+                excluded += (excluded.empty() ? "" : " < ") + amount;
+            } else if (ranked < kRankedRegions) {
+                ranking.text += amount + " < ";
+                ++ranked;
+            }
+            break;
+        case OfferState::NotSold:
+            line += ": 未销售";
+            break;
+        case OfferState::NoPrice:
+            line += ": 无价格";
+            break;
+        case OfferState::NoRate:
+            line += ": 无汇率";
+            break;
+        }
+        ranking.breakdown += (ranking.breakdown.empty() ? "" : "\n") + line;
+    }
+    if (!homeHasRate) {
+        // Only the home currency's own shop could be ranked: no comparison at all.
+        ranking.text = "本币 " + settings.homeCurrency + " 没有汇率,无法换算 ";
+        return ranking;
+    }
+    if (ranked > 0) {
+        // The line ends as the yuan ranking always has: the last "<" gives way to a space.
+        ranking.text.resize(ranking.text.size() - 3);
+        ranking.text += " ";
+    } else if (anyPriced) {
+        ranking.text = "没有可用的区域 ";
+    } else {
+        ranking.text = "未查询/无价格/免费";
+    }
+    if (!excluded.empty()) {
+        ranking.text += "| 不可购买: " + excluded;
+    }
+    return ranking;
+}
+
 std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
                                      const std::array<std::string, kRegionCount>& rateTexts,
                                      const CostSettings& settings) {
@@ -301,6 +372,115 @@ std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
                          return std::llround(a.total * 100) < std::llround(b.total * 100);
                      });
     return regions;
+}
+
+std::optional<double> CostConversion::perYuan(std::string_view currency) const {
+    if (currency == "CNY") {
+        return 1.0;
+    }
+    const auto found = unitsPerYuan.find(std::string(currency));
+    if (found == unitsPerYuan.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::optional<double> CostConversion::toHome(double amount, std::string_view currency) const {
+    if (currency == homeCurrency) {
+        return amount;
+    }
+    const std::optional<double> from = perYuan(currency);
+    const std::optional<double> to = perYuan(homeCurrency);
+    if (!from || !to || *from <= 0) {
+        return std::nullopt;
+    }
+    return roundHalfAway(amount / *from * *to, 2);
+}
+
+std::optional<double> CostConversion::costOf(const HistoryEntry& entry) const {
+    if (excludedRegions.contains(entry.region) || !hasUsableYuan(entry)) {
+        return std::nullopt;
+    }
+    if (entry.currency == homeCurrency) {
+        // The shop's own figure: converting it there and back would lose cents.
+        if (const std::optional<double> amount = priceAmount(entry.priceText)) {
+            return roundHalfAway(*amount, 2);
+        }
+    }
+    const std::optional<double> to = perYuan(homeCurrency);
+    if (!to) {
+        return std::nullopt;
+    }
+    // From the shop's price and the rate it was recorded with, as the window converts a fresh
+    // price; the rounded yuan amount for rows that lack either.
+    const std::optional<double> amount = priceAmount(entry.priceText);
+    const std::optional<double> rate = usableRate(entry.rateText);
+    const double yuan = amount && rate ? *amount / *rate : *entry.yuanAmount;
+    const double home = roundHalfAway(homeCurrency == "CNY" ? yuan : yuan * *to, 2);
+    const double fee = roundHalfAway(home * cardFeePercent / 100, 2);
+    return roundHalfAway(home + fee, 2);
+}
+
+CostConversion costConversion(const CostSettings& settings,
+                          const std::array<std::string, 23>& rateTexts) {
+    CostConversion costing;
+    costing.homeCurrency = settings.homeCurrency;
+    costing.cardFeePercent = settings.cardFeePercent;
+    for (const Region& region : regionTable()) {
+        const auto slot = static_cast<std::size_t>(region.index - 1);
+        if (settings.excludedCountries.contains(std::string(region.countryCode))) {
+            costing.excludedRegions.insert(region.index);
+        }
+        if (const std::optional<double> rate = usableRate(rateTexts[slot])) {
+            costing.unitsPerYuan.emplace(std::string(region.currencyCode), *rate);
+        }
+    }
+    return costing;
+}
+
+std::optional<double> amountInHome(const std::optional<double>& amount, std::string_view currency,
+                                   const CostConversion& conversion) {
+    if (!amount) {
+        return std::nullopt;
+    }
+    return conversion.toHome(*amount, currency);
+}
+
+BasketLine basketLine(const std::vector<BasketRegion>& regions, std::size_t games,
+                      const CostSettings& settings) {
+    BasketLine line;
+    if (games < 2) {
+        return line;
+    }
+    line.text = "所选 " + std::to_string(games) + " 个游戏合计: ";
+    int named = 0;
+    int lacking = 0;
+    for (const BasketRegion& region : regions) {
+        const std::string name(regionAt(region.region)->priceColumnName);
+        std::string detail = name + ": " + moneyText(settings.homeCurrency, region.total);
+        if (region.excluded) {
+            detail += " (不可购买)";
+        }
+        if (!region.lacking.empty()) {
+            ++lacking;
+            detail += ",缺 " + std::to_string(region.lacking.size()) + " 个: ";
+            for (std::size_t i = 0; i < region.lacking.size(); ++i) {
+                detail += (i ? "、" : "") + cutText(plainRemoteText(region.lacking[i]), 40);
+            }
+        } else if (!region.excluded && named < kRankedRegions) {
+            line.text += (named ? " < " : "") + name + "(" +
+                         moneyText(settings.homeCurrency, region.total) + ")";
+            ++named;
+        }
+        line.details += (line.details.empty() ? "" : "\n") + detail;
+    }
+    if (named == 0) {
+        line.text += "没有可用的区域售有全部游戏";
+    }
+    if (lacking > 0) {
+        line.text += " | " + std::to_string(lacking) + " 个区域缺少部分游戏";
+    }
+    return line;
 }
 
 } // namespace pricewren

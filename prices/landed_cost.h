@@ -6,9 +6,11 @@
 // sell it there. Plain functions over values: the window, the chart, the export and the watch
 // list all rank the same way.
 
+#include "prices/history_entry.h"
 #include "prices/region_table.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +26,12 @@ struct CostSettings {
     std::string homeCurrency{kYuanCode};     // CNY or the currency of one of the 23 regions
     double cardFeePercent = 0;               // 0 to kMaxCardFeePercent
     std::set<std::string> excludedCountries; // country codes of the region table
+
+    // The plain yuan comparison (yuan, no fee, every region usable): the cells' yuan amounts
+    // are then the costs.
+    bool plainYuan() const {
+        return homeCurrency == kYuanCode && cardFeePercent == 0 && excludedCountries.empty();
+    }
 };
 
 // The settings as Tarn.ini keeps them ([Choices] HomeCurrency, CardFeePercent, ExcludedRegions),
@@ -40,6 +48,10 @@ ReadCostSettings readCostSettings(std::string_view homeCurrency, std::string_vie
 std::string excludedRegionsText(const std::set<std::string>& countries);
 // Whether a code is one the home currency may be.
 bool isHomeCurrency(std::string_view code);
+
+// What the amounts of a currency are called on axes and headers: "人民币" for the yuan, the
+// currency's Chinese name for the others ("港币").
+std::string currencyName(std::string_view code);
 
 // How an amount in a currency is written: its symbol or code, then two decimals ("HK$92.64",
 // "¥90.82", "NT$1,412.90" is written without grouping: "NT$1412.90").
@@ -85,6 +97,20 @@ bool homeCurrencyHasRate(const std::array<std::string, kRegionCount>& rateTexts,
 // then the excluded regions with a price by landed cost, then the rest in region order.
 std::vector<int> rankRegions(const std::vector<RegionCost>& costs);
 
+// The ranking line of one game: the usable regions from cheapest to dearest, at most
+// kRankedRegions of them, as "香港(HK$268.00) < 台湾(HK$496.17) < ", then the regions the
+// buyer cannot use that have a price, after "不可购买: ". Without a usable price the line says
+// why: no usable region, no rate for the home currency, or nothing priced. The breakdown
+// holds a line per region, in ranking order: how its amount came about, "未销售" or why it has
+// no amount.
+inline constexpr int kRankedRegions = 10;
+struct CostRanking {
+    std::string text;
+    std::string breakdown;
+};
+CostRanking costRanking(const std::vector<RegionCost>& costs, const CostSettings& settings,
+                        bool homeHasRate = true);
+
 // The whole selection in one region: what every priced game that the region sells costs there,
 // and which of them it lacks.
 struct BasketGame {
@@ -103,5 +129,43 @@ struct BasketRegion {
 std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
                                      const std::array<std::string, kRegionCount>& rateTexts,
                                      const CostSettings& settings);
+
+// A recorded price (history, watch list) read as what the buyer pays: from the shop's price and
+// the rate it was recorded with into the home currency at today's rate of the home currency (a
+// price in the home currency itself as the shop asked it), with the card fee on every other
+// currency; regions the buyer cannot use count for nothing. The defaults read the yuan amounts
+// as they are.
+struct CostConversion {
+    std::string homeCurrency = "CNY";
+    double cardFeePercent = 0;
+    std::set<int> excludedRegions;              // 1..23
+    std::map<std::string, double> unitsPerYuan; // usable rates by currency; the yuan is 1
+
+    std::optional<double> perYuan(std::string_view currency) const;
+    // An amount of a currency in the home currency, two decimals; none without a rate.
+    std::optional<double> toHome(double amount, std::string_view currency) const;
+    // What the buyer pays for a recorded price; none when it cannot count (excluded region,
+    // no usable amount or no rate).
+    std::optional<double> costOf(const HistoryEntry& entry) const;
+};
+
+// The conversion of the settings at the rates of the 23 rate texts (region order).
+CostConversion costConversion(const CostSettings& settings,
+                              const std::array<std::string, kRegionCount>& rateTexts);
+// An amount set in a currency (a watch target) in the home currency; none without an amount
+// or a rate.
+std::optional<double> amountInHome(const std::optional<double>& amount, std::string_view currency,
+                                   const CostConversion& conversion);
+
+// The basket as one line under the ranking: "所选 2 个游戏合计: 美元区(¥129.52) < ...", the
+// usable regions that sell every game (at most kRankedRegions), then how many regions lack
+// some; details holds a line per region with its total and the games it lacks. Empty for
+// fewer than two games.
+struct BasketLine {
+    std::string text;
+    std::string details;
+};
+BasketLine basketLine(const std::vector<BasketRegion>& regions, std::size_t games,
+                      const CostSettings& settings);
 
 } // namespace pricewren

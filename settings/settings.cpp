@@ -82,6 +82,9 @@ UserChoices choicesFrom(const ProfileEntries& entries) {
     choices.sortOrder = parseChoice(valueOf(entries, "SortOrder"), 4, choices.sortOrder);
     choices.place = parsePlace(valueOf(entries, "Window"));
     choices.columnWidths = parseWidths(valueOf(entries, "ColumnWidths"));
+    choices.homeCurrency = valueOf(entries, "HomeCurrency");
+    choices.cardFeePercent = valueOf(entries, "CardFeePercent");
+    choices.excludedRegions = valueOf(entries, "ExcludedRegions");
     return choices;
 }
 

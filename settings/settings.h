@@ -49,6 +49,12 @@ struct UserChoices {
     int sortOrder = 3;        // item of the sort selector
     std::optional<WindowPlace> place;
     std::map<int, int> columnWidths; // column -> pixels, only the ones the user dragged
+    // What the buyer really pays, as stored: the home currency's code, the card fee in percent
+    // and the country codes of the regions the buyer cannot use. Kept as text: the landed-cost
+    // rules read them and say what they could not take.
+    std::string homeCurrency;
+    std::string cardFeePercent;
+    std::string excludedRegions;
 };
 
 // [Watch]: hours between automatic checks (0 turns them off) and the drop that alerts (percent).

@@ -1,5 +1,6 @@
 #include "ui/main_window_layout.h"
 
+#include "ui/cost_box.h"
 #include "ui/game_list_view.h"
 #include "ui/rate_field.h"
 
@@ -70,6 +71,8 @@ QGroupBox* buildRateGroup(QWidget& window) {
 
     // The source selector and the update button sit at the group's upper right.
     auto* sourceRow = new QHBoxLayout;
+    // What the buyer pays (home currency, card fee, unusable regions) at the row's left.
+    sourceRow->addWidget(new CostBox(box));
     sourceRow->addStretch(1);
     sourceRow->addWidget(dropDownList(
         *box, "ex_", {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi", "汇率接口:55cha"}, 1,
@@ -132,14 +135,23 @@ QGroupBox* buildSortAndModeBox(QWidget& window) {
 QGroupBox* buildRankingBox(QWidget& window) {
     auto* box = make<QGroupBox>(window, "分组框4");
     box->setTitle(text("当前选中游戏的价格排序"));
-    auto* layout = new QHBoxLayout(box);
+    auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 2, 8, 4);
+    layout->setSpacing(2);
     auto* ranking = make<QLabel>(*box, "price");
     ranking->setTextFormat(Qt::PlainText);
     // A ranking of 23 regions is longer than any window: it is cut, never widens the window.
     ranking->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ranking->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(ranking);
+    // The selected games together, shown while more than one of them has prices.
+    auto* basket = make<QLabel>(*box, "basket");
+    basket->setTextFormat(Qt::PlainText);
+    basket->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    basket->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    basket->setAccessibleName(text("所选游戏合计"));
+    basket->hide();
+    layout->addWidget(basket);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
 }

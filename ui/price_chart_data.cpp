@@ -29,8 +29,57 @@ std::string percentDifference(double amount, double reference) {
     return (percent > 0 ? std::string("+") : std::string(minusSign)) + digits + "%";
 }
 
+namespace {
+
+std::vector<PriceBar> costBars(const std::array<std::string, 23>& prices,
+                               const std::array<std::string, 23>& rateTexts, int dataRegion,
+                               const CostSettings& cost) {
+    OfferPrices offer;
+    for (std::size_t slot = 0; slot < offer.size(); ++slot) {
+        if (isReceivedPrice(prices[slot])) {
+            offer[slot] = prices[slot];
+        }
+    }
+    const std::vector<RegionCost> costs = regionCosts(offer, rateTexts, cost);
+    std::optional<double> reference;
+    if (dataRegion >= 1 && dataRegion <= kRegionCount) {
+        const RegionCost& own = costs[static_cast<std::size_t>(dataRegion - 1)];
+        if (own.usable()) {
+            reference = own.landed;
+        }
+    }
+    std::vector<PriceBar> bars;
+    for (const int k : rankRegions(costs)) {
+        const RegionCost& region = costs[static_cast<std::size_t>(k - 1)];
+        if (region.state != OfferState::Priced) {
+            continue;
+        }
+        PriceBar bar;
+        bar.region = k;
+        bar.regionName = std::string(regionAt(k)->priceColumnName);
+        bar.amount = region.landed;
+        bar.dataRegion = k == dataRegion;
+        bar.label = moneyText(cost.homeCurrency, region.landed);
+        if (region.excluded) {
+            bar.label += "  不可购买";
+        } else if (const std::string percent =
+                       reference ? percentDifference(bar.amount, *reference) : "";
+                   !percent.empty()) {
+            bar.label += "  " + percent;
+        }
+        bars.push_back(std::move(bar));
+    }
+    return bars;
+}
+
+} // namespace
+
 std::vector<PriceBar> priceBars(const std::array<std::string, 23>& prices,
-                                const std::array<std::string, 23>& rateTexts, int dataRegion) {
+                                const std::array<std::string, 23>& rateTexts, int dataRegion,
+                                const CostSettings& cost) {
+    if (!cost.plainYuan()) {
+        return costBars(prices, rateTexts, dataRegion, cost);
+    }
     std::vector<PriceBar> bars;
     std::optional<double> reference;
     for (const Region& region : regionTable()) {
@@ -64,17 +113,25 @@ std::vector<PriceBar> priceBars(const std::array<std::string, 23>& prices,
     return bars;
 }
 
-std::vector<HistoryLine> historyLines(const std::vector<HistoryEntry>& entries, int shown) {
+std::vector<HistoryLine> historyLines(const std::vector<HistoryEntry>& entries, int shown,
+                                      const CostConversion* conversion) {
     std::map<int, HistoryLine> byRegion;
     for (const HistoryEntry& entry : entries) {
         const Region* region = regionAt(entry.region);
         if (region == nullptr || !entry.yuanAmount) {
             continue;
         }
+        std::optional<double> amount = entry.yuanAmount;
+        if (conversion != nullptr) {
+            amount = conversion->costOf(entry);
+            if (!amount) {
+                continue;
+            }
+        }
         HistoryLine& line = byRegion[entry.region];
         line.region = entry.region;
         line.regionName = std::string(region->priceColumnName);
-        line.points.emplace_back(entry.timeMs, *entry.yuanAmount);
+        line.points.emplace_back(entry.timeMs, *amount);
     }
     std::vector<HistoryLine> lines;
     for (auto& [region, line] : byRegion) {

@@ -2,6 +2,7 @@
 // What the price chart draws, worked out without widgets: the bars of the current prices and
 // the lines of the price history.
 
+#include "prices/landed_cost.h"
 #include "prices/price_history.h"
 
 #include <array>
@@ -27,9 +28,12 @@ struct PriceBar {
 // The regions whose received price converts into yuan with its rate text, cheapest first
 // (equal amounts in region order). dataRegion is the index (1..23) of the region the catalog
 // was loaded for, 0 when none; the difference is to its amount, and is left out when that
-// region has no amount above 0.
+// region has no amount above 0. With a home currency, a card fee or unusable regions the bars
+// are what the buyer pays, labelled with the currency, and the unusable regions come last,
+// marked "不可购买".
 std::vector<PriceBar> priceBars(const std::array<std::string, 23>& prices,
-                                const std::array<std::string, 23>& rateTexts, int dataRegion);
+                                const std::array<std::string, 23>& rateTexts, int dataRegion,
+                                const CostSettings& cost = {});
 
 // The difference of amount to reference in whole percent, halves away from zero: "+8%",
 // "−23%" (with a minus sign), "0%". Empty when the reference is not above 0.
@@ -45,7 +49,9 @@ struct HistoryLine {
 
 // One line per region that has a yuan amount in the history, cheapest by its latest amount
 // first (equal amounts in region order); the first `shown` lines are shown at first.
-std::vector<HistoryLine> historyLines(const std::vector<HistoryEntry>& entries, int shown = 5);
+// With a conversion, the amounts are what the buyer pays, and unusable regions have no line.
+std::vector<HistoryLine> historyLines(const std::vector<HistoryEntry>& entries, int shown = 5,
+                                      const CostConversion* conversion = nullptr);
 
 // Thins long lines to what `buckets` columns of pixels can show: the time from the first to the
 // last point of all lines is cut into that many equal spans, and in each span a line keeps only

@@ -94,10 +94,11 @@ QRect windowPlaceBeside(const QRect& anchor, QSize size, const QRect& area) {
     return {QPoint(x, y), size};
 }
 
-HistoryAnswer historyAnswer(std::vector<HistoryEntry> entries, int buckets) {
+HistoryAnswer historyAnswer(std::vector<HistoryEntry> entries, int buckets,
+                            const std::optional<CostConversion>& conversion) {
     HistoryAnswer answer;
     answer.anyEntry = !entries.empty();
-    answer.lines = historyLines(entries);
+    answer.lines = historyLines(entries, 5, conversion ? &*conversion : nullptr);
     entries = {};
     thinLines(answer.lines, buckets);
     return answer;
@@ -206,8 +207,10 @@ void PriceChartWindow::refreshPrices() {
     }
     const std::array<std::string, 23> rates =
         sources_.rateTexts ? sources_.rateTexts() : std::array<std::string, 23>{};
+    const CostSettings cost = costSettings();
+    barsCurrency_ = cost.homeCurrency;
     std::vector<PriceBar> bars =
-        priceBars(*prices, rates, sources_.dataRegion ? sources_.dataRegion() : 0);
+        priceBars(*prices, rates, sources_.dataRegion ? sources_.dataRegion() : 0, cost);
     if (bars.empty()) {
         bars_.clear();
         showSentence(pricesStack_, pricesLabel_, noAmountSentence);
@@ -252,11 +255,18 @@ void PriceChartWindow::askHistory() {
     historyInFlight_ = true;
     const std::string asked = offerId_;
     const int buckets = std::max(historyView_->width(), fewestBuckets);
+    const CostSettings cost = costSettings();
+    historyCurrency_ = cost.homeCurrency;
+    std::optional<CostConversion> conversion;
+    if (!cost.plainYuan()) {
+        conversion = costConversion(
+            cost, sources_.rateTexts ? sources_.rateTexts() : std::array<std::string, 23>{});
+    }
     // The lines are made and thinned where the answer is read, off the window's thread.
     sources_.history(
         asked,
-        [buckets](std::vector<HistoryEntry> entries) {
-            return historyAnswer(std::move(entries), buckets);
+        [buckets, conversion = std::move(conversion)](std::vector<HistoryEntry> entries) {
+            return historyAnswer(std::move(entries), buckets, conversion);
         },
         [this, asked](HistoryAnswer answer) {
             takeHistoryAnswer(asked, std::move(answer.lines), answer.anyEntry);
@@ -303,11 +313,12 @@ void PriceChartWindow::showPriceBars(std::vector<PriceBar> bars) {
     barTexts_.clear();
     auto* chart = new QChart;
     chart->legend()->hide();
-    chart->setTitle(QStringLiteral("人民币价格,由低到高"));
+    const QString currency = q(currencyName(barsCurrency_));
+    chart->setTitle(currency + QStringLiteral("价格,由低到高"));
 
     // Horizontal bars are drawn from the bottom up: the dearest goes in first so that the
     // cheapest ends at the top.
-    auto* set = new QBarSet(QStringLiteral("人民币"));
+    auto* set = new QBarSet(currency);
     set->setColor(barColour);
     set->setBorderColor(barColour);
     set->setSelectedColor(selectionOrange);
@@ -342,7 +353,7 @@ void PriceChartWindow::showPriceBars(std::vector<PriceBar> bars) {
     amounts->setRange(0, largest > 0 ? largest * 1.4 : 1);
     amounts->applyNiceNumbers();
     amounts->setLabelFormat(QStringLiteral("%.0f"));
-    amounts->setTitleText(QStringLiteral("人民币"));
+    amounts->setTitleText(currency);
     chart->addAxis(amounts, Qt::AlignBottom);
     series->attachAxis(amounts);
 
@@ -376,13 +387,14 @@ void PriceChartWindow::placeBarLabels() {
 
 void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("人民币价格历史(点击图例显示或隐藏区域)"));
+    const QString currency = q(currencyName(historyCurrency_));
+    chart->setTitle(currency + QStringLiteral("价格历史(点击图例显示或隐藏区域)"));
     chart->legend()->setAlignment(Qt::AlignRight);
 
     auto* times = new QDateTimeAxis;
     times->setTitleText(QStringLiteral("查询时间"));
     auto* amounts = new QValueAxis;
-    amounts->setTitleText(QStringLiteral("人民币"));
+    amounts->setTitleText(currency);
     amounts->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(times, Qt::AlignBottom);
     chart->addAxis(amounts, Qt::AlignLeft);

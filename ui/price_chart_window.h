@@ -40,7 +40,9 @@ struct HistoryAnswer {
 
 // The answer made from an offer's stored rows, thinned to `buckets` spans. A long history
 // takes a while: it is made where the rows are read, off the window's thread.
-HistoryAnswer historyAnswer(std::vector<HistoryEntry> entries, int buckets);
+// With a conversion, the lines are what the buyer pays.
+HistoryAnswer historyAnswer(std::vector<HistoryEntry> entries, int buckets,
+                            const std::optional<CostConversion>& conversion = std::nullopt);
 
 struct PriceChartSources {
     // The received prices of an offer (its price record); nullopt when it has none.
@@ -59,6 +61,9 @@ struct PriceChartSources {
     std::function<void(const std::string& offerId, HistoryShape shape, HistoryDone done)> history;
     // The data region's index (1..23), 0 when none.
     std::function<int()> dataRegion;
+    // The buyer's home currency, card fee and unusable regions; the plain yuan comparison
+    // when not given.
+    std::function<CostSettings()> cost;
 };
 
 inline constexpr std::string_view chartWindowTitle = "价格图表";
@@ -123,6 +128,10 @@ private:
 
     PriceChartSources sources_;
     std::string offerId_;
+    // The currency the shown bars and lines are in.
+    std::string barsCurrency_{kYuanCode};
+    std::string historyCurrency_{kYuanCode};
+    CostSettings costSettings() const { return sources_.cost ? sources_.cost() : CostSettings{}; }
     std::string name_;
     QTabWidget* tabs_ = nullptr;
     QStackedWidget* pricesStack_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "support/core/remote_text.h"
 
+#include "prices/landed_cost.h"
 #include "prices/region_table.h"
 #include "prices/store_prices.h"
 
@@ -64,7 +65,7 @@ std::string alertText(const CheckedGame& game) {
         const Region* region = regionAt(now->region);
         text += ": ";
         text += region != nullptr ? std::string(region->priceColumnName) : now->currency;
-        text += " ¥" + yuanText(now->yuan);
+        text += " " + moneyText(game.verdict.costCurrency, now->cost);
     }
     if (const std::string_view word = reasonWord(game.verdict); !word.empty()) {
         text += " (" + std::string(word) + ")";
@@ -141,11 +142,12 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         // What this check received decides the current prices, whether or not the history
         // kept the rows (a history that stores only changes has none for an unchanged price).
         prices.current = received[item.offerId];
-        CheckedGame game{item,
-                         judgeWatchedGame(prices, item.target, item.lastAlerted, options.rules)};
+        const std::optional<double> target =
+            amountInHome(item.target, item.targetCurrency, options.rules.costing);
+        CheckedGame game{item, judgeWatchedGame(prices, target, item.lastAlerted, options.rules)};
         std::optional<double> alerted;
         if (game.verdict.alert != AlertReason::None && game.verdict.cheapestNow) {
-            alerted = game.verdict.cheapestNow->yuan;
+            alerted = game.verdict.cheapestNow->cost;
             game.item.lastAlerted = alerted;
         }
         if (!prices.current.empty()) {
@@ -184,7 +186,9 @@ std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
         }
         // The rows of that time are the check's own; judged without an alert to send.
         WatchVerdict verdict =
-            judgeWatchedGame(splitAtCheck(rows, at), item.target, std::nullopt, rules);
+            judgeWatchedGame(splitAtCheck(rows, at),
+                             amountInHome(item.target, item.targetCurrency, rules.costing),
+                             std::nullopt, rules);
         verdict.alert = AlertReason::None;
         games.push_back({item, std::move(verdict)});
     }

@@ -1,5 +1,6 @@
 #include "watch/watch_rules.h"
 
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -30,16 +31,27 @@ bool hasUsableAmount(const HistoryEntry& entry) {
            *entry.yuanAmount < kMaxYuanAmount;
 }
 
-WatchPrice priceOf(const HistoryEntry& entry) {
-    return {entry.region, entry.currency, entry.priceText, *entry.yuanAmount, entry.timeMs};
+// The price as the rules judge it; none when it cannot count.
+std::optional<WatchPrice> priceOf(const HistoryEntry& entry, const CostConversion& costing) {
+    if (!hasUsableAmount(entry)) {
+        return std::nullopt;
+    }
+    const std::optional<double> cost = costing.costOf(entry);
+    if (!cost) {
+        return std::nullopt;
+    }
+    return WatchPrice{entry.region, entry.currency, entry.priceText, *entry.yuanAmount, *cost,
+                      entry.timeMs};
 }
 
-// The cheapest known amount of a state; on equal amounts the region first in table order.
-std::optional<WatchPrice> cheapestOf(const std::map<int, const HistoryEntry*>& state) {
+// The cheapest known cost of a state; on equal costs the region first in table order.
+std::optional<WatchPrice> cheapestOf(const std::map<int, const HistoryEntry*>& state,
+                                     const CostConversion& costing) {
     std::optional<WatchPrice> best;
     for (const auto& [region, entry] : state) {
-        if (hasUsableAmount(*entry) && (!best || cents(*entry->yuanAmount) < cents(best->yuan))) {
-            best = priceOf(*entry);
+        const std::optional<WatchPrice> price = priceOf(*entry, costing);
+        if (price && (!best || cents(price->cost) < cents(best->cost))) {
+            best = price;
         }
     }
     return best;
@@ -94,11 +106,13 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
                               std::optional<double> lastAlerted,
                               const WatchRuleSettings& settings) {
     WatchVerdict verdict;
+    verdict.costCurrency = settings.costing.homeCurrency;
     std::map<int, const HistoryEntry*> state;
     applyRows(state, prices.earlier);
-    const std::optional<WatchPrice> previous = cheapestOf(state);
+    const CostConversion& costing = settings.costing;
+    const std::optional<WatchPrice> previous = cheapestOf(state, costing);
     applyRows(state, prices.current);
-    verdict.cheapestNow = cheapestOf(state);
+    verdict.cheapestNow = cheapestOf(state, costing);
 
     // The lowest earlier amount (the first time it was reached) and how far back records go.
     std::optional<WatchPrice> earlierLow;
@@ -107,13 +121,14 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
         if (!firstRecorded || entry.timeMs < *firstRecorded) {
             firstRecorded = entry.timeMs;
         }
-        if (!hasUsableAmount(entry)) {
+        const std::optional<WatchPrice> price = priceOf(entry, costing);
+        if (!price) {
             continue;
         }
-        const std::int64_t amount = cents(*entry.yuanAmount);
-        if (!earlierLow || amount < cents(earlierLow->yuan) ||
-            (amount == cents(earlierLow->yuan) && entry.timeMs < earlierLow->timeMs)) {
-            earlierLow = priceOf(entry);
+        const std::int64_t amount = cents(price->cost);
+        if (!earlierLow || amount < cents(earlierLow->cost) ||
+            (amount == cents(earlierLow->cost) && entry.timeMs < earlierLow->timeMs)) {
+            earlierLow = price;
         }
     }
 
@@ -121,21 +136,21 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
     if (!verdict.cheapestNow) {
         return verdict;
     }
-    const std::int64_t now = cents(verdict.cheapestNow->yuan);
-    if (!earlierLow || now < cents(earlierLow->yuan)) {
+    const std::int64_t now = cents(verdict.cheapestNow->cost);
+    if (!earlierLow || now < cents(earlierLow->cost)) {
         verdict.historicalLow = verdict.cheapestNow;
     }
     if (previous) {
-        verdict.previousCheapest = previous->yuan;
-        if (cents(previous->yuan) > 0) {
+        verdict.previousCheapest = previous->cost;
+        if (cents(previous->cost) > 0) {
             verdict.changePercent =
-                (verdict.cheapestNow->yuan - previous->yuan) / previous->yuan * 100.0;
+                (verdict.cheapestNow->cost - previous->cost) / previous->cost * 100.0;
         }
     }
 
     bool newLow = false;
     if (earlierLow) {
-        const std::int64_t low = cents(earlierLow->yuan);
+        const std::int64_t low = cents(earlierLow->cost);
         verdict.atHistoricalLow = now <= low;
         newLow = now < low;
         const bool longEnough =
@@ -145,8 +160,8 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
     }
     verdict.targetMet = target && now <= cents(*target);
     bool dropped = false;
-    if (previous && cents(previous->yuan) > 0) {
-        const std::int64_t before = cents(previous->yuan);
+    if (previous && cents(previous->cost) > 0) {
+        const std::int64_t before = cents(previous->cost);
         dropped = (before - now) * 10000 >= basisPoints(settings.dropAlertPercent) * before;
     }
 

@@ -8,9 +8,14 @@
 // time is that pair's price at that time. That holds whether the history stores every run or
 // only the rows that changed.
 
+#include "prices/landed_cost.h"
 #include "prices/price_history.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,12 +26,14 @@ inline constexpr std::string_view badgeHistoricalLow = "史低";
 inline constexpr std::string_view badgeGoodPrice = "好价";
 inline constexpr std::string_view badgeTargetMet = "达到目标";
 
-// One region's price of a game in yuan, with what the shop asked for it.
+// One region's price of a game in yuan, with what the shop asked for it and what the buyer
+// pays for it.
 struct WatchPrice {
     int region = 0; // 1..23
     std::string currency;
     std::string priceText;
     double yuan = 0;
+    double cost = 0;         // landed, in the home currency, two decimals
     std::int64_t timeMs = 0; // when it was recorded
 };
 
@@ -34,15 +41,17 @@ struct WatchRuleSettings {
     double dropAlertPercent = 10; // a drop of at least this much since the previous check alerts
     double goodPricePercent = 5;  // "好价": within this much above the historical low ...
     std::int64_t goodPriceHistoryMs = 35LL * 24 * 3600 * 1000; // ... with this much history
+    CostConversion costing;
 };
 
 enum class AlertReason { None, TargetMet, NewLow, Drop };
 
 struct WatchVerdict {
+    std::string costCurrency = "CNY"; // the home currency every cost below is in
     std::optional<WatchPrice> cheapestNow;
     // The lowest amount ever recorded up to and including this check (what the window shows).
     std::optional<WatchPrice> historicalLow;
-    // The cheapest amount at the previous check, and the change since then in percent.
+    // The cheapest cost at the previous check, and the change since then in percent.
     std::optional<double> previousCheapest;
     std::optional<double> changePercent;
     bool atHistoricalLow = false; // "史低"
@@ -67,8 +76,8 @@ struct WatchCheckPrices {
 // check's own. Rows after it are left out.
 WatchCheckPrices splitAtCheck(const std::vector<HistoryEntry>& entries, std::int64_t checkTimeMs);
 
-// The rules. lastAlerted is the amount the game last alerted at: an alert at the same amount
-// stays quiet.
+// The rules, over costs in the home currency. target is in the home currency; lastAlerted is
+// the cost the game last alerted at: an alert at the same cost stays quiet.
 WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<double> target,
                               std::optional<double> lastAlerted,
                               const WatchRuleSettings& settings = {});

@@ -3,6 +3,7 @@
 #include "prices/offer_id.h"
 #include "prices/price_history.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -37,6 +38,16 @@ constexpr const char* createWatchTable = "CREATE TABLE IF NOT EXISTS watch("
 constexpr const char* createPendingTable = "CREATE TABLE IF NOT EXISTS watch_pending("
                                            " offer_id TEXT PRIMARY KEY,"
                                            " alert_text TEXT NOT NULL)";
+// Targets set in a currency other than the yuan (the watch row's target_yuan is then empty).
+constexpr const char* createTargetTable = "CREATE TABLE IF NOT EXISTS watch_target("
+                                          " offer_id TEXT PRIMARY KEY,"
+                                          " amount REAL NOT NULL,"
+                                          " currency TEXT NOT NULL)";
+
+bool isCurrencyCode(std::string_view code) {
+    return code.size() == 3 &&
+           std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
 
 class Statement {
 public:
@@ -123,7 +134,8 @@ WatchStore::WatchStore(const std::string& folder, bool create)
     // never has to switch modes while this connection holds the file open.
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db_, createWatchTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db_, createPendingTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db_, createPendingTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, createTargetTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db_);
         db_ = nullptr;
     }
@@ -149,9 +161,11 @@ std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) con
     if (db_ == nullptr) {
         return items;
     }
-    Statement select(db_, "SELECT offer_id, data_region, name_language, name, target_yuan,"
-                          " added_ms, last_alerted_yuan, last_checked_ms FROM watch"
-                          " ORDER BY added_ms, rowid");
+    Statement select(db_, "SELECT w.offer_id, w.data_region, w.name_language, w.name,"
+                          " COALESCE(t.amount, w.target_yuan), w.added_ms, w.last_alerted_yuan,"
+                          " w.last_checked_ms, t.currency FROM watch AS w"
+                          " LEFT JOIN watch_target AS t ON t.offer_id = w.offer_id"
+                          " ORDER BY w.added_ms, w.rowid");
     while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) {
         WatchItem item;
         item.offerId = select.columnText(0);
@@ -167,6 +181,14 @@ std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) con
         item.target = select.columnAmount(4, &targetValid);
         if (!targetValid) {
             notes.push_back("目标价格不是有效数字,已忽略: " + printableId(item.offerId));
+        }
+        if (sqlite3_column_type(select.get(), 8) != SQLITE_NULL) {
+            item.targetCurrency = select.columnText(8);
+            if (!isCurrencyCode(item.targetCurrency)) {
+                notes.push_back("目标价格的币种无效,已忽略: " + printableId(item.offerId));
+                item.target.reset();
+                item.targetCurrency = "CNY";
+            }
         }
         item.addedMs = sqlite3_column_int64(select.get(), 5);
         item.lastAlerted = select.columnAmount(6);
@@ -213,6 +235,9 @@ bool WatchStore::remove(std::string_view offerId) {
     erase.text(1, offerId);
     Statement pending(db_, "DELETE FROM watch_pending WHERE offer_id = ?1");
     pending.text(1, offerId);
+    Statement target(db_, "DELETE FROM watch_target WHERE offer_id = ?1");
+    target.text(1, offerId);
+    target.done();
     const bool erased = erase.done();
     return pending.done() && erased;
 }
@@ -252,16 +277,39 @@ bool WatchStore::dropPendingAlert(std::string_view offerId) {
     return erase.done();
 }
 
-bool WatchStore::setTarget(std::string_view offerId, std::optional<double> target) {
+bool WatchStore::setTarget(std::string_view offerId, std::optional<double> target,
+                           std::string_view currency) {
     std::lock_guard lock(mutex_);
     if (db_ == nullptr ||
-        (target && !(std::isfinite(*target) && *target >= 0 && *target < kMaxWatchAmount))) {
+        (target && !(std::isfinite(*target) && *target >= 0 && *target < kMaxWatchAmount)) ||
+        !isCurrencyCode(currency)) {
+        return false;
+    }
+    const bool inYuan = currency == "CNY";
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return false;
     }
     Statement update(db_, "UPDATE watch SET target_yuan = ?2 WHERE offer_id = ?1");
     update.text(1, offerId);
-    update.amount(2, target);
-    return update.done();
+    update.amount(2, inYuan ? target : std::nullopt);
+    bool ok = update.done();
+    if (ok && (inYuan || !target)) {
+        Statement erase(db_, "DELETE FROM watch_target WHERE offer_id = ?1");
+        erase.text(1, offerId);
+        ok = erase.done();
+    } else if (ok) {
+        Statement insert(db_, "INSERT OR REPLACE INTO watch_target(offer_id, amount, currency)"
+                              " SELECT offer_id, ?2, ?3 FROM watch WHERE offer_id = ?1");
+        insert.text(1, offerId);
+        insert.amount(2, target);
+        insert.text(3, currency);
+        ok = insert.done();
+    }
+    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return true;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 bool WatchStore::recordChecks(const std::vector<WatchCheckRecord>& records) {

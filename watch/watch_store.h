@@ -24,7 +24,10 @@ struct WatchItem {
     std::string dataRegion;       // the catalog's data region code when the game was added
     std::string nameLanguage;     // the catalog's name language then
     std::string name;             // the game's name as the list showed it then
-    std::optional<double> target; // yuan; none: no target
+    std::optional<double> target; // in targetCurrency; none: no target
+    // The currency the target was set in: the target keeps its meaning whatever currency the
+    // user later reads prices in.
+    std::string targetCurrency = "CNY";
     std::int64_t addedMs = 0;
     std::optional<double> lastAlerted;         // the amount the game last alerted at
     std::optional<std::int64_t> lastCheckedMs; // the time of the last check that priced it
@@ -65,8 +68,11 @@ public:
     bool add(const WatchItem& item);
     bool remove(std::string_view offerId);
     // False, and nothing changed, for a target that is not a finite amount from 0 up to
-    // kMaxWatchAmount.
-    bool setTarget(std::string_view offerId, std::optional<double> target);
+    // kMaxWatchAmount, or a currency that is not three capital letters. A target in yuan is
+    // kept where every copy of the program reads it; one in another currency in a table of its
+    // own, so that a copy that knows no currencies sees no target rather than a wrong one.
+    bool setTarget(std::string_view offerId, std::optional<double> target,
+                   std::string_view currency = "CNY");
     // A check priced the game at checkMs; alerted, when given, is the amount it alerted at.
     bool recordCheck(std::string_view offerId, std::int64_t checkMs, std::optional<double> alerted);
     // Alerts no notification service took, oldest first; one per game (a newer replaces it).

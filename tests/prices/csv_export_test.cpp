@@ -86,14 +86,14 @@ TEST_F(CsvExportTest, ExactBytes) {
         "瑞典,瑞典(人民币),挪威,挪威(人民币),巴西,巴西(人民币),印度,印度(人民币),"
         "南非,南非(人民币),加拿大,加拿大(人民币),菲律宾,菲律宾(人民币),"
         "马来西亚,马来西亚(人民币),阿根廷,阿根廷(人民币),土耳其,土耳其(人民币),"
-        "越南,越南(人民币),最低价区域,最低价(人民币)\r\n";
+        "越南,越南(人民币),最低价区域,最低价(人民币),币种\r\n";
     // Regions 4 to 23 after JP's pair: 18 regions of two empty cells each.
     const std::string sims = "OFB-EAST:1,本体(DGS),\"Sims, \"\"Deluxe\"\"\r\nEdition\","
                              "/sims/deluxe,1990.00,442.22,268.00,243.64,0,,,,5000,"
                              "" +
-                             commas(2 * 18) + ",香港,243.64\r\n";
+                             commas(2 * 18) + ",香港,243.64,CNY\r\n";
     const std::string formula = "'-1+1,DLC,\"'=HYPERLINK(\"\"x\"\")\",'@path,100,22.22" +
-                                commas(2 * 22) + ",台湾,22.22\r\n";
+                                commas(2 * 22) + ",台湾,22.22,CNY\r\n";
     EXPECT_EQ(priceCsv(games, rateTexts), "\xEF\xBB\xBF" + header + sims + formula);
 }
 
@@ -104,7 +104,7 @@ TEST_F(CsvExportTest, ReadsBackIntoTheSameCells) {
     ASSERT_TRUE(records.has_value());
     ASSERT_EQ(records->size(), 3u);
     for (const auto& record : *records) {
-        EXPECT_EQ(record.size(), 4u + 2 * 23 + 2);
+        EXPECT_EQ(record.size(), 4u + 2 * 23 + 3);
     }
     const auto& sims = (*records)[1];
     EXPECT_EQ(sims[0], "OFB-EAST:1");
@@ -122,6 +122,33 @@ TEST_F(CsvExportTest, ReadsBackIntoTheSameCells) {
     EXPECT_EQ(formula[0], "'-1+1");
     EXPECT_EQ(formula[2], "'=HYPERLINK(\"x\")");
     EXPECT_EQ(formula[3], "'@path");
+}
+
+TEST_F(CsvExportTest, AmountsAreWhatTheBuyerPaysInTheHomeCurrency) {
+    // A Hong Kong buyer with a 2 % card fee who cannot use the Taiwan shop.
+    CostSettings cost;
+    cost.homeCurrency = "HKD";
+    cost.cardFeePercent = 2;
+    cost.excludedCountries = {"TW"};
+    const std::string bytes = priceCsv(games, rateTexts, cost);
+    const auto records = readCsv(std::string_view(bytes).substr(3));
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 3u);
+    const auto& header = (*records)[0];
+    EXPECT_EQ(header[5], "台湾(HKD)");
+    EXPECT_EQ(header[51], "最低价(HKD)");
+    EXPECT_EQ(header[52], "币种");
+    const auto& sims = (*records)[1];
+    EXPECT_EQ(sims[5], "496.17"); // 1990 ÷ 4.5 × 1.1 = 486.44, + 2 % 9.73
+    EXPECT_EQ(sims[7], "268");    // the home currency's own shop: its price, no fee
+    EXPECT_EQ(sims[50], "香港");
+    EXPECT_EQ(sims[51], "268");
+    EXPECT_EQ(sims[52], "HKD");
+    // Sold only where the buyer cannot buy: its amount is shown, but it is nobody's cheapest.
+    const auto& formula = (*records)[2];
+    EXPECT_EQ(formula[5], "24.93");
+    EXPECT_EQ(formula[50], "");
+    EXPECT_EQ(formula[51], "");
 }
 
 TEST(CsvGames, PricedRowsInListOrderWithTheFirstRecordOfAnOffer) {

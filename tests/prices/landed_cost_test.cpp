@@ -148,6 +148,48 @@ TEST(LandedCost, UnusableAndUnsoldRegionsNeverLead) {
     }
 }
 
+TEST(LandedCost, TheRankingLineNamesUsableRegionsFirstAndTheRestAfter) {
+    const auto rates = demoRates();
+    OfferPrices prices;
+    prices[static_cast<std::size_t>(regionOf("HKD") - 1)] = "98.00";
+    prices[static_cast<std::size_t>(regionOf("GBP") - 1)] = "9.99";
+    prices[static_cast<std::size_t>(regionOf("VND") - 1)] = "100000";
+    const CostSettings settings = settingsOf("HKD", 2, {"VN"});
+    const CostRanking ranking = costRanking(regionCosts(prices, rates, settings), settings);
+    // 100000 dong is HK$31.68 (+ 2 % fee HK$0.63) and would lead; the buyer cannot use it.
+    EXPECT_EQ(ranking.text, "香港(HK$98.00) < 英国(HK$102.10) | 不可购买: 越南(HK$32.31)");
+    const std::string breakdown = ranking.breakdown;
+    EXPECT_EQ(breakdown.substr(0, breakdown.find('\n')), "香港: HK$98.00");
+    EXPECT_NE(breakdown.find("英国: £9.99 ÷ 0.1079 × 1.0812 = HK$100.10 + 手续费 2% HK$2.00 = "
+                             "HK$102.10"),
+              std::string::npos);
+    EXPECT_NE(breakdown.find("越南 (不可购买): "), std::string::npos);
+    EXPECT_NE(breakdown.find("日本: 未销售"), std::string::npos);
+
+    // At most ten usable regions are named.
+    OfferPrices everywhere;
+    for (auto& price : everywhere) {
+        price = "100";
+    }
+    const CostRanking full = costRanking(regionCosts(everywhere, rates, {}), {});
+    EXPECT_EQ(std::count(full.text.begin(), full.text.end(), '<'), kRankedRegions - 1);
+
+    // Nothing usable: the line says why.
+    const CostSettings onlyVietnam = settingsOf("CNY", 0, {"VN"});
+    EXPECT_EQ(costRanking(regionCosts(onlyIn("VND", "100000"), rates, onlyVietnam), onlyVietnam)
+                  .text,
+              "没有可用的区域 | 不可购买: 越南(¥29.30)");
+    EXPECT_EQ(costRanking(regionCosts(OfferPrices{}, rates, {}), {}).text, "未查询/无价格/免费");
+    // The home currency without a rate: its own shop alone would rank; nothing is compared.
+    auto noHomeRate = rates;
+    noHomeRate[static_cast<std::size_t>(regionOf("HKD") - 1)] = "0";
+    const CostSettings hongKong = settingsOf("HKD");
+    EXPECT_EQ(costRanking(regionCosts(prices, noHomeRate, hongKong), hongKong,
+                          homeCurrencyHasRate(noHomeRate, hongKong))
+                  .text,
+              "本币 HKD 没有汇率,无法换算 ");
+}
+
 TEST(LandedCost, AHomeCurrencyWithoutARateConvertsNothingForeign) {
     auto rates = demoRates();
     rates[static_cast<std::size_t>(regionOf("HKD") - 1)] = "0";
@@ -182,6 +224,14 @@ TEST(LandedCost, TheBasketRanksRegionsByTheWholeSelection) {
     ASSERT_EQ(without.size(), 2u);
     EXPECT_EQ(without[0].region, regionOf("GBP"));
     EXPECT_TRUE(without[1].excluded);
+
+    // As the window shows it: the region with everything, then the lacking ones in the details.
+    const BasketLine line = basketLine(basket, 2, settingsOf("CNY"));
+    EXPECT_EQ(line.text, "所选 2 个游戏合计: 美元区(¥129.52) | 1 个区域缺少部分游戏");
+    EXPECT_EQ(line.details, "美元区: ¥129.52\n英国: ¥92.59,缺 1 个: 乙");
+    EXPECT_EQ(basketLine(without, 2, settingsOf("CNY", 0, {"US"})).text,
+              "所选 2 个游戏合计: 没有可用的区域售有全部游戏 | 1 个区域缺少部分游戏");
+    EXPECT_TRUE(basketLine(basket, 1, settingsOf("CNY")).text.empty());
 }
 
 TEST(LandedCost, SettingsAsTheFileMayHoldThem) {

@@ -32,7 +32,8 @@ TEST_F(SettingsTest, EveryPartOfTheFileIsRead) {
                       "[ex]\r\ntwd = 4.52\r\nHKD=\r\nVND=3,456.78\r\ntime=2020/8/5\r\n"
                       "[CHOICES]\r\nregion=日本\r\nLanguage=英文\r\nRateSource=3\r\n"
                       "DisplayMode=2\r\nSortOrder=0\r\nWindow=10,20,800,600,1\r\n"
-                      "ColumnWidths=3:250\r\n"
+                      "ColumnWidths=3:250\r\nHomeCurrency= hkd \r\nCardFeePercent=1.5\r\n"
+                      "ExcludedRegions=RU,AR\r\n"
                       "[watch]\r\ncheckhours=0.5\r\nDROPPERCENT = 25\r\n"
                       "[Unknown]\r\nkey=value\r\n");
     EXPECT_EQ(settings.rates.rate("TWD"), "4.52");
@@ -49,6 +50,10 @@ TEST_F(SettingsTest, EveryPartOfTheFileIsRead) {
     ASSERT_TRUE(settings.choices.place.has_value());
     EXPECT_EQ(formatPlace(*settings.choices.place), "10,20,800,600,1");
     EXPECT_EQ(settings.choices.columnWidths, (std::map<int, int>{{3, 250}}));
+    // Kept as text: the landed-cost rules read them and say what they could not take.
+    EXPECT_EQ(settings.choices.homeCurrency, "hkd");
+    EXPECT_EQ(settings.choices.cardFeePercent, "1.5");
+    EXPECT_EQ(settings.choices.excludedRegions, "RU,AR");
     EXPECT_EQ(settings.watch.checkHours, 0.5);
     EXPECT_EQ(settings.watch.dropPercent, 25);
 }

@@ -112,6 +112,8 @@ TEST_F(AccessibleNamesTest, OtherInputsCarryTheirPurpose) {
         {"超级列表框1", "游戏列表", false, nullptr},
         {"组合框1", "排序方式", true, "按是否打折排序"},
         {"ex_", "汇率接口", true, "汇率接口:IP138"},
+        {"homeCurrency", "本币", true, "人民币 CNY"},
+        {"cardFeePercent", "手续费", false, nullptr},
     };
     const std::vector<Input> inputs = accessibleInputs(window);
     for (const Expected& want : expected) {
@@ -139,8 +141,8 @@ TEST_F(AccessibleNamesTest, OtherInputsCarryTheirPurpose) {
 
 TEST_F(AccessibleNamesTest, EveryInputHasItsOwnName) {
     const std::vector<Input> inputs = accessibleInputs(window);
-    // 23 rate fields, the search box, two selectors and the game list.
-    EXPECT_EQ(inputs.size(), 27U);
+    // 23 rate fields, the search box, three selectors, the card fee and the game list.
+    EXPECT_EQ(inputs.size(), 29U);
     std::map<std::string, int> uses;
     for (const Input& input : inputs) {
         EXPECT_FALSE(input.name.empty()) << input.objectName;

@@ -5,6 +5,7 @@
 #include "ui/game_list_model.h"
 #include "ui/header_pictures.h"
 #include "ui/main_window.h"
+#include "ui/rate_field.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -221,7 +222,9 @@ TEST_F(MainWindowTest, RateFields) {
         EXPECT_EQ(edit->text(), QStringLiteral("4.35"));
     }
     EXPECT_EQ(labels, 23);
-    EXPECT_EQ(box->findChildren<QLineEdit*>().size(), 23);
+    // 23 rate fields; the card fee's spin box is the group's only other text input.
+    EXPECT_EQ(box->findChildren<RateField*>().size(), 23);
+    EXPECT_EQ(box->findChildren<QLineEdit*>().size(), 24);
     EXPECT_LT(rowTop[0], rowTop[1]);
     EXPECT_LT(rowTop[1], rowTop[2]);
     for (int c = 0; c + 1 < 8; ++c) {

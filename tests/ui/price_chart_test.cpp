@@ -115,6 +115,23 @@ TEST(PriceBars, EqualAmountsKeepRegionOrder) {
     EXPECT_EQ(bars[2].region, 23);
 }
 
+TEST(PriceBars, WhatAHongKongBuyerPaysWithTheUnusableRegionsLast) {
+    const KnownRecord record;
+    CostSettings cost;
+    cost.homeCurrency = "HKD";
+    cost.cardFeePercent = 2;
+    cost.excludedCountries = {"JP"}; // the cheapest foreign shop
+    const auto bars = priceBars(record.prices, record.rates, 1, cost);
+    std::vector<std::string> labels;
+    for (const PriceBar& bar : bars) {
+        labels.push_back(bar.regionName + " " + bar.label);
+    }
+    // 香港 at its own price; 台湾 1990 ÷ 4.5 × 1.1 = 486.44 + 9.73; 英国 50 ÷ 0.11 × 1.1 =
+    // 500.00 + 10.00; 日本 5000 ÷ 20 × 1.1 = 275.00 + 5.50, unusable.
+    EXPECT_EQ(labels, (std::vector<std::string>{"香港 HK$268.00  −46%", "台湾 HK$496.17  0%",
+                                                "英国 HK$510.00  +3%", "日本 HK$280.50  不可购买"}));
+}
+
 TEST(PercentDifference, WholePercentWithSign) {
     struct Case {
         double amount, reference;
@@ -166,6 +183,20 @@ TEST(HistoryLines, OneLinePerRegionTheFiveCheapestShown) {
     ASSERT_EQ(lines[0].points.size(), 1u);
     EXPECT_EQ(lines[0].points[0], std::make_pair(std::int64_t{1000}, 50.0));
     EXPECT_EQ(lines[0].region, 8);
+}
+
+TEST(HistoryLines, InTheHomeCurrencyWithoutUnusableRegions) {
+    std::vector<HistoryEntry> entries = {entry(1, 1000, 2, 100.0), entry(1, 1000, 6, 50.0),
+                                         entry(2, 5000, 2, 90.0)};
+    CostConversion conversion;
+    conversion.homeCurrency = "SGD";
+    conversion.unitsPerYuan = {{"SGD", 0.2}};
+    conversion.excludedRegions = {6};
+    const auto lines = historyLines(entries, 5, &conversion);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].regionName, "香港");
+    EXPECT_EQ(lines[0].points, (std::vector<std::pair<std::int64_t, double>>{{1000, 20.0},
+                                                                             {5000, 18.0}}));
 }
 
 TEST(ThinLines, EachSpanKeepsItsCheapestAndDearestPointInTimeOrder) {

@@ -2,6 +2,7 @@
 // display (QT_QPA_PLATFORM unset, DISPLAY empty) against the demo store on loopback, with its
 // rates and watch list in its own data folder (a portable install: the program's folder).
 
+#include "prices/landed_cost.h"
 #include "prices/price_history.h"
 #include "prices/price_history_amounts.h"
 #include "prices/region_table.h"
@@ -58,8 +59,8 @@ protected:
         fs::remove_all(folder);
     }
 
-    void writeRates() {
-        std::string ini = "[EX]\n";
+    void writeRates(const std::string& choices = {}) {
+        std::string ini = choices + "[EX]\n";
         for (const Region& region : regionTable()) {
             const std::string code(region.currencyCode);
             ini += code + "=" + demoRateText(RateSite::Cha123, code) + "\n";
@@ -223,6 +224,58 @@ TEST_F(HeadlessCheckTest, JsonGivesOneObjectPerGame) {
     EXPECT_EQ(
         QJsonDocument::fromJson(lines[1].toUtf8()).object()[QStringLiteral("target")].toDouble(),
         1.0);
+}
+
+// What the demo store asks for a game in every region, as the cost rules read it.
+OfferPrices demoPrices(const std::string& id) {
+    OfferPrices prices;
+    for (const Region& region : regionTable()) {
+        const std::string country(region.countryCode);
+        if (demoRatingQuirk(id, country) == RatingQuirk::None) {
+            prices[static_cast<std::size_t>(region.index - 1)] =
+                demoRatedPrice(id, country, std::string(region.currencyCode));
+        }
+    }
+    return prices;
+}
+
+TEST_F(HeadlessCheckTest, PricesAreWhatTheBuyerPaysInTheHomeCurrency) {
+    std::array<std::string, kRegionCount> rateTexts;
+    for (const Region& region : regionTable()) {
+        rateTexts[static_cast<std::size_t>(region.index - 1)] =
+            demoRateText(RateSite::Cha123, std::string(region.currencyCode));
+    }
+    // Leave out the region that would be cheapest for a Hong Kong buyer with a 2 % fee.
+    CostSettings cost;
+    cost.homeCurrency = "HKD";
+    cost.cardFeePercent = 2;
+    const std::vector<RegionCost> open = regionCosts(demoPrices(gameA), rateTexts, cost);
+    const std::string excluded(regionAt(rankRegions(open).front())->countryCode);
+    cost.excludedCountries = {excluded};
+    const std::vector<RegionCost> costs = regionCosts(demoPrices(gameA), rateTexts, cost);
+    const RegionCost& best = costs[static_cast<std::size_t>(rankRegions(costs).front() - 1)];
+    ASSERT_TRUE(best.usable());
+
+    writeRates("[Choices]\nHomeCurrency=HKD\nCardFeePercent=2\nExcludedRegions=" + excluded +
+               ",XX\n");
+    watch(gameA, std::nullopt);
+    const Outcome json = run(checkJson);
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.err.find("XX"), std::string::npos) << json.err; // the unknown code is named
+    const QJsonObject game = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    const QJsonObject now = game[QStringLiteral("cheapest")].toObject();
+    EXPECT_EQ(now[QStringLiteral("region")].toString().toStdString(),
+              std::string(regionAt(best.region)->countryCode));
+    EXPECT_EQ(cents(now[QStringLiteral("cost")].toDouble()), cents(best.landed));
+    EXPECT_EQ(now[QStringLiteral("costCurrency")].toString(), QStringLiteral("HKD"));
+    EXPECT_TRUE(now[QStringLiteral("yuan")].isDouble()); // still there for scripts that read it
+    const QJsonObject low = game[QStringLiteral("historicalLow")].toObject();
+    EXPECT_EQ(cents(low[QStringLiteral("cost")].toDouble()), cents(best.landed));
+    EXPECT_EQ(low[QStringLiteral("costCurrency")].toString(), QStringLiteral("HKD"));
+
+    const Outcome table = run(check);
+    EXPECT_NE(table.out.find("到手价 HKD"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(moneyText("HKD", best.landed)), std::string::npos) << table.out;
 }
 
 TEST_F(HeadlessCheckTest, WhatCannotBeCheckedEndsWithStatus3) {

@@ -235,3 +235,77 @@ TEST(WatchRules, CentsStayDefinedForAnyAmount) {
 
 } // namespace
 } // namespace pricewren
+
+namespace pricewren {
+namespace {
+
+// A buyer paying in Hong Kong dollars (1.1 per yuan) with a 2 % card fee.
+CostConversion hongKongBuyer(double feePercent = 2) {
+    CostConversion costing;
+    costing.homeCurrency = "HKD";
+    costing.cardFeePercent = feePercent;
+    costing.unitsPerYuan = {{"HKD", 1.1}, {"THB", 4.5}};
+    return costing;
+}
+
+TEST(CostConversion, ConvertsThroughTheYuanAndChargesTheFeeOnForeignCurrenciesOnly) {
+    const CostConversion costing = hongKongBuyer();
+    HistoryEntry thai = row(0, 7, 87.4); // THB
+    EXPECT_EQ(costing.costOf(thai), 98.06); // 87.40 × 1.1 = 96.14, + 2 % 1.92
+    HistoryEntry hongKong = row(0, 2, 90.91);
+    hongKong.priceText = "100.00"; // the shop's own figure, not the yuan amount turned back
+    EXPECT_EQ(costing.costOf(hongKong), 100.0);
+    // The yuan buyer without a fee reads the yuan amounts as they are.
+    EXPECT_EQ(CostConversion{}.costOf(thai), 87.4);
+    // No rate for the home currency: nothing foreign can be costed.
+    CostConversion noRate = costing;
+    noRate.unitsPerYuan.erase("HKD");
+    EXPECT_FALSE(noRate.costOf(thai));
+}
+
+TEST(CostConversion, AnExcludedRegionIsNeverTheCheapestNorTheLow) {
+    WatchRuleSettings rules;
+    rules.costing.excludedRegions = {7};
+    // Region 7 is always cheaper, and cheapest of all on day 1.
+    const std::vector<HistoryEntry> history = {row(0, 2, 100), row(0, 7, 50), row(1, 2, 98),
+                                               row(1, 7, 40)};
+    const WatchVerdict verdict =
+        judgeWatchedGame(splitAtCheck(history, start + day), 60.0, std::nullopt, rules);
+    ASSERT_TRUE(verdict.cheapestNow && verdict.historicalLow);
+    EXPECT_EQ(verdict.cheapestNow->region, 2);
+    EXPECT_EQ(verdict.historicalLow->region, 2);
+    EXPECT_FALSE(verdict.targetMet);
+    EXPECT_EQ(verdict.alert, AlertReason::NewLow); // 98 below 100, region 7 not counted
+    // Every region excluded: nothing to judge.
+    rules.costing.excludedRegions = {2, 7};
+    EXPECT_FALSE(judgeWatchedGame(splitAtCheck(history, start + day), 60.0, std::nullopt, rules)
+                     .cheapestNow);
+}
+
+TEST(CostConversion, ATargetKeepsItsMeaningWhenTheHomeCurrencyChanges) {
+    struct Case {
+        double cheapestYuan;
+        bool met;
+    };
+    for (const Case c : {Case{100.0, true}, Case{99.99, true}, Case{100.01, false}}) {
+        SCOPED_TRACE(c.cheapestYuan);
+        const std::vector<HistoryEntry> history = {row(0, 7, c.cheapestYuan)};
+        const auto metWith = [&](const CostConversion& costing) {
+            WatchRuleSettings rules;
+            rules.costing = costing;
+            const std::optional<double> target = amountInHome(100.0, "CNY", costing);
+            return judgeWatchedGame(splitAtCheck(history, start), target, std::nullopt, rules)
+                .targetMet;
+        };
+        const bool before = metWith(CostConversion{});
+        EXPECT_EQ(before, c.met);
+        EXPECT_EQ(metWith(hongKongBuyer(0)), c.met); // ¥100 is HK$110, 100.01 HK$110.01
+        EXPECT_EQ(metWith(CostConversion{}), before);  // and back: as before, to the cent
+    }
+    // A target in a currency without a rate cannot be compared.
+    EXPECT_FALSE(amountInHome(100.0, "EUR", hongKongBuyer()));
+    EXPECT_EQ(amountInHome(100.0, "HKD", hongKongBuyer()), 100.0);
+}
+
+} // namespace
+} // namespace pricewren

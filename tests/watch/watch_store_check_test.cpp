@@ -408,12 +408,16 @@ TEST_F(WatchCheckTest, AnUnreachableStoreChecksNothing) {
 TEST(WatchAlertText, NamesTheGameRegionAmountAndReason) {
     CheckedGame game;
     game.item.name = "绝命异次元 3";
-    game.verdict.cheapestNow = WatchPrice{7, "THB", "399.00", 87.4, 0};
+    game.verdict.cheapestNow = WatchPrice{7, "THB", "399.00", 87.4, 87.4, 0};
     game.verdict.alert = AlertReason::NewLow;
     EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 ¥87.40 (史低)");
     game.verdict.alert = AlertReason::Drop;
-    game.verdict.cheapestNow->yuan = 1234.5;
+    game.verdict.cheapestNow->cost = 1234.5;
     EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 ¥1234.50 (降价)");
+    // The amount is what the buyer pays, in the buyer's own money.
+    game.verdict.costCurrency = "HKD";
+    game.verdict.cheapestNow->cost = 96.71;
+    EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 HK$96.71 (降价)");
 }
 
 } // namespace

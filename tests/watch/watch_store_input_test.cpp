@@ -132,6 +132,40 @@ TEST_F(WatchStoreInputTest, OnlyUsableTargetsAreStored) {
     }
     EXPECT_TRUE(store.setTarget("OFB-1", 99.99));
     EXPECT_EQ(store.items().at(0).target, 99.99);
+    EXPECT_FALSE(store.setTarget("OFB-1", 5, "hk$"));
+    EXPECT_EQ(store.items().at(0).target, 99.99);
+}
+
+TEST_F(WatchStoreInputTest, ATargetKeepsTheCurrencyItWasSetIn) {
+    WatchItem item;
+    item.offerId = "OFB-1";
+    {
+        WatchStore store(folder.string());
+        ASSERT_TRUE(store.add(item));
+        ASSERT_TRUE(store.setTarget("OFB-1", 120.5, "HKD"));
+    }
+    WatchStore store(folder.string()); // as the next start reads it
+    WatchItem read = store.items().at(0);
+    EXPECT_EQ(read.target, 120.5);
+    EXPECT_EQ(read.targetCurrency, "HKD");
+    // A copy of the program that knows only yuan targets sees none rather than a wrong one.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "prices.sqlite").string().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT target_yuan FROM watch", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_type(stmt, 0), SQLITE_NULL);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    // Back to yuan, then removed with its game: nothing of it stays.
+    ASSERT_TRUE(store.setTarget("OFB-1", 99.0, "CNY"));
+    read = store.items().at(0);
+    EXPECT_EQ(read.target, 99.0);
+    EXPECT_EQ(read.targetCurrency, "CNY");
+    ASSERT_TRUE(store.setTarget("OFB-1", 10.0, "HKD"));
+    ASSERT_TRUE(store.remove("OFB-1"));
+    ASSERT_TRUE(store.add(item));
+    EXPECT_FALSE(store.items().at(0).target);
 }
 
 } // namespace
