@@ -37,6 +37,9 @@ public:
     // Starts a check of every watched game unless one runs already or nothing is watched.
     // False, with a note, when the rates are missing.
     bool startCheck();
+    // Checks only these watched games (just added); while another check runs they wait for it
+    // and are checked when it ends. False when the rates are missing.
+    bool startCheckOf(std::vector<std::string> offerIds);
     bool checking() const { return checking_; }
     // Whether the watch window's figures are being read from the history.
     bool refreshing() const { return refreshRunning_; }
@@ -64,7 +67,11 @@ private:
     void startReading();
     // read: false when the worker failed (the rows shown stay as they are).
     void finishReading(std::uint64_t generation, std::vector<CheckedGame> games, bool read);
-    void finishCheck(const WatchCheckResult& result, int notified);
+    // only: the games of a check of games just added (empty for a check of the whole list).
+    bool runCheck(std::vector<std::string> only);
+    void finishCheck(const WatchCheckResult& result, int notified,
+                     const std::vector<std::string>& only);
+    bool ratesMissing() const;
     void makeCurrent(const std::string& offerId);
     void note(const std::string& text);
     std::shared_ptr<WatchStore> storeForWriting();
@@ -91,6 +98,8 @@ private:
     bool refreshRunning_ = false;
     bool refreshAgain_ = false;
     bool checkedAfterListing_ = false;
+    // Games added while a check ran: checked when it ends.
+    std::vector<std::string> addedWhileChecking_;
 };
 
 // The watch wiring of a wired main window; null when the window has none.

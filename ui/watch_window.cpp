@@ -3,13 +3,18 @@
 #include "prices/region_table.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -19,6 +24,15 @@ namespace {
 
 constexpr int sortRole = Qt::UserRole + 1;
 constexpr int offerRole = Qt::UserRole + 2;
+// The target as kept, in the text the cell shows; a rejected entry puts it back.
+constexpr int storedTextRole = Qt::UserRole + 3;
+
+// Rows the window shows without scrolling when it is first sized, screen permitting.
+constexpr int kRowsShown = 12;
+constexpr int kLeastRowsShown = 4;
+
+const char* const targetRejected =
+    "目标价无效:请输入大于 0、小于 1000000000 的人民币金额,例如 88.00;留空表示没有目标";
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -77,7 +91,38 @@ QString changeText(double percent) {
            QString::fromLatin1(digits, static_cast<qsizetype>(end - digits)) + QLatin1Char('%');
 }
 
+// The width a column's cells ask for (their texts with the cell margins), as far as the view
+// measures it (the rows in sight and up to a thousand around them).
+int columnHint(const QAbstractItemView& view, int column) {
+    return view.sizeHintForColumn(column);
+}
+
+QString timeText(std::int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// The frame the window manager puts around a window: known once it is shown; until then room
+// for a common one, so that the frame stays on the screen too.
+QMargins frameOf(const QWidget& window) {
+    if (!window.isVisible()) {
+        return {4, 30, 4, 4};
+    }
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 } // namespace
+
+QRect windowPlaceOver(const QRect& anchor, QSize size, const QRect& area) {
+    size = size.boundedTo(area.size());
+    const int x = std::clamp(anchor.left() + (anchor.width() - size.width()) / 2, area.left(),
+                             area.right() + 1 - size.width());
+    const int y = std::clamp(anchor.top() + (anchor.height() - size.height()) / 2, area.top(),
+                             area.bottom() + 1 - size.height());
+    return {QPoint(x, y), size};
+}
 
 std::optional<std::optional<double>> readTargetText(const QString& text) {
     const std::string typed = text.trimmed().toStdString();
@@ -87,11 +132,14 @@ std::optional<std::optional<double>> readTargetText(const QString& text) {
     double value = 0;
     const auto [end, error] =
         std::from_chars(typed.data(), typed.data() + typed.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != typed.data() + typed.size() || !std::isfinite(value) ||
-        value < 0) {
+    if (error != std::errc() || end != typed.data() + typed.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
-    return std::optional<double>(std::round(value * 100) / 100);
+    const double inCents = std::round(value * 100) / 100;
+    if (!(inCents > 0 && inCents < kMaxWatchAmount)) {
+        return std::nullopt;
+    }
+    return std::optional<double>(inCents);
 }
 
 WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -102,12 +150,15 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     table_->setAccessibleName(QStringLiteral("关注列表"));
     table_->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("当前最低"),
                                        QStringLiteral("史低"), QStringLiteral("涨跌"),
-                                       QStringLiteral("目标价 (元)"), QStringLiteral("标记")});
+                                       QStringLiteral("目标价 (元)"), QStringLiteral("上次检查"),
+                                       QStringLiteral("标记")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setWordWrap(false);
     table_->setSortingEnabled(true);
     table_->sortByColumn(Name, Qt::AscendingOrder);
 
@@ -123,6 +174,12 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(bottom);
     resize(900, 360);
 
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int) {
+                if (!fittingColumns_ && !userSized_.contains(column)) {
+                    userSized_.append(column);
+                }
+            });
     table_->installEventFilter(this);
     connect(checkButton_, &QPushButton::clicked, this, &WatchWindow::checkRequested);
     connect(table_, &QTableWidget::cellChanged, this, &WatchWindow::onItemChanged);
@@ -200,10 +257,24 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
         table_->setItem(row, Change,
                         v.changePercent ? cell(changeText(*v.changePercent), *v.changePercent)
                                         : cell(QString(), {}));
-        table_->setItem(row, Target,
-                        game.item.target
-                            ? cell(q(yuanText(*game.item.target)), *game.item.target, true)
-                            : cell(QString(), {}, true));
+        QTableWidgetItem* target =
+            game.item.target ? cell(q(yuanText(*game.item.target)), *game.item.target, true)
+                             : cell(QString(), {}, true);
+        target->setData(storedTextRole, target->text());
+        table_->setItem(row, Target, target);
+        // The last check that asked for the game, whether or not a region sold it then.
+        std::optional<std::int64_t> asked = game.item.lastAskedMs;
+        if (game.item.lastCheckedMs && (!asked || *game.item.lastCheckedMs > *asked)) {
+            asked = game.item.lastCheckedMs;
+        }
+        QTableWidgetItem* checked = asked ? cell(timeText(*asked), static_cast<double>(*asked))
+                                          : cell(QStringLiteral("未检查"), {});
+        if (asked && game.item.lastCheckedMs != asked) {
+            checked->setToolTip(game.item.lastCheckedMs ? QStringLiteral("上次查到价格: ") +
+                                                              timeText(*game.item.lastCheckedMs)
+                                                        : QStringLiteral("还没有查到过价格"));
+        }
+        table_->setItem(row, LastChecked, checked);
         QStringList badges;
         for (const std::string& badge : v.badges()) {
             badges << q(badge);
@@ -218,6 +289,80 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
         }
     }
     filling_ = false;
+    fitColumns();
+    if (isVisible()) {
+        fitOnScreen(nullptr);
+    }
+}
+
+void WatchWindow::fitColumns() {
+    QHeaderView* header = table_->horizontalHeader();
+    fittingColumns_ = true;
+    // The last column stretches over what is left; it is measured only for the window's size.
+    for (int c = 0; c < ColumnCount - 1; ++c) {
+        if (!userSized_.contains(c)) {
+            table_->setColumnWidth(c, std::max(columnHint(*table_, c), header->sectionSizeHint(c)));
+        }
+    }
+    fittingColumns_ = false;
+}
+
+QSize WatchWindow::contentSize() const {
+    const QHeaderView* header = table_->horizontalHeader();
+    int width = 0;
+    for (int c = 0; c < ColumnCount - 1; ++c) {
+        width += table_->columnWidth(c);
+    }
+    width +=
+        std::max(columnHint(*table_, ColumnCount - 1), header->sectionSizeHint(ColumnCount - 1));
+    const int rowHeight = table_->verticalHeader()->defaultSectionSize();
+    const int rows = std::clamp(table_->rowCount(), kLeastRowsShown, kRowsShown);
+    const int frame = 2 * table_->frameWidth();
+    const int scrollBar = table_->verticalScrollBar()->sizeHint().width();
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = std::max(0, layout()->spacing());
+    const int bottom = std::max(checkButton_->sizeHint().height(), note_->sizeHint().height());
+    return {width + frame + scrollBar + margins.left() + margins.right(),
+            header->height() + rows * rowHeight + frame +
+                table_->horizontalScrollBar()->sizeHint().height() + spacing + bottom +
+                margins.top() + margins.bottom()};
+}
+
+void WatchWindow::placeOver(const QWidget& anchor) {
+    fitColumns();
+    fittedContent_ = {};
+    fitOnScreen(&anchor);
+}
+
+void WatchWindow::fitOnScreen(const QWidget* anchor) {
+    QScreen* screen = anchor != nullptr ? anchor->screen() : this->screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameOf(*this);
+    const QSize content = contentSize();
+    QSize inner = size();
+    // Grown only when the content has grown since the last fit: a window the user made
+    // smaller stays so until there is more to show.
+    if (content.width() > fittedContent_.width()) {
+        inner.setWidth(std::max(inner.width(), content.width()));
+    }
+    if (content.height() > fittedContent_.height()) {
+        inner.setHeight(std::max(inner.height(), content.height()));
+    }
+    if (anchor != nullptr) {
+        inner = content; // placed afresh: the content's own size
+    }
+    fittedContent_ = content;
+    const QRect outerNow(frameGeometry().topLeft(), inner.grownBy(frame));
+    const QRect outer = windowPlaceOver(anchor != nullptr ? anchor->frameGeometry() : outerNow,
+                                        inner.grownBy(frame), area);
+    resize(outer.size().shrunkBy(frame));
+    move(outer.topLeft()); // a window's position is that of its frame
 }
 
 void WatchWindow::setChecking(bool checking) {
@@ -231,18 +376,67 @@ void WatchWindow::setNote(const QString& note) {
     note_->setText(note);
 }
 
+QString WatchWindow::note() const {
+    return note_->text();
+}
+
 void WatchWindow::onItemChanged(int row, int column) {
     if (filling_ || column != Target) {
         return;
     }
     const QString id = offerIdAt(row);
     QTableWidgetItem* item = table_->item(row, column);
-    const auto target = readTargetText(item != nullptr ? item->text() : QString());
+    if (item == nullptr) {
+        return;
+    }
+    const auto target = readTargetText(item->text());
     if (!target) {
-        note_->setText(QStringLiteral("目标价请输入人民币金额,例如 88.00;留空表示没有目标"));
+        // The cell shows the target as kept again, and the note says why.
+        note_->setText(QString::fromUtf8(targetRejected));
+        filling_ = true;
+        item->setText(item->data(storedTextRole).toString());
+        filling_ = false;
         return;
     }
     emit targetEdited(id, *target);
+}
+
+void WatchWindow::askToRemove(const QStringList& offerIds) {
+    if (removalQuestion_ != nullptr) {
+        removalQuestion_->raise();
+        return;
+    }
+    QString question;
+    if (offerIds.size() == 1) {
+        QString name;
+        for (int r = 0; r < table_->rowCount(); ++r) {
+            if (offerIdAt(r) == offerIds.front()) {
+                name = table_->item(r, Name)->text();
+            }
+        }
+        question = QStringLiteral("将“%1”移出关注列表?它的目标价也会一并删除。").arg(name);
+    } else {
+        question = QStringLiteral("将选中的 %1 个游戏移出关注列表?它们的目标价也会一并删除。")
+                       .arg(offerIds.size());
+    }
+    // Asked without a loop of its own: the answer arrives as a signal.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("移出关注列表"), question,
+                                QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* remove = box->addButton(QStringLiteral("移出"), QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    removalQuestion_ = box;
+    connect(box, &QMessageBox::buttonClicked, this,
+            [this, remove, offerIds](QAbstractButton* clicked) {
+                if (clicked == remove) {
+                    emit removeRequested(offerIds);
+                }
+            });
+    box->open();
 }
 
 bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -260,7 +454,7 @@ bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
             ids << offerIdAt(table_->currentRow());
         }
         if (!ids.isEmpty()) {
-            emit removeRequested(ids);
+            askToRemove(ids);
         }
     }
     return true;
