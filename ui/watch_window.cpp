@@ -174,9 +174,11 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(bottom);
     resize(900, 360);
 
+    // A column the user drags keeps its width. The last one also changes with the window (it
+    // stretches) and is always fitted.
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int) {
-                if (!fittingColumns_ && !userSized_.contains(column)) {
+                if (!fittingColumns_ && column != ColumnCount - 1 && !userSized_.contains(column)) {
                     userSized_.append(column);
                 }
             });
@@ -298,8 +300,9 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
 void WatchWindow::fitColumns() {
     QHeaderView* header = table_->horizontalHeader();
     fittingColumns_ = true;
-    // The last column stretches over what is left; it is measured only for the window's size.
-    for (int c = 0; c < ColumnCount - 1; ++c) {
+    // The last column also stretches over what is left; fitted, it asks for no more than its
+    // texts (the header keeps a stretched last column at least as wide as it was last set).
+    for (int c = 0; c < ColumnCount; ++c) {
         if (!userSized_.contains(c)) {
             table_->setColumnWidth(c, std::max(columnHint(*table_, c), header->sectionSizeHint(c)));
         }
@@ -398,6 +401,9 @@ void WatchWindow::onItemChanged(int row, int column) {
         filling_ = false;
         return;
     }
+    if (note_->text() == QString::fromUtf8(targetRejected)) {
+        note_->clear(); // said of an entry that is gone now
+    }
     emit targetEdited(id, *target);
 }
 
@@ -414,15 +420,15 @@ void WatchWindow::askToRemove(const QStringList& offerIds) {
                 name = table_->item(r, Name)->text();
             }
         }
-        question = QStringLiteral("将“%1”移出关注列表?它的目标价也会一并删除。").arg(name);
+        question = QStringLiteral("将“%1”移出关注列表?").arg(name);
     } else {
-        question = QStringLiteral("将选中的 %1 个游戏移出关注列表?它们的目标价也会一并删除。")
-                       .arg(offerIds.size());
+        question = QStringLiteral("将选中的 %1 个游戏移出关注列表?").arg(offerIds.size());
     }
     // Asked without a loop of its own: the answer arrives as a signal.
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("移出关注列表"), question,
                                 QMessageBox::NoButton, this);
     box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("目标价和价格提醒也会一并删除,价格记录保留。"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* remove = box->addButton(QStringLiteral("移出"), QMessageBox::AcceptRole);

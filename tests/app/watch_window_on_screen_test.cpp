@@ -100,8 +100,10 @@ TEST_F(WatchWindowOnScreenTest, OpensInsideTheScreenWithEveryTextWhole) {
                 << "column " << c << ": " << text.toStdString();
         }
     }
-    // Forty rows never fit a screenful: the rest scrolls.
+    // Forty rows never fit a screenful: the rest scrolls. The columns do fit: nothing scrolls
+    // sideways.
     EXPECT_GT(table->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
     // The window shows at least a few rows.
     EXPECT_GE(table->viewport()->height(), 4 * table->verticalHeader()->defaultSectionSize());
 

@@ -277,16 +277,18 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
         cell->setText(QString::fromUtf8(typed));
         EXPECT_EQ(cell->text(), QStringLiteral("99999.00"));
         EXPECT_EQ(WatchStore(dataFolder.string()).items()[0].target, 99999.0);
-        EXPECT_TRUE(shown->note().startsWith(QStringLiteral("目标价无效"))) << shown->note().toStdString();
+        EXPECT_TRUE(shown->note().startsWith(QStringLiteral("目标价无效")))
+            << shown->note().toStdString();
     }
     // The same for a game without a target: its cell is empty again.
     QTableWidgetItem* none = shown->table()->item(windowRowOf(ids[2]), WatchWindow::Target);
     none->setText(QStringLiteral("abc"));
     EXPECT_EQ(none->text(), QString());
     EXPECT_FALSE(WatchStore(dataFolder.string()).items()[1].target);
-    // An empty cell removes the target.
+    // An empty cell removes the target, and the note of the rejected entry goes.
     shown->table()->item(windowRowOf(ids[0]), WatchWindow::Target)->setText(QString());
     EXPECT_FALSE(WatchStore(dataFolder.string()).items()[0].target);
+    EXPECT_EQ(shown->note(), QString());
 
     // Double-click makes the game current in the main list.
     emit shown->table()->cellDoubleClicked(windowRowOf(ids[2]), WatchWindow::Name);
@@ -311,7 +313,7 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
     };
     QMessageBox* question = pressDelete(ids[2]);
     ASSERT_NE(question, nullptr);
-    EXPECT_TRUE(question->text().contains(QStringLiteral("游戏 3"))) << question->text().toStdString();
+    EXPECT_EQ(question->text(), QStringLiteral("将“游戏 3”移出关注列表?"));
     EXPECT_EQ(question->defaultButton()->text(), QStringLiteral("取消"));
     ASSERT_TRUE(answer(question, QStringLiteral("取消")));
     ASSERT_TRUE(pumpUntil([&] { return shown->removalQuestion() == nullptr; }));
