@@ -345,7 +345,13 @@ void WatchWindow::fitOnScreen(const QWidget* anchor) {
     if (screen == nullptr) {
         return;
     }
-    const QRect area = screen->availableGeometry();
+    QRect area = screen->availableGeometry();
+    // At a fractional scale position and size are rounded to device pixels apart, and a window
+    // against the right or bottom edge can end one device pixel past it.
+    const qreal ratio = screen->devicePixelRatio();
+    if (ratio != std::floor(ratio)) {
+        area.adjust(0, 0, -1, -1);
+    }
     const QMargins frame = frameOf(*this);
     const QSize content = contentSize();
     QSize inner = size();
