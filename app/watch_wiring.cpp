@@ -371,7 +371,15 @@ bool WatchWiring::startCheckOf(std::vector<std::string> offerIds) {
 }
 
 bool WatchWiring::runCheck(std::vector<std::string> only) {
-    if (checking_ || !store_->isOpen() || watched_.empty()) {
+    if (checking_) {
+        // A check of the whole list waits for a check of added games (which it would not
+        // cover); one that runs already covers it.
+        if (only.empty() && checkingOnlyAdded_) {
+            wholeListAfter_ = true;
+        }
+        return true;
+    }
+    if (!store_->isOpen() || watched_.empty()) {
         return true;
     }
     std::array<std::string, 23> rates;
@@ -386,6 +394,7 @@ bool WatchWiring::runCheck(std::vector<std::string> only) {
         }
     }
     checking_ = true;
+    checkingOnlyAdded_ = !only.empty();
     if (watchWindow_ != nullptr) {
         watchWindow_->setChecking(true);
     }
@@ -455,19 +464,25 @@ void WatchWiring::finishCheck(const WatchCheckResult& result, int notified,
             note(summary.toStdString());
         }
     }
-    if (!only.empty() && alerts.empty()) {
-        // A game just added: the status line, where its adding was said, tells what its check
-        // found.
+    const bool anyStillWatched = std::any_of(
+        only.begin(), only.end(), [this](const std::string& id) { return isWatched(id); });
+    if (anyStillWatched && alerts.empty()) {
+        // Games just added: the status line, where their adding was said, tells what their
+        // check found, and so does the watch window.
+        std::string found;
         if (!result.reached) {
-            note("已加入关注列表,但无法连接商店,价格尚未检查");
+            found = "已加入关注列表,但无法连接商店,价格尚未检查";
         } else if (result.written && result.games.size() == 1) {
             const CheckedGame& game = result.games.front();
-            note(game.verdict.cheapestNow
-                     ? "已检查新关注的游戏: " + alertText(game)
-                     : "已检查新关注的游戏: " + alertText(game) + " (各区均未查到价格)");
+            found = "已检查新关注的游戏: " + alertText(game) +
+                    (game.verdict.cheapestNow ? "" : " (各区均未查到价格)");
         } else if (result.written) {
-            note("已检查新关注的 " + formatInteger(static_cast<std::int64_t>(result.games.size())) +
-                 " 个游戏");
+            found = "已检查新关注的 " +
+                    formatInteger(static_cast<std::int64_t>(result.games.size())) + " 个游戏";
+        }
+        if (!found.empty()) {
+            note(found);
+            summary = q(found);
         }
     }
     if (watchWindow_ != nullptr) {
@@ -476,7 +491,12 @@ void WatchWiring::finishCheck(const WatchCheckResult& result, int notified,
         watchWindow_->setNote(summary);
     }
     emit checkFinished();
-    if (!addedWhileChecking_.empty()) {
+    if (wholeListAfter_) {
+        // A check of the whole list asked for meanwhile covers the games added meanwhile too.
+        wholeListAfter_ = false;
+        addedWhileChecking_.clear();
+        runCheck({});
+    } else if (!addedWhileChecking_.empty()) {
         std::vector<std::string> next;
         next.swap(addedWhileChecking_);
         runCheck(std::move(next));

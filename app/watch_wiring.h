@@ -98,8 +98,12 @@ private:
     bool refreshRunning_ = false;
     bool refreshAgain_ = false;
     bool checkedAfterListing_ = false;
-    // Games added while a check ran: checked when it ends.
+    // Whether the running check takes only games just added.
+    bool checkingOnlyAdded_ = false;
+    // Games added while a check ran, and a check of the whole list asked for while one of added
+    // games ran: made when it ends.
     std::vector<std::string> addedWhileChecking_;
+    bool wholeListAfter_ = false;
 };
 
 // The watch wiring of a wired main window; null when the window has none.

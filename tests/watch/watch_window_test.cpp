@@ -377,6 +377,41 @@ TEST_F(WatchWindowTest, AddingSaysSoAndChecksTheNewGameAtOnce) {
     ASSERT_TRUE(waitForFigures());
 }
 
+// Games added while a check runs are checked when it ends; a check of the whole list asked for
+// while added games are checked follows it and covers them all.
+TEST_F(WatchWindowTest, ChecksAskedForDuringACheckFollowIt) {
+    const std::vector<std::string> ids = addGames(3);
+    int finished = 0;
+    QObject::connect(wiring, &WatchWiring::checkFinished, [&] { ++finished; });
+    select({0});
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(wiring->checking());
+    select({1});
+    wiring->addAction()->trigger();
+    EXPECT_EQ(window->controlText("status"), "已加入关注列表: 游戏 2,正在检查价格…");
+    ASSERT_TRUE(pumpUntil([&] { return finished == 2 && !wiring->checking(); }));
+    std::vector<WatchItem> kept = WatchStore(dataFolder.string()).items();
+    ASSERT_EQ(kept.size(), 2u);
+    ASSERT_TRUE(kept[0].lastAskedMs);
+    ASSERT_TRUE(kept[1].lastAskedMs);
+    EXPECT_EQ(window->controlText("status").rfind("已检查新关注的游戏: 游戏 2: ", 0), 0u)
+        << window->controlText("status");
+
+    select({2});
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(wiring->checking());
+    EXPECT_TRUE(wiring->startCheck());
+    ASSERT_TRUE(pumpUntil([&] { return finished == 4 && !wiring->checking(); }));
+    kept = WatchStore(dataFolder.string()).items();
+    ASSERT_EQ(kept.size(), 3u);
+    // The last check asked for all three at once.
+    ASSERT_TRUE(kept[2].lastAskedMs);
+    EXPECT_EQ(kept[0].lastAskedMs, kept[2].lastAskedMs);
+    EXPECT_EQ(kept[1].lastAskedMs, kept[2].lastAskedMs);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(finished, 4);
+}
+
 // On a small screen (the offscreen platform's) with long names and prices: every column shows
 // its texts whole, and the window lies inside the screen, scrolling what does not fit.
 TEST_F(WatchWindowTest, TheWindowFitsItsTextsAndStaysInsideTheScreen) {
