@@ -292,7 +292,8 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
     }
     filling_ = false;
     fitColumns();
-    if (isVisible()) {
+    // A window the user maximized keeps the screen the window manager gave it.
+    if (isVisible() && !isMaximized() && !isFullScreen()) {
         fitOnScreen(nullptr);
     }
 }
