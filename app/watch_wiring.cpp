@@ -1,12 +1,16 @@
 #include "app/watch_wiring.h"
 
 #include "app/background_work.h"
+#include "app/cost_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
 #include "app/settings_wiring.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
+#include "support/core/numbers.h"
+#include "support/core/remote_text.h"
 #include "support/globals/program_globals.h"
+#include "ui/cost_box.h"
 #include "ui/list_painting.h"
 #include "ui/main_window.h"
 #include "ui/rate_field.h"
@@ -147,6 +151,10 @@ void WatchWiring::addSelected() {
     GameList& list = window_.gameList();
     const std::string region = globalsReady() ? globals().dataRegionCode : std::string();
     const std::string language = globalsReady() ? globals().nameLanguage : std::string();
+    std::vector<std::string> added;
+    std::string firstName;
+    int already = 0;
+    int failed = 0;
     for (int row : list.selectedRows()) {
         WatchItem item;
         item.offerId = list.cell(row, column::offerId);
@@ -157,12 +165,53 @@ void WatchWiring::addSelected() {
         item.dataRegion = region;
         item.nameLanguage = language;
         item.addedMs = nowMs();
-        if (!item.offerId.empty()) {
-            store->add(item);
+        if (item.offerId.empty()) {
+            continue;
+        }
+        if (store->contains(item.offerId)) {
+            ++already;
+        } else if (store->add(item)) {
+            if (added.empty()) {
+                firstName = item.name.empty() ? item.offerId : item.name;
+            }
+            added.push_back(item.offerId);
+        } else {
+            ++failed;
         }
     }
     reloadWatched();
     refreshWindow();
+
+    std::string said;
+    if (added.size() == 1) {
+        said = "已加入关注列表: " + cutText(plainRemoteText(firstName), kShownNameLength);
+    } else if (!added.empty()) {
+        said =
+            "已加入关注列表: " + formatInteger(static_cast<std::int64_t>(added.size())) + " 个游戏";
+    }
+    if (already > 0) {
+        said += std::string(said.empty() ? "" : ";") +
+                (already == 1 && added.empty() && failed == 0
+                     ? std::string("这个游戏已在关注列表中")
+                     : formatInteger(already) + " 个游戏已在关注列表中");
+    }
+    if (failed > 0) {
+        said += std::string(said.empty() ? "" : ";") + formatInteger(failed) +
+                " 个游戏无法加入关注列表";
+    }
+    if (!added.empty()) {
+        // The new games are priced at once, on their own, so that their rows show figures
+        // without waiting for the next check of the whole list.
+        if (ratesMissing()) {
+            said += ";没有汇率,暂未检查价格";
+        } else {
+            startCheckOf(std::move(added));
+            said += checking_ ? ",正在检查价格…" : "";
+        }
+    }
+    if (!said.empty()) {
+        note(said);
+    }
 }
 
 void WatchWiring::removeSelected() {
@@ -205,11 +254,22 @@ void WatchWiring::refreshWindow() {
     startReading();
 }
 
+WatchRuleSettings WatchWiring::ruleSettings() const {
+    WatchRuleSettings rules;
+    rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
+    std::array<std::string, 23> rates;
+    for (const Region& region : regionTable()) {
+        rates[static_cast<std::size_t>(region.index - 1)] =
+            window_.controlText(rateFieldName(region));
+    }
+    rules.costing = costConversion(costSettingsOf(window_), rates);
+    return rules;
+}
+
 void WatchWiring::startReading() {
     refreshRunning_ = true;
     refreshAgain_ = false;
-    WatchRuleSettings rules;
-    rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
+    const WatchRuleSettings rules = ruleSettings();
     // The items go to the worker as values: the store's connection stays on this thread.
     std::vector<WatchItem> items = store_->items();
     const std::shared_ptr<PriceHistory> history = history_;
@@ -244,6 +304,7 @@ void WatchWiring::finishReading(std::uint64_t generation, std::vector<CheckedGam
     }
     refreshAgain_ = false;
     if (read && shown && generation == refreshGeneration_) {
+        watchWindow_->setHomeCurrency(costSettingsOf(window_).homeCurrency);
         watchWindow_->showGames(games);
     }
     emit windowRefreshed();
@@ -252,6 +313,10 @@ void WatchWiring::finishReading(std::uint64_t generation, std::vector<CheckedGam
 void WatchWiring::openWatchWindow() {
     if (watchWindow_ == nullptr) {
         watchWindow_ = new WatchWindow(&window_);
+        // Another home currency, fee or set of usable regions changes every figure shown.
+        if (auto* cost = window_.findChild<CostBox*>()) {
+            connect(cost, &CostBox::changed, watchWindow_, [this] { refreshWindow(); });
+        }
         connect(watchWindow_, &WatchWindow::checkRequested, this, [this] { startCheck(); });
         connect(watchWindow_, &WatchWindow::removeRequested, this, [this](const QStringList& ids) {
             std::vector<std::string> offers;
@@ -262,12 +327,23 @@ void WatchWiring::openWatchWindow() {
         });
         connect(watchWindow_, &WatchWindow::targetEdited, this,
                 [this](const QString& id, std::optional<double> target) {
-                    store_->setTarget(id.toStdString(), target);
-                    refreshWindow();
+                    // Kept in the currency it was typed in, so it keeps its meaning whatever
+                    // currency the prices are read in later.
+                    if (!store_->setTarget(id.toStdString(), target,
+                                           costSettingsOf(window_).homeCurrency)) {
+                        watchWindow_->setNote(QStringLiteral("目标价无法保存(") +
+                                              q(historyFileName) + QStringLiteral(" 无法写入)"));
+                    }
+                    refreshWindow(); // the cell shows the target as kept
                 });
         connect(watchWindow_, &WatchWindow::gameActivated, this,
                 [this](const QString& id) { makeCurrent(id.toStdString()); });
         watchWindow_->setChecking(checking_);
+    }
+    if (!watchWindow_->isVisible()) {
+        // Sized to the list it opens with and placed over the main window, inside the screen.
+        watchWindow_->showItems(store_->items());
+        watchWindow_->placeOver(window_);
     }
     watchWindow_->show();
     watchWindow_->raise();
@@ -292,8 +368,39 @@ void WatchWiring::makeCurrent(const std::string& offerId) {
     window_.activateWindow();
 }
 
+bool WatchWiring::ratesMissing() const {
+    return std::any_of(regionTable().begin(), regionTable().end(), [this](const Region& region) {
+        return window_.controlText(rateFieldName(region)).empty();
+    });
+}
+
 bool WatchWiring::startCheck() {
-    if (checking_ || !store_->isOpen() || watched_.empty()) {
+    return runCheck({});
+}
+
+bool WatchWiring::startCheckOf(std::vector<std::string> offerIds) {
+    if (offerIds.empty()) {
+        return true;
+    }
+    if (checking_) {
+        // Checked as soon as the running check ends: it may have read the list before they
+        // were added.
+        addedWhileChecking_.insert(addedWhileChecking_.end(), offerIds.begin(), offerIds.end());
+        return true;
+    }
+    return runCheck(std::move(offerIds));
+}
+
+bool WatchWiring::runCheck(std::vector<std::string> only) {
+    if (checking_) {
+        // A check of the whole list waits for a check of added games (which it would not
+        // cover); one that runs already covers it.
+        if (only.empty() && checkingOnlyAdded_) {
+            wholeListAfter_ = true;
+        }
+        return true;
+    }
+    if (!store_->isOpen() || watched_.empty()) {
         return true;
     }
     std::array<std::string, 23> rates;
@@ -308,6 +415,7 @@ bool WatchWiring::startCheck() {
         }
     }
     checking_ = true;
+    checkingOnlyAdded_ = !only.empty();
     if (watchWindow_ != nullptr) {
         watchWindow_->setChecking(true);
     }
@@ -320,11 +428,13 @@ bool WatchWiring::startCheck() {
                 [this] { openWatchWindow(); });
     }
     WatchCheckOptions options;
-    options.rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
+    options.rules = ruleSettings();
+    options.onlyOffers = only;
     const std::shared_ptr<WatchStore> store = store_;
     const std::shared_ptr<PriceHistory> history = history_;
     const std::shared_ptr<DesktopNotifier> notifier = notifier_;
-    startNext(*checker_, [store, history, notifier, rates, options, this](std::stop_token stop) {
+    startNext(*checker_, [store, history, notifier, rates, options, only = std::move(only),
+                          this](std::stop_token stop) {
         WatchCheckOptions run = options;
         run.batch.stop = stop; // quitting ends the check's requests at once
         WatchCheckResult result;
@@ -342,12 +452,13 @@ bool WatchWiring::startCheck() {
             deliverAlerts(*store, result, [&notifier](const std::string& text) {
                 return notifier->notify(QString::fromUtf8(alertTitle), q(text), true);
             }).delivered;
-        checker_->post([this, result, notified] { finishCheck(result, notified); });
+        checker_->post([this, result, notified, only] { finishCheck(result, notified, only); });
     });
     return true;
 }
 
-void WatchWiring::finishCheck(const WatchCheckResult& result, int notified) {
+void WatchWiring::finishCheck(const WatchCheckResult& result, int notified,
+                              const std::vector<std::string>& only) {
     checking_ = false;
     std::vector<const CheckedGame*> alerts;
     for (const CheckedGame& game : result.games) {
@@ -374,12 +485,43 @@ void WatchWiring::finishCheck(const WatchCheckResult& result, int notified) {
             note(summary.toStdString());
         }
     }
+    const bool anyStillWatched = std::any_of(
+        only.begin(), only.end(), [this](const std::string& id) { return isWatched(id); });
+    if (anyStillWatched && alerts.empty()) {
+        // Games just added: the status line, where their adding was said, tells what their
+        // check found, and so does the watch window.
+        std::string found;
+        if (!result.reached) {
+            found = "已加入关注列表,但无法连接商店,价格尚未检查";
+        } else if (result.written && result.games.size() == 1) {
+            const CheckedGame& game = result.games.front();
+            found = "已检查新关注的游戏: " + alertText(game) +
+                    (game.verdict.cheapestNow ? "" : " (各区均未查到价格)");
+        } else if (result.written) {
+            found = "已检查新关注的 " +
+                    formatInteger(static_cast<std::int64_t>(result.games.size())) + " 个游戏";
+        }
+        if (!found.empty()) {
+            note(found);
+            summary = q(found);
+        }
+    }
     if (watchWindow_ != nullptr) {
         watchWindow_->setChecking(false);
         refreshWindow();
         watchWindow_->setNote(summary);
     }
     emit checkFinished();
+    if (wholeListAfter_) {
+        // A check of the whole list asked for meanwhile covers the games added meanwhile too.
+        wholeListAfter_ = false;
+        addedWhileChecking_.clear();
+        runCheck({});
+    } else if (!addedWhileChecking_.empty()) {
+        std::vector<std::string> next;
+        next.swap(addedWhileChecking_);
+        runCheck(std::move(next));
+    }
 }
 
 void WatchWiring::note(const std::string& text) {

@@ -3,6 +3,8 @@
 // games, the ★ before watched rows' type labels, the watch window, and the checks (by hand,
 // after the catalog is listed, and every few hours) with their alerts.
 
+#include "watch/watch_rules.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <cstdint>
@@ -37,6 +39,9 @@ public:
     // Starts a check of every watched game unless one runs already or nothing is watched.
     // False, with a note, when the rates are missing.
     bool startCheck();
+    // Checks only these watched games (just added); while another check runs they wait for it
+    // and are checked when it ends. False when the rates are missing.
+    bool startCheckOf(std::vector<std::string> offerIds);
     bool checking() const { return checking_; }
     // Whether the watch window's figures are being read from the history.
     bool refreshing() const { return refreshRunning_; }
@@ -62,9 +67,15 @@ private:
     // Shows the store's games at once and has their figures read off the window thread.
     void refreshWindow();
     void startReading();
+    // The rules with the window's drop setting and what the buyer pays at the rate fields.
+    WatchRuleSettings ruleSettings() const;
     // read: false when the worker failed (the rows shown stay as they are).
     void finishReading(std::uint64_t generation, std::vector<CheckedGame> games, bool read);
-    void finishCheck(const WatchCheckResult& result, int notified);
+    // only: the games of a check of games just added (empty for a check of the whole list).
+    bool runCheck(std::vector<std::string> only);
+    void finishCheck(const WatchCheckResult& result, int notified,
+                     const std::vector<std::string>& only);
+    bool ratesMissing() const;
     void makeCurrent(const std::string& offerId);
     void note(const std::string& text);
     std::shared_ptr<WatchStore> storeForWriting();
@@ -91,6 +102,12 @@ private:
     bool refreshRunning_ = false;
     bool refreshAgain_ = false;
     bool checkedAfterListing_ = false;
+    // Whether the running check takes only games just added.
+    bool checkingOnlyAdded_ = false;
+    // Games added while a check ran, and a check of the whole list asked for while one of added
+    // games ran: made when it ends.
+    std::vector<std::string> addedWhileChecking_;
+    bool wholeListAfter_ = false;
 };
 
 // The watch wiring of a wired main window; null when the window has none.

@@ -1,8 +1,11 @@
 #include "ui/game_list_columns.h"
 
 #include "catalog/game_row.h"
+#include "ui/game_list_model.h"
+#include "ui/list_painting.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTimer>
@@ -59,6 +62,17 @@ GameListColumns::GameListColumns(QTreeView& view)
                 }
             });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { pending_ = {}; });
+    fitTypeColumn();
+    // The font decides the widths: a new one (the program's, set after the list was made)
+    // fits the type column again.
+    view.installEventFilter(this);
+}
+
+bool GameListColumns::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &view_ && event->type() == QEvent::FontChange) {
+        fitTypeColumn();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QStringList GameListColumns::widestPriceTexts(Mode mode) {
@@ -176,6 +190,27 @@ void GameListColumns::fitNameColumn() {
     const int fitted =
         std::max(widest + cellPadding(view_), header_.sectionSizeHint(column::displayName));
     resizeOwn(column::displayName, std::min(fitted, cap));
+}
+
+QStringList GameListColumns::widestTypeTexts() {
+    // Every label the catalog gives, each with all three flags (subscriber discount, giftable,
+    // on sale); which one is widest depends on the font.
+    QStringList texts;
+    for (const char* label : {"本体", "DLC", "同捆包", "内购", "订阅"}) {
+        texts << rowMarkText() + QString::fromUtf8(label) + QStringLiteral("(DGS)");
+    }
+    return texts;
+}
+
+void GameListColumns::fitTypeColumn() {
+    const QFontMetrics metrics(view_.font());
+    // Never narrower than the list's own width for the column.
+    int widest = std::max(header_.sectionSizeHint(column::typeLabel),
+                          gameListColumns()[column::typeLabel].width);
+    for (const QString& text : widestTypeTexts()) {
+        widest = std::max(widest, metrics.horizontalAdvance(text) + cellPadding(view_));
+    }
+    resizeOwn(column::typeLabel, widest);
 }
 
 void GameListColumns::restoreUserWidths(const std::map<int, int>& widths) {

@@ -1,8 +1,9 @@
 #pragma once
 // The widths of the game list's columns. The name column fits the longest name once the list
-// is filled, up to a third of the list's width (longer names are cut with "…"); the price
-// columns fit the widest text their display mode writes. A column the user has dragged keeps
-// the width the user gave it; those widths are what is remembered between starts.
+// is filled, up to a third of the list's width (longer names are cut with "…"); the type column
+// fits the widest type label with its flags and a watched row's mark; the price columns fit the
+// widest text their display mode writes. A column the user has dragged keeps the width the user
+// gave it; those widths are what is remembered between starts.
 
 #include <QObject>
 #include <QStringList>
@@ -28,11 +29,19 @@ public:
     void fitPriceColumns(Mode mode);
     // Fits the name column to its longest name, up to a third of the list's width.
     void fitNameColumn();
+    // The widest texts the type column shows: a type label with all its flags, after the
+    // mark of a watched row.
+    static QStringList widestTypeTexts();
+    // Fits the type column to those texts, so that the flags of a marked row are never cut.
+    void fitTypeColumn();
 
     // Widths the user has given columns (column -> pixels).
     std::map<int, int> userWidths() const { return userWidths_; }
     // Puts back widths the user gave before; they are kept as if dragged now.
     void restoreUserWidths(const std::map<int, int>& widths);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The user has dragged a column's width.

@@ -91,7 +91,7 @@ private:
         if (found != markers().end() && found->second &&
             found->second(
                 index.siblingAtColumn(column::offerId).data(Qt::DisplayRole).toString())) {
-            text.prepend(QStringLiteral("★ "));
+            text.prepend(rowMarkText());
         }
     }
 
@@ -185,6 +185,10 @@ void setRowMarker(QAbstractItemView& list, RowMarker marker) {
     }
     markers()[key] = std::move(marker);
     list.viewport()->update();
+}
+
+QString rowMarkText() {
+    return QStringLiteral("★ ");
 }
 
 std::vector<PaintedList> paintedLists() {

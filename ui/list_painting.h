@@ -33,6 +33,8 @@ const PaintedList* findPaintedList(const QAbstractItemView* list);
 // nothing. GUI thread only.
 using RowMarker = std::function<bool(const QString& offerId)>;
 void setRowMarker(QAbstractItemView& list, RowMarker marker);
+// What a marked row shows before its type label; the type column leaves room for it.
+QString rowMarkText();
 
 // The registered lists that still exist.
 std::vector<PaintedList> paintedLists();

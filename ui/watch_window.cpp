@@ -1,15 +1,21 @@
 #include "ui/watch_window.h"
 
+#include "prices/landed_cost.h"
 #include "prices/region_table.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -19,6 +25,34 @@ namespace {
 
 constexpr int sortRole = Qt::UserRole + 1;
 constexpr int offerRole = Qt::UserRole + 2;
+// The target as kept, in the text the cell shows; a rejected entry puts it back.
+constexpr int storedTextRole = Qt::UserRole + 3;
+
+// Rows the window shows without scrolling when it is first sized, screen permitting.
+constexpr int kRowsShown = 12;
+constexpr int kLeastRowsShown = 4;
+
+const char* const targetRejected =
+    "目标价无效:请输入大于 0、小于 1000000000 的人民币金额,例如 88.00;留空表示没有目标";
+
+// The rejection in the words of the home currency.
+QString targetRejectedText(const std::string& homeCurrency) {
+    QString text = QString::fromUtf8(targetRejected);
+    if (homeCurrency != "CNY") {
+        text.replace(QStringLiteral("人民币"), QString::fromStdString(currencyName(homeCurrency) +
+                                                                      " (" + homeCurrency + ") "));
+    }
+    return text;
+}
+
+// A target as the cell shows it: a plain figure in the home currency (so that it reads back as
+// typed), with its currency's sign when it was set in another one.
+QString targetText(const WatchItem& item, const std::string& homeCurrency) {
+    if (item.targetCurrency == homeCurrency) {
+        return QString::fromStdString(yuanText(*item.target));
+    }
+    return QString::fromStdString(moneyText(item.targetCurrency, *item.target));
+}
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -77,7 +111,38 @@ QString changeText(double percent) {
            QString::fromLatin1(digits, static_cast<qsizetype>(end - digits)) + QLatin1Char('%');
 }
 
+// The width a column's cells ask for (their texts with the cell margins), as far as the view
+// measures it (the rows in sight and up to a thousand around them).
+int columnHint(const QAbstractItemView& view, int column) {
+    return view.sizeHintForColumn(column);
+}
+
+QString timeText(std::int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// The frame the window manager puts around a window: known once it is shown; until then room
+// for a common one, so that the frame stays on the screen too.
+QMargins frameOf(const QWidget& window) {
+    if (!window.isVisible()) {
+        return {4, 30, 4, 4};
+    }
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 } // namespace
+
+QRect windowPlaceOver(const QRect& anchor, QSize size, const QRect& area) {
+    size = size.boundedTo(area.size());
+    const int x = std::clamp(anchor.left() + (anchor.width() - size.width()) / 2, area.left(),
+                             area.right() + 1 - size.width());
+    const int y = std::clamp(anchor.top() + (anchor.height() - size.height()) / 2, area.top(),
+                             area.bottom() + 1 - size.height());
+    return {QPoint(x, y), size};
+}
 
 std::optional<std::optional<double>> readTargetText(const QString& text) {
     const std::string typed = text.trimmed().toStdString();
@@ -87,11 +152,14 @@ std::optional<std::optional<double>> readTargetText(const QString& text) {
     double value = 0;
     const auto [end, error] =
         std::from_chars(typed.data(), typed.data() + typed.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != typed.data() + typed.size() || !std::isfinite(value) ||
-        value < 0) {
+    if (error != std::errc() || end != typed.data() + typed.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
-    return std::optional<double>(std::round(value * 100) / 100);
+    const double inCents = std::round(value * 100) / 100;
+    if (!(inCents > 0 && inCents < kMaxWatchAmount)) {
+        return std::nullopt;
+    }
+    return std::optional<double>(inCents);
 }
 
 WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -102,12 +170,15 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     table_->setAccessibleName(QStringLiteral("关注列表"));
     table_->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("当前最低"),
                                        QStringLiteral("史低"), QStringLiteral("涨跌"),
-                                       QStringLiteral("目标价 (元)"), QStringLiteral("标记")});
+                                       QStringLiteral("目标价 (元)"), QStringLiteral("上次检查"),
+                                       QStringLiteral("标记")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setWordWrap(false);
     table_->setSortingEnabled(true);
     table_->sortByColumn(Name, Qt::AscendingOrder);
 
@@ -123,6 +194,14 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(bottom);
     resize(900, 360);
 
+    // A column the user drags keeps its width. The last one also changes with the window (it
+    // stretches) and is always fitted.
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int) {
+                if (!fittingColumns_ && column != ColumnCount - 1 && !userSized_.contains(column)) {
+                    userSized_.append(column);
+                }
+            });
     table_->installEventFilter(this);
     connect(checkButton_, &QPushButton::clicked, this, &WatchWindow::checkRequested);
     connect(table_, &QTableWidget::cellChanged, this, &WatchWindow::onItemChanged);
@@ -176,11 +255,11 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
         if (v.cheapestNow) {
             const WatchPrice& now = *v.cheapestNow;
             table_->setItem(row, CheapestNow,
-                            cell(regionName(now.region) + QStringLiteral(" ¥") +
-                                     q(yuanText(now.yuan)) + QStringLiteral(" (") +
+                            cell(regionName(now.region) + QLatin1Char(' ') +
+                                     q(moneyText(v.costCurrency, now.cost)) + QStringLiteral(" (") +
                                      q(now.priceText) + QLatin1Char(' ') + q(now.currency) +
                                      QLatin1Char(')'),
-                                 now.yuan));
+                                 now.cost));
         } else if (figuresKnown[static_cast<std::size_t>(row)]) {
             table_->setItem(row, CheapestNow, cell(QStringLiteral("未查询"), {}));
         } else {
@@ -189,21 +268,35 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
         if (v.historicalLow) {
             const WatchPrice& low = *v.historicalLow;
             table_->setItem(row, HistoricalLow,
-                            cell(QStringLiteral("¥") + q(yuanText(low.yuan)) + QLatin1Char(' ') +
+                            cell(q(moneyText(v.costCurrency, low.cost)) + QLatin1Char(' ') +
                                      regionName(low.region) + QLatin1Char(' ') +
                                      QDateTime::fromMSecsSinceEpoch(low.timeMs)
                                          .toString(QStringLiteral("yyyy-MM-dd")),
-                                 low.yuan));
+                                 low.cost));
         } else {
             table_->setItem(row, HistoricalLow, cell(QString(), {}));
         }
         table_->setItem(row, Change,
                         v.changePercent ? cell(changeText(*v.changePercent), *v.changePercent)
                                         : cell(QString(), {}));
-        table_->setItem(row, Target,
-                        game.item.target
-                            ? cell(q(yuanText(*game.item.target)), *game.item.target, true)
-                            : cell(QString(), {}, true));
+        QTableWidgetItem* target =
+            game.item.target ? cell(targetText(game.item, homeCurrency_), *game.item.target, true)
+                             : cell(QString(), {}, true);
+        target->setData(storedTextRole, target->text());
+        table_->setItem(row, Target, target);
+        // The last check that asked for the game, whether or not a region sold it then.
+        std::optional<std::int64_t> asked = game.item.lastAskedMs;
+        if (game.item.lastCheckedMs && (!asked || *game.item.lastCheckedMs > *asked)) {
+            asked = game.item.lastCheckedMs;
+        }
+        QTableWidgetItem* checked = asked ? cell(timeText(*asked), static_cast<double>(*asked))
+                                          : cell(QStringLiteral("未检查"), {});
+        if (asked && game.item.lastCheckedMs != asked) {
+            checked->setToolTip(game.item.lastCheckedMs ? QStringLiteral("上次查到价格: ") +
+                                                              timeText(*game.item.lastCheckedMs)
+                                                        : QStringLiteral("还没有查到过价格"));
+        }
+        table_->setItem(row, LastChecked, checked);
         QStringList badges;
         for (const std::string& badge : v.badges()) {
             badges << q(badge);
@@ -218,6 +311,88 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
         }
     }
     filling_ = false;
+    fitColumns();
+    // A window the user maximized keeps the screen the window manager gave it.
+    if (isVisible() && !isMaximized() && !isFullScreen()) {
+        fitOnScreen(nullptr);
+    }
+}
+
+void WatchWindow::fitColumns() {
+    QHeaderView* header = table_->horizontalHeader();
+    fittingColumns_ = true;
+    // The last column also stretches over what is left; fitted, it asks for no more than its
+    // texts (the header keeps a stretched last column at least as wide as it was last set).
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (!userSized_.contains(c)) {
+            table_->setColumnWidth(c, std::max(columnHint(*table_, c), header->sectionSizeHint(c)));
+        }
+    }
+    fittingColumns_ = false;
+}
+
+QSize WatchWindow::contentSize() const {
+    const QHeaderView* header = table_->horizontalHeader();
+    int width = 0;
+    for (int c = 0; c < ColumnCount - 1; ++c) {
+        width += table_->columnWidth(c);
+    }
+    width +=
+        std::max(columnHint(*table_, ColumnCount - 1), header->sectionSizeHint(ColumnCount - 1));
+    const int rowHeight = table_->verticalHeader()->defaultSectionSize();
+    const int rows = std::clamp(table_->rowCount(), kLeastRowsShown, kRowsShown);
+    const int frame = 2 * table_->frameWidth();
+    const int scrollBar = table_->verticalScrollBar()->sizeHint().width();
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = std::max(0, layout()->spacing());
+    const int bottom = std::max(checkButton_->sizeHint().height(), note_->sizeHint().height());
+    return {width + frame + scrollBar + margins.left() + margins.right(),
+            header->height() + rows * rowHeight + frame +
+                table_->horizontalScrollBar()->sizeHint().height() + spacing + bottom +
+                margins.top() + margins.bottom()};
+}
+
+void WatchWindow::placeOver(const QWidget& anchor) {
+    fitColumns();
+    fittedContent_ = {};
+    fitOnScreen(&anchor);
+}
+
+void WatchWindow::fitOnScreen(const QWidget* anchor) {
+    QScreen* screen = anchor != nullptr ? anchor->screen() : this->screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    QRect area = screen->availableGeometry();
+    // At a fractional scale position and size are rounded to device pixels apart, and a window
+    // against the right or bottom edge can end one device pixel past it.
+    const qreal ratio = screen->devicePixelRatio();
+    if (ratio != std::floor(ratio)) {
+        area.adjust(0, 0, -1, -1);
+    }
+    const QMargins frame = frameOf(*this);
+    const QSize content = contentSize();
+    QSize inner = size();
+    // Grown only when the content has grown since the last fit: a window the user made
+    // smaller stays so until there is more to show.
+    if (content.width() > fittedContent_.width()) {
+        inner.setWidth(std::max(inner.width(), content.width()));
+    }
+    if (content.height() > fittedContent_.height()) {
+        inner.setHeight(std::max(inner.height(), content.height()));
+    }
+    if (anchor != nullptr) {
+        inner = content; // placed afresh: the content's own size
+    }
+    fittedContent_ = content;
+    const QRect outerNow(frameGeometry().topLeft(), inner.grownBy(frame));
+    const QRect outer = windowPlaceOver(anchor != nullptr ? anchor->frameGeometry() : outerNow,
+                                        inner.grownBy(frame), area);
+    resize(outer.size().shrunkBy(frame));
+    move(outer.topLeft()); // a window's position is that of its frame
 }
 
 void WatchWindow::setChecking(bool checking) {
@@ -231,18 +406,77 @@ void WatchWindow::setNote(const QString& note) {
     note_->setText(note);
 }
 
+QString WatchWindow::note() const {
+    return note_->text();
+}
+
+void WatchWindow::setHomeCurrency(const std::string& code) {
+    homeCurrency_ = code;
+    const QString sign = code == "CNY" ? QStringLiteral("元") : QString::fromStdString(code);
+    table_->setHorizontalHeaderItem(Target,
+                                    new QTableWidgetItem(QStringLiteral("目标价 (%1)").arg(sign)));
+}
+
 void WatchWindow::onItemChanged(int row, int column) {
     if (filling_ || column != Target) {
         return;
     }
     const QString id = offerIdAt(row);
     QTableWidgetItem* item = table_->item(row, column);
-    const auto target = readTargetText(item != nullptr ? item->text() : QString());
-    if (!target) {
-        note_->setText(QStringLiteral("目标价请输入人民币金额,例如 88.00;留空表示没有目标"));
+    if (item == nullptr) {
         return;
     }
+    const auto target = readTargetText(item->text());
+    if (!target) {
+        // The cell shows the target as kept again, and the note says why.
+        note_->setText(targetRejectedText(homeCurrency_));
+        filling_ = true;
+        item->setText(item->data(storedTextRole).toString());
+        filling_ = false;
+        return;
+    }
+    if (note_->text() == targetRejectedText(homeCurrency_)) {
+        note_->clear(); // said of an entry that is gone now
+    }
     emit targetEdited(id, *target);
+}
+
+void WatchWindow::askToRemove(const QStringList& offerIds) {
+    if (removalQuestion_ != nullptr) {
+        removalQuestion_->raise();
+        return;
+    }
+    QString question;
+    if (offerIds.size() == 1) {
+        QString name;
+        for (int r = 0; r < table_->rowCount(); ++r) {
+            if (offerIdAt(r) == offerIds.front()) {
+                name = table_->item(r, Name)->text();
+            }
+        }
+        question = QStringLiteral("将“%1”移出关注列表?").arg(name);
+    } else {
+        question = QStringLiteral("将选中的 %1 个游戏移出关注列表?").arg(offerIds.size());
+    }
+    // Asked without a loop of its own: the answer arrives as a signal.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("移出关注列表"), question,
+                                QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("目标价和价格提醒也会一并删除,价格记录保留。"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* remove = box->addButton(QStringLiteral("移出"), QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    removalQuestion_ = box;
+    connect(box, &QMessageBox::buttonClicked, this,
+            [this, remove, offerIds](QAbstractButton* clicked) {
+                if (clicked == remove) {
+                    emit removeRequested(offerIds);
+                }
+            });
+    box->open();
 }
 
 bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -260,7 +494,7 @@ bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
             ids << offerIdAt(table_->currentRow());
         }
         if (!ids.isEmpty()) {
-            emit removeRequested(ids);
+            askToRemove(ids);
         }
     }
     return true;

@@ -1,10 +1,9 @@
 #include "watch/watch_check.h"
 
-#include "support/core/remote_text.h"
-
 #include "prices/landed_cost.h"
 #include "prices/region_table.h"
 #include "prices/store_prices.h"
+#include "support/core/remote_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -58,9 +57,9 @@ std::string yuanText(double yuan) {
 }
 
 std::string alertText(const CheckedGame& game) {
-    std::string text = cutText(plainRemoteText(game.item.name.empty() ? game.item.offerId
-                                                                        : game.item.name),
-                               kShownNameLength);
+    std::string text =
+        cutText(plainRemoteText(game.item.name.empty() ? game.item.offerId : game.item.name),
+                kShownNameLength);
     if (const auto& now = game.verdict.cheapestNow) {
         const Region* region = regionAt(now->region);
         text += ": ";
@@ -79,11 +78,20 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
                                 std::chrono::system_clock::time_point time) {
     WatchCheckResult result;
     result.timeMs = millisecondsOf(time);
-    const std::vector<WatchItem> items = store.items();
+    std::vector<WatchItem> items = store.items();
+    if (!options.onlyOffers.empty()) {
+        std::erase_if(items, [&](const WatchItem& item) {
+            return std::find(options.onlyOffers.begin(), options.onlyOffers.end(), item.offerId) ==
+                   options.onlyOffers.end();
+        });
+    }
     const std::size_t perRequest = std::max<std::size_t>(1, options.offersPerRequest);
 
     // The check's own rows per offer, as the history keeps them.
     std::unordered_map<std::string, std::vector<HistoryEntry>> received;
+    // Games whose batch some region's rating service answered: those were checked, priced or
+    // not.
+    std::vector<bool> answered(items.size(), false);
     const int failedBefore = history != nullptr ? history->failedWrites() : 0;
     for (std::size_t first = 0; first < items.size(); first += perRequest) {
         const std::size_t last = std::min(items.size(), first + perRequest);
@@ -97,12 +105,14 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         // The regions' results in region order, whatever order they answer in: only offers of
         // this batch, from answers no longer than the cap for its size.
         std::array<std::vector<RatingResult>, kRegionCount> byRegion;
+        bool batchReached = false;
         const StorePricesStats stats =
             askStorePrices(ids, allRegionIndexes(), options.batch, [&](RegionPrices&& prices) {
                 // A page with status 200 that is not the rating service's answer (a
                 // maintenance page) has reached nothing.
                 if (prices.ratingAnswer) {
                     result.reached = true;
+                    batchReached = true;
                 }
                 byRegion[static_cast<std::size_t>(prices.region - 1)] = std::move(prices.results);
             });
@@ -121,6 +131,8 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         if (history != nullptr && !report.received.empty()) {
             history->record(report);
         }
+        std::fill(answered.begin() + static_cast<std::ptrdiff_t>(first),
+                  answered.begin() + static_cast<std::ptrdiff_t>(last), batchReached);
         for (HistoryEntry& row : historyRows(report)) {
             std::string id = row.offerId;
             received[id].push_back(std::move(row));
@@ -137,7 +149,8 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
     result.written = history == nullptr || history->failedWrites() == failedBefore;
 
     std::vector<WatchCheckRecord> records;
-    for (const WatchItem& item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const WatchItem& item = items[i];
         WatchCheckPrices prices = splitAtCheck(recordedRows(history, item.offerId), result.timeMs);
         // What this check received decides the current prices, whether or not the history
         // kept the rows (a history that stores only changes has none for an unchanged price).
@@ -150,8 +163,13 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
             alerted = game.verdict.cheapestNow->cost;
             game.item.lastAlerted = alerted;
         }
-        if (!prices.current.empty()) {
-            records.push_back({item.offerId, result.timeMs, alerted});
+        // A game of an answered batch was checked; only one some region sold was priced.
+        const bool priced = !prices.current.empty();
+        if (answered[i] || priced) {
+            records.push_back({item.offerId, result.timeMs, alerted, priced});
+            game.item.lastAskedMs = result.timeMs;
+        }
+        if (priced) {
             game.item.lastCheckedMs = result.timeMs;
         }
         result.games.push_back(std::move(game));
@@ -185,10 +203,9 @@ std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
             at = std::max(at, row.timeMs);
         }
         // The rows of that time are the check's own; judged without an alert to send.
-        WatchVerdict verdict =
-            judgeWatchedGame(splitAtCheck(rows, at),
-                             amountInHome(item.target, item.targetCurrency, rules.costing),
-                             std::nullopt, rules);
+        WatchVerdict verdict = judgeWatchedGame(
+            splitAtCheck(rows, at), amountInHome(item.target, item.targetCurrency, rules.costing),
+            std::nullopt, rules);
         verdict.alert = AlertReason::None;
         games.push_back({item, std::move(verdict)});
     }

@@ -23,6 +23,9 @@ struct WatchCheckOptions {
     BatchOptions batch;
     WatchRuleSettings rules;
     std::size_t offersPerRequest = kMaxOffersPerRequest;
+    // When not empty, only the watched games among these offer ids are checked (a game just
+    // added); the others are neither asked for nor recorded.
+    std::vector<std::string> onlyOffers;
 };
 
 struct CheckedGame {
@@ -34,7 +37,7 @@ struct WatchCheckResult {
     bool reached = false; // at least one region's rating service answered with a rating answer
     bool written = true;  // the check's prices and the watch rows were kept (then it may alert)
     std::int64_t timeMs = 0;
-    std::vector<CheckedGame> games; // in watch-list order
+    std::vector<CheckedGame> games; // in watch-list order (the games checked)
     // What the store's answers brought: answers refused for passing their cap, the longest body
     // read and the largest cap of a request.
     int answersTooLarge = 0;

@@ -32,7 +32,12 @@ constexpr const char* createWatchTable = "CREATE TABLE IF NOT EXISTS watch("
                                          " target_yuan REAL,"
                                          " added_ms INTEGER NOT NULL,"
                                          " last_alerted_yuan REAL,"
-                                         " last_checked_ms INTEGER)";
+                                         " last_checked_ms INTEGER,"
+                                         " last_asked_ms INTEGER)";
+// When the last check asked for a game, priced or not. Files made before it was kept lack the
+// column; it is added to them, and copies of the program that name only their own columns go on
+// reading and writing such a file as before.
+constexpr const char* addAskedColumn = "ALTER TABLE watch ADD COLUMN last_asked_ms INTEGER";
 // Alerts that no notification service took yet: sent at the next check that can deliver them.
 // A table of its own, so that the watch table and older copies of the program are unchanged.
 constexpr const char* createPendingTable = "CREATE TABLE IF NOT EXISTS watch_pending("
@@ -111,6 +116,28 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+bool hasColumn(sqlite3* db, std::string_view table, std::string_view column) {
+    Statement info(db, "SELECT name FROM pragma_table_info(?1)");
+    info.text(1, table);
+    while (info.ok() && sqlite3_step(info.get()) == SQLITE_ROW) {
+        if (info.columnText(0) == column) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Brings a watch table of an older file up to this one's columns; false when the column is
+// still missing (a file that cannot be written). Another instance may do the same at the same
+// moment: whichever adds the column, it is there afterwards.
+bool addAskedColumnIfMissing(sqlite3* db) {
+    if (hasColumn(db, "watch", "last_asked_ms")) {
+        return true;
+    }
+    sqlite3_exec(db, addAskedColumn, nullptr, nullptr, nullptr);
+    return hasColumn(db, "watch", "last_asked_ms");
+}
+
 } // namespace
 
 WatchStore::WatchStore(const std::string& folder, bool create)
@@ -138,7 +165,10 @@ WatchStore::WatchStore(const std::string& folder, bool create)
         sqlite3_exec(db_, createTargetTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db_);
         db_ = nullptr;
+        return;
     }
+    // Without the column the list still reads as before; the times asked are not kept then.
+    askedColumn_ = addAskedColumnIfMissing(db_);
 }
 
 WatchStore::~WatchStore() {
@@ -161,11 +191,19 @@ std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) con
     if (db_ == nullptr) {
         return items;
     }
-    Statement select(db_, "SELECT w.offer_id, w.data_region, w.name_language, w.name,"
-                          " COALESCE(t.amount, w.target_yuan), w.added_ms, w.last_alerted_yuan,"
-                          " w.last_checked_ms, t.currency FROM watch AS w"
-                          " LEFT JOIN watch_target AS t ON t.offer_id = w.offer_id"
-                          " ORDER BY w.added_ms, w.rowid");
+    Statement select(db_, askedColumn_
+                              ? "SELECT w.offer_id, w.data_region, w.name_language, w.name,"
+                                " COALESCE(t.amount, w.target_yuan), w.added_ms,"
+                                " w.last_alerted_yuan, w.last_checked_ms, w.last_asked_ms,"
+                                " t.currency FROM watch AS w"
+                                " LEFT JOIN watch_target AS t ON t.offer_id = w.offer_id"
+                                " ORDER BY w.added_ms, w.rowid"
+                              : "SELECT w.offer_id, w.data_region, w.name_language, w.name,"
+                                " COALESCE(t.amount, w.target_yuan), w.added_ms,"
+                                " w.last_alerted_yuan, w.last_checked_ms, NULL,"
+                                " t.currency FROM watch AS w"
+                                " LEFT JOIN watch_target AS t ON t.offer_id = w.offer_id"
+                                " ORDER BY w.added_ms, w.rowid");
     while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) {
         WatchItem item;
         item.offerId = select.columnText(0);
@@ -182,8 +220,8 @@ std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) con
         if (!targetValid) {
             notes.push_back("目标价格不是有效数字,已忽略: " + printableId(item.offerId));
         }
-        if (sqlite3_column_type(select.get(), 8) != SQLITE_NULL) {
-            item.targetCurrency = select.columnText(8);
+        if (sqlite3_column_type(select.get(), 9) != SQLITE_NULL) {
+            item.targetCurrency = select.columnText(9);
             if (!isCurrencyCode(item.targetCurrency)) {
                 notes.push_back("目标价格的币种无效,已忽略: " + printableId(item.offerId));
                 item.target.reset();
@@ -194,6 +232,9 @@ std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) con
         item.lastAlerted = select.columnAmount(6);
         if (sqlite3_column_type(select.get(), 7) != SQLITE_NULL) {
             item.lastCheckedMs = sqlite3_column_int64(select.get(), 7);
+        }
+        if (sqlite3_column_type(select.get(), 8) != SQLITE_NULL) {
+            item.lastAskedMs = sqlite3_column_int64(select.get(), 8);
         }
         items.push_back(std::move(item));
     }
@@ -322,12 +363,20 @@ bool WatchStore::recordChecks(const std::vector<WatchCheckRecord>& records) {
     }
     bool ok = true;
     for (const WatchCheckRecord& record : records) {
-        Statement update(db_, "UPDATE watch SET last_checked_ms = ?2,"
-                              " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)"
-                              " WHERE offer_id = ?1");
+        Statement update(db_, askedColumn_ ? "UPDATE watch SET last_asked_ms = ?2,"
+                                             " last_checked_ms = CASE WHEN ?4 THEN ?2"
+                                             " ELSE last_checked_ms END,"
+                                             " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)"
+                                             " WHERE offer_id = ?1"
+                                           : "UPDATE watch SET"
+                                             " last_checked_ms = CASE WHEN ?4 THEN ?2"
+                                             " ELSE last_checked_ms END,"
+                                             " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)"
+                                             " WHERE offer_id = ?1");
         update.text(1, record.offerId);
         update.integer(2, record.checkMs);
         update.amount(3, record.alerted);
+        update.integer(4, record.priced ? 1 : 0);
         if (!update.done()) {
             ok = false;
             break;
@@ -346,9 +395,13 @@ bool WatchStore::recordCheck(std::string_view offerId, std::int64_t checkMs,
     if (db_ == nullptr) {
         return false;
     }
-    Statement update(db_, "UPDATE watch SET last_checked_ms = ?2,"
-                          " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)"
-                          " WHERE offer_id = ?1");
+    Statement update(db_, askedColumn_
+                              ? "UPDATE watch SET last_checked_ms = ?2, last_asked_ms = ?2,"
+                                " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)"
+                                " WHERE offer_id = ?1"
+                              : "UPDATE watch SET last_checked_ms = ?2,"
+                                " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)"
+                                " WHERE offer_id = ?1");
     update.text(1, offerId);
     update.integer(2, checkMs);
     update.amount(3, alerted);

@@ -31,6 +31,9 @@ struct WatchItem {
     std::int64_t addedMs = 0;
     std::optional<double> lastAlerted;         // the amount the game last alerted at
     std::optional<std::int64_t> lastCheckedMs; // the time of the last check that priced it
+    // The time of the last check that reached the store and asked for the game, whether or not
+    // any region sold it then; none when no check has asked for it since it was added.
+    std::optional<std::int64_t> lastAskedMs;
 
     bool operator==(const WatchItem&) const = default;
 };
@@ -45,6 +48,9 @@ struct WatchCheckRecord {
     std::string offerId;
     std::int64_t checkMs = 0;
     std::optional<double> alerted;
+    // False when the check asked for the game and no region priced it: only the time it was
+    // asked is kept then.
+    bool priced = true;
 };
 
 class WatchStore {
@@ -73,19 +79,24 @@ public:
     // own, so that a copy that knows no currencies sees no target rather than a wrong one.
     bool setTarget(std::string_view offerId, std::optional<double> target,
                    std::string_view currency = "CNY");
-    // A check priced the game at checkMs; alerted, when given, is the amount it alerted at.
+    // A check priced the game at checkMs (so it was asked then too); alerted, when given, is
+    // the amount it alerted at.
     bool recordCheck(std::string_view offerId, std::int64_t checkMs, std::optional<double> alerted);
     // Alerts no notification service took, oldest first; one per game (a newer replaces it).
     std::vector<PendingAlert> pendingAlerts() const;
     bool keepPendingAlert(const PendingAlert& alert);
     bool dropPendingAlert(std::string_view offerId);
-    // Several games of one check in one transaction: all are kept, or none (false).
+    // Several games of one check in one transaction: all are kept, or none (false). A record
+    // that was not priced keeps only its time as lastAskedMs.
     bool recordChecks(const std::vector<WatchCheckRecord>& records);
 
 private:
     const std::string path_;
     mutable std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    // Whether the watch table has the column of the times asked (a file that could not be
+    // brought up to date has not).
+    bool askedColumn_ = false;
 };
 
 } // namespace pricewren

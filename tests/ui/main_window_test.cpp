@@ -277,15 +277,17 @@ TEST_F(MainWindowTest, RateFieldsTakeOnlyRateTextsAndShowTheirStart) {
 }
 
 TEST_F(MainWindowTest, ListColumns) {
-    // A price column fits its title and the widest text of the display mode.
+    // A price column fits its title and the widest text of the display mode; the type column
+    // keeps at least its own width and fits a watched row's mark with every flag.
     constexpr int fitted = -1;
+    constexpr int typeFitted = -2;
     struct Column {
         const char* title;
         int width;
         bool picture;
     };
     const Column columns[] = {
-        {"offerId", 0, false},    {"类型", 80, true},         {"名称(EN)", 0, false},
+        {"offerId", 0, false},    {"类型", typeFitted, true}, {"名称(EN)", 0, false},
         {"游戏名称", 200, true},  {"offerPath", 0, false},    {"releaseDate", 0, false},
         {"台湾", fitted, true},   {"香港", fitted, true},     {"韩国", fitted, true},
         {"新加坡", fitted, true}, {"日本", fitted, true},     {"俄罗斯", fitted, true},
@@ -306,7 +308,14 @@ TEST_F(MainWindowTest, ListColumns) {
         SCOPED_TRACE(c);
         EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
                   q(columns[c].title));
-        if (columns[c].width == fitted) {
+        if (columns[c].width == typeFitted) {
+            EXPECT_GE(view->header()->sectionSize(c), 80);
+            for (const QString& text : GameListColumns::widestTypeTexts()) {
+                EXPECT_GT(view->header()->sectionSize(c),
+                          view->fontMetrics().horizontalAdvance(text))
+                    << text.toStdString();
+            }
+        } else if (columns[c].width == fitted) {
             EXPECT_GE(view->header()->sectionSize(c), view->header()->sectionSizeHint(c));
             EXPECT_GE(view->header()->sectionSize(c),
                       view->fontMetrics().horizontalAdvance(QStringLiteral("2270.12")));
@@ -488,7 +497,7 @@ TEST_F(MainWindowTest, HiddenColumnsCanBeDraggedOpen) {
         QApplication::sendEvent(header->viewport(), &release);
     };
     const int edge = header->sectionPosition(2);
-    ASSERT_EQ(edge, 80);
+    ASSERT_EQ(edge, header->sectionSize(1));
     drag(edge, edge + 60);
     drag(header->sectionPosition(2) + header->sectionSize(2),
          header->sectionPosition(2) + header->sectionSize(2) + 60);

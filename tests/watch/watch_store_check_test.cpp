@@ -73,6 +73,84 @@ TEST_F(WatchStoreTest, KeepsTheListAcrossReopening) {
     EXPECT_TRUE(store.contains("B"));
 }
 
+// When each game was last checked is kept with the list: a check that priced it sets both
+// times, one that asked and found no price only the time asked, and a game no check has
+// reached has neither.
+TEST_F(WatchStoreTest, TheTimeOfTheLastCheckSurvivesReopening) {
+    {
+        WatchStore store(folder.string());
+        ASSERT_TRUE(store.add(watched("A")));
+        ASSERT_TRUE(store.add(watched("B")));
+        ASSERT_TRUE(store.add(watched("C")));
+        ASSERT_TRUE(
+            store.recordChecks({{"A", 5000, std::nullopt, true}, {"B", 5000, std::nullopt, true}}));
+        // The next check asks for B again, and no region sells it then.
+        ASSERT_TRUE(store.recordChecks({{"A", 7000, 9.5, true}, {"B", 7000, std::nullopt, false}}));
+    }
+    const std::vector<WatchItem> items = WatchStore(folder.string()).items();
+    ASSERT_EQ(items.size(), 3u);
+    struct Expected {
+        std::optional<std::int64_t> asked;
+        std::optional<std::int64_t> priced;
+        std::optional<double> alerted;
+    };
+    const Expected expected[] = {{7000, 7000, 9.5}, {7000, 5000, {}}, {{}, {}, {}}};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(items[i].offerId);
+        EXPECT_EQ(items[i].lastAskedMs, expected[i].asked);
+        EXPECT_EQ(items[i].lastCheckedMs, expected[i].priced);
+        EXPECT_EQ(items[i].lastAlerted, expected[i].alerted);
+    }
+}
+
+// A file written before the time asked was kept: it opens with its rows as they were, gains
+// the column, and a copy of the program that names only the older columns still adds to it.
+TEST_F(WatchStoreTest, AnOlderWatchTableOpensAndGainsTheTimeAsked) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder / "prices.sqlite").string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE watch(offer_id TEXT PRIMARY KEY,"
+                               " data_region TEXT NOT NULL, name_language TEXT NOT NULL,"
+                               " name TEXT NOT NULL, target_yuan REAL, added_ms INTEGER NOT NULL,"
+                               " last_alerted_yuan REAL, last_checked_ms INTEGER);"
+                               "INSERT INTO watch VALUES('A', 'TW', 'zh_TW', '旧游戏', 50.0, 1,"
+                               " 40.0, 3000);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        WatchStore store(folder.string());
+        ASSERT_TRUE(store.isOpen());
+        const std::vector<WatchItem> items = store.items();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].name, "旧游戏");
+        EXPECT_EQ(items[0].target, 50.0);
+        EXPECT_EQ(items[0].lastAlerted, 40.0);
+        EXPECT_EQ(items[0].lastCheckedMs, 3000);
+        EXPECT_FALSE(items[0].lastAskedMs);
+        ASSERT_TRUE(store.recordChecks({{"A", 8000, std::nullopt, false}}));
+    }
+    {
+        // An older copy of the program adds a game the way it always did.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder / "prices.sqlite").string().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "INSERT INTO watch(offer_id, data_region, name_language, name,"
+                               " target_yuan, added_ms) VALUES ('B', 'TW', 'zh_TW', 'b', NULL, 2)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::vector<WatchItem> items = WatchStore(folder.string()).items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].lastAskedMs, 8000);
+    EXPECT_EQ(items[0].lastCheckedMs, 3000);
+    EXPECT_EQ(items[1].offerId, "B");
+    EXPECT_FALSE(items[1].lastAskedMs);
+}
+
 TEST_F(WatchStoreTest, AnOfferIdIsDataNotSql) {
     WatchStore store(folder.string());
     const std::string hostile = "x'); DROP TABLE watch; --";
@@ -294,6 +372,34 @@ TEST_F(WatchCheckTest, ManyGamesGoInBatchesOneAfterAnother) {
     }
 }
 
+// A game just added is checked on its own: only it is asked for and recorded.
+TEST_F(WatchCheckTest, OnlyTheGamesNamedAreChecked) {
+    WatchStore watch(folder.string());
+    PriceHistory history(folder.string(), {});
+    const std::string a = "Origin.OFR.50.1";
+    const std::string b = "Origin.OFR.50.2";
+    ASSERT_TRUE(watch.add(watched(a)));
+    ASSERT_TRUE(watch.add(watched(b)));
+    WatchCheckOptions options;
+    options.onlyOffers = {b, "Origin.OFR.50.9"}; // a game not watched is not asked for
+    const WatchCheckResult result = checkWatchList(watch, &history, rates, options, at(9000));
+    ASSERT_TRUE(result.reached);
+    ASSERT_EQ(result.games.size(), 1u);
+    EXPECT_EQ(result.games[0].item.offerId, b);
+    EXPECT_TRUE(result.games[0].verdict.cheapestNow);
+    EXPECT_EQ(result.games[0].item.lastAskedMs, 9000);
+    for (const std::string& target : ratingTargets()) {
+        EXPECT_EQ(target.substr(target.size() - b.size() - 9), "offerIds=" + b) << target;
+    }
+    EXPECT_TRUE(history.entriesFor(a).empty());
+    EXPECT_FALSE(history.entriesFor(b).empty());
+    const std::vector<WatchItem> items = watch.items();
+    EXPECT_FALSE(items[0].lastAskedMs);
+    EXPECT_FALSE(items[0].lastCheckedMs);
+    EXPECT_EQ(items[1].lastAskedMs, 9000);
+    EXPECT_EQ(items[1].lastCheckedMs, 9000);
+}
+
 TEST_F(WatchCheckTest, AtMost300OffersGoInOneRequest) {
     WatchStore watch(folder.string());
     for (int n = 1; n <= 301; ++n) {
@@ -403,6 +509,7 @@ TEST_F(WatchCheckTest, AnUnreachableStoreChecksNothing) {
     EXPECT_FALSE(result.reached);
     EXPECT_TRUE(result.games.empty());
     EXPECT_FALSE(watch.items()[0].lastCheckedMs);
+    EXPECT_FALSE(watch.items()[0].lastAskedMs);
 }
 
 TEST(WatchAlertText, NamesTheGameRegionAmountAndReason) {

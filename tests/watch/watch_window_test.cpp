@@ -1,6 +1,7 @@
 // The watch list on the real main window (offscreen) with checks against the demo store on
-// loopback: the context-menu items, the ★ in painting only, the watch window's check, target,
-// removal and double-click, and the badges over a prepared history.
+// loopback: the context-menu items, the ★ in painting only (and never cutting the type flags),
+// adding with its check of the new game, the watch window's check, target, removal and
+// double-click, its columns and place on a small screen, and the badges over a prepared history.
 
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
@@ -15,21 +16,35 @@
 #include "tools/demo_store/demo_pages.h"
 #include "ui/list_painting.h"
 #include "ui/main_window.h"
+#include "ui/rate_field.h"
 #include "ui/watch_window.h"
 #include "watch/watch_store.h"
-#include "ui/rate_field.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <numeric>
+
+// Readable texts in the failures' messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace pricewren {
 namespace {
@@ -101,19 +116,36 @@ protected:
         }
     }
 
-    QImage paintedCell(int row, int columnIndex) {
+    // The cell as the list's delegate paints it into a cell `width` pixels wide.
+    QImage paintedCell(int row, int columnIndex, int width = 120) {
         QTreeView* view = window->gameListView();
         const QModelIndex index = view->model()->index(row, columnIndex);
         QStyleOptionViewItem option;
         option.initFrom(view);
-        option.rect = QRect(0, 0, 120, 24);
+        option.rect = QRect(0, 0, width, 24);
         option.font = view->font();
         option.state = QStyle::State_Enabled;
-        QImage image(120, 24, QImage::Format_ARGB32);
+        option.textElideMode = view->textElideMode();
+        QImage image(width, 24, QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
         view->itemDelegate()->paint(&painter, option, index);
         return image;
+    }
+
+    // Adds the selected rows while no rate is filled in, so that no check prices them: the
+    // figures then come only from what the test has put in the history.
+    void addWithoutChecking() {
+        std::vector<std::pair<std::string, std::string>> kept;
+        for (const Region& region : regionTable()) {
+            kept.emplace_back(rateFieldName(region), window->controlText(rateFieldName(region)));
+            window->setControlText(rateFieldName(region), "");
+        }
+        wiring->addAction()->trigger();
+        EXPECT_FALSE(wiring->checking());
+        for (const auto& [field, text] : kept) {
+            window->setControlText(field, text);
+        }
     }
 
     QString itemText(int row, int columnIndex) const {
@@ -155,6 +187,8 @@ TEST_F(WatchWindowTest, MenuItemsAddAndRemoveAndTheStarIsPaintedOnly) {
     const std::vector<std::string> ids = addGames(3);
     select({0, 1});
     wiring->addAction()->trigger();
+    EXPECT_EQ(window->controlText("status"), "已加入关注列表: 2 个游戏,正在检查价格…");
+    ASSERT_TRUE(waitForFigures());
     EXPECT_TRUE(wiring->isWatched(ids[0]));
     EXPECT_TRUE(wiring->isWatched(ids[1]));
     EXPECT_FALSE(wiring->isWatched(ids[2]));
@@ -175,12 +209,39 @@ TEST_F(WatchWindowTest, MenuItemsAddAndRemoveAndTheStarIsPaintedOnly) {
     EXPECT_FALSE(wiring->isWatched(ids[0]));
     EXPECT_TRUE(wiring->isWatched(ids[1]));
     EXPECT_EQ(paintedCell(0, column::typeLabel), paintedCell(2, column::typeLabel));
+
+    // Adding a game already watched says so and checks nothing.
+    select({1});
+    wiring->addAction()->trigger();
+    EXPECT_EQ(window->controlText("status"), "这个游戏已在关注列表中");
+    EXPECT_FALSE(wiring->checking());
+}
+
+// The mark and the widest type labels fit the type column as the list has it: a watched row
+// paints its whole label, flags and all, exactly as it would in a column with room to spare.
+TEST_F(WatchWindowTest, TheMarkNeverCutsTheTypeFlags) {
+    const std::vector<std::string> ids = addGames(5);
+    const char* labels[] = {"同捆包(DGS)", "本体(DGS)", "DLC(DGS)", "内购(DGS)", "订阅(DGS)"};
+    for (int row = 0; row < 5; ++row) {
+        window->gameList().setCell(row, column::typeLabel, labels[row]);
+    }
+    select({0, 1, 2, 3, 4});
+    addWithoutChecking();
+    select({});
+    const int width = window->gameListView()->header()->sectionSize(column::typeLabel);
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(labels[row]);
+        ASSERT_TRUE(wiring->isWatched(ids[static_cast<std::size_t>(row)]));
+        const QImage asListed = paintedCell(row, column::typeLabel, width);
+        const QImage roomy = paintedCell(row, column::typeLabel, width + 200).copy(0, 0, width, 24);
+        EXPECT_EQ(asListed, roomy) << "the label is cut in a column " << width << " px wide";
+    }
 }
 
 TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
     const std::vector<std::string> ids = addGames(4);
     select({0, 2});
-    wiring->addAction()->trigger();
+    addWithoutChecking();
     wiring->openAction()->trigger();
     WatchWindow* shown = wiring->watchWindow();
     ASSERT_NE(shown, nullptr);
@@ -188,6 +249,7 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
     ASSERT_EQ(shown->table()->rowCount(), 2);
     ASSERT_TRUE(waitForFigures());
     EXPECT_EQ(itemText(windowRowOf(ids[0]), WatchWindow::CheapestNow), QStringLiteral("未查询"));
+    EXPECT_EQ(itemText(windowRowOf(ids[0]), WatchWindow::LastChecked), QStringLiteral("未检查"));
 
     shown->checkButton()->click();
     EXPECT_TRUE(wiring->checking());
@@ -206,23 +268,231 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
     ASSERT_TRUE(waitForFigures());
     EXPECT_TRUE(
         itemText(windowRowOf(ids[0]), WatchWindow::Badge).contains(QStringLiteral("达到目标")));
-    // Text that is no amount changes nothing; an empty cell removes the target.
-    shown->table()->item(windowRowOf(ids[0]), WatchWindow::Target)->setText(QStringLiteral("12,5"));
-    EXPECT_EQ(WatchStore(dataFolder.string()).items()[0].target, 99999.0);
+    // Text that is no amount above 0 and below the bound changes nothing: the cell shows the
+    // target as kept again, and the note says what a target must be.
+    for (const char* typed : {"abc", "12,5", "0", "-3", "0.001", "1000000000", "1e3", "¥88"}) {
+        SCOPED_TRACE(typed);
+        shown->setNote(QString());
+        QTableWidgetItem* cell = shown->table()->item(windowRowOf(ids[0]), WatchWindow::Target);
+        cell->setText(QString::fromUtf8(typed));
+        EXPECT_EQ(cell->text(), QStringLiteral("99999.00"));
+        EXPECT_EQ(WatchStore(dataFolder.string()).items()[0].target, 99999.0);
+        EXPECT_TRUE(shown->note().startsWith(QStringLiteral("目标价无效")))
+            << shown->note().toStdString();
+    }
+    // The same for a game without a target: its cell is empty again.
+    QTableWidgetItem* none = shown->table()->item(windowRowOf(ids[2]), WatchWindow::Target);
+    none->setText(QStringLiteral("abc"));
+    EXPECT_EQ(none->text(), QString());
+    EXPECT_FALSE(WatchStore(dataFolder.string()).items()[1].target);
+    // An empty cell removes the target, and the note of the rejected entry goes.
     shown->table()->item(windowRowOf(ids[0]), WatchWindow::Target)->setText(QString());
     EXPECT_FALSE(WatchStore(dataFolder.string()).items()[0].target);
+    EXPECT_EQ(shown->note(), QString());
 
     // Double-click makes the game current in the main list.
     emit shown->table()->cellDoubleClicked(windowRowOf(ids[2]), WatchWindow::Name);
     EXPECT_EQ(window->gameList().currentRow(), 2);
 
-    // Delete removes the selected game.
-    shown->table()->selectRow(windowRowOf(ids[2]));
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(shown->table(), &press);
+    // Delete asks first: cancelled, the game stays; confirmed, it goes.
+    const auto pressDelete = [&](const std::string& id) {
+        shown->table()->clearSelection();
+        shown->table()->selectRow(windowRowOf(id));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(shown->table(), &press);
+        return shown->removalQuestion();
+    };
+    const auto answer = [](QMessageBox* box, const QString& text) {
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == text) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    };
+    QMessageBox* question = pressDelete(ids[2]);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), QStringLiteral("将“游戏 3”移出关注列表?"));
+    EXPECT_EQ(question->defaultButton()->text(), QStringLiteral("取消"));
+    ASSERT_TRUE(answer(question, QStringLiteral("取消")));
+    ASSERT_TRUE(pumpUntil([&] { return shown->removalQuestion() == nullptr; }));
+    EXPECT_EQ(shown->table()->rowCount(), 2);
+    EXPECT_TRUE(wiring->isWatched(ids[2]));
+
+    question = pressDelete(ids[2]);
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(answer(question, QStringLiteral("移出")));
     EXPECT_EQ(shown->table()->rowCount(), 1);
     EXPECT_FALSE(wiring->isWatched(ids[2]));
     EXPECT_TRUE(wiring->isWatched(ids[0]));
+    EXPECT_EQ(WatchStore(dataFolder.string()).items().size(), 1u);
+}
+
+// Adding says so in the status line and checks the new game at once, and only it; when it was
+// checked is shown, and kept with the list for the next start.
+TEST_F(WatchWindowTest, AddingSaysSoAndChecksTheNewGameAtOnce) {
+    const std::vector<std::string> ids = addGames(3);
+    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    select({0});
+    addWithoutChecking();
+    EXPECT_EQ(window->controlText("status"), "已加入关注列表: 游戏 1;没有汇率,暂未检查价格");
+    wiring->openAction()->trigger();
+    WatchWindow* shown = wiring->watchWindow();
+    ASSERT_TRUE(waitForFigures());
+
+    select({2});
+    wiring->addAction()->trigger();
+    EXPECT_EQ(window->controlText("status"), "已加入关注列表: 游戏 3,正在检查价格…");
+    EXPECT_TRUE(wiring->checking());
+    ASSERT_EQ(shown->table()->rowCount(), 2); // listed at once, before its check ends
+    ASSERT_TRUE(waitForFigures());
+    const std::string status = window->controlText("status");
+    EXPECT_EQ(status.rfind("已检查新关注的游戏: 游戏 3: ", 0), 0u) << status;
+    EXPECT_NE(status.find(" ¥"), std::string::npos) << status;
+    // Only the new game was asked for.
+    EXPECT_TRUE(history->entriesFor(ids[0]).empty());
+    EXPECT_FALSE(history->entriesFor(ids[2]).empty());
+    EXPECT_EQ(itemText(windowRowOf(ids[0]), WatchWindow::LastChecked), QStringLiteral("未检查"));
+    const QString checkedAt = itemText(windowRowOf(ids[2]), WatchWindow::LastChecked);
+    const std::vector<WatchItem> kept = WatchStore(dataFolder.string()).items();
+    ASSERT_EQ(kept.size(), 2u);
+    ASSERT_TRUE(kept[1].lastAskedMs);
+    EXPECT_EQ(checkedAt, QDateTime::fromMSecsSinceEpoch(*kept[1].lastAskedMs)
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    EXPECT_TRUE(itemText(windowRowOf(ids[2]), WatchWindow::CheapestNow).contains(" ¥"));
+
+    // The next start shows the same times from the kept list.
+    window.reset();
+    window = std::make_unique<MainWindow>();
+    wireHistoryChartAndExport(*window);
+    wireWatchList(*window);
+    wiring = watchWiringOf(*window);
+    ASSERT_NE(wiring, nullptr);
+    wiring->openAction()->trigger();
+    shown = wiring->watchWindow();
+    ASSERT_EQ(shown->table()->rowCount(), 2);
+    EXPECT_EQ(itemText(windowRowOf(ids[2]), WatchWindow::LastChecked), checkedAt);
+    EXPECT_EQ(itemText(windowRowOf(ids[0]), WatchWindow::LastChecked), QStringLiteral("未检查"));
+    ASSERT_TRUE(waitForFigures());
+}
+
+// Games added while a check runs are checked when it ends; a check of the whole list asked for
+// while added games are checked follows it and covers them all.
+TEST_F(WatchWindowTest, ChecksAskedForDuringACheckFollowIt) {
+    const std::vector<std::string> ids = addGames(3);
+    int finished = 0;
+    QObject::connect(wiring, &WatchWiring::checkFinished, [&] { ++finished; });
+    select({0});
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(wiring->checking());
+    select({1});
+    wiring->addAction()->trigger();
+    EXPECT_EQ(window->controlText("status"), "已加入关注列表: 游戏 2,正在检查价格…");
+    ASSERT_TRUE(pumpUntil([&] { return finished == 2 && !wiring->checking(); }));
+    std::vector<WatchItem> kept = WatchStore(dataFolder.string()).items();
+    ASSERT_EQ(kept.size(), 2u);
+    ASSERT_TRUE(kept[0].lastAskedMs);
+    ASSERT_TRUE(kept[1].lastAskedMs);
+    EXPECT_EQ(window->controlText("status").rfind("已检查新关注的游戏: 游戏 2: ", 0), 0u)
+        << window->controlText("status");
+
+    select({2});
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(wiring->checking());
+    EXPECT_TRUE(wiring->startCheck());
+    ASSERT_TRUE(pumpUntil([&] { return finished == 4 && !wiring->checking(); }));
+    kept = WatchStore(dataFolder.string()).items();
+    ASSERT_EQ(kept.size(), 3u);
+    // The last check asked for all three at once.
+    ASSERT_TRUE(kept[2].lastAskedMs);
+    EXPECT_EQ(kept[0].lastAskedMs, kept[2].lastAskedMs);
+    EXPECT_EQ(kept[1].lastAskedMs, kept[2].lastAskedMs);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(finished, 4);
+}
+
+// On a small screen (the offscreen platform's) with long names and prices: every column shows
+// its texts whole, and the window lies inside the screen, scrolling what does not fit.
+TEST_F(WatchWindowTest, TheWindowFitsItsTextsAndStaysInsideTheScreen) {
+    std::vector<GameRow> rows;
+    std::vector<std::string> ids;
+    for (int n = 1; n <= 30; ++n) {
+        GameRow row;
+        row[column::offerId] = "Origin.OFR.50." + formatInteger(n);
+        row[column::typeLabel] = "本体";
+        row[column::displayName] =
+            "质量效应:传奇版 豪华数字内容合集 第 " + formatInteger(n) + " 部";
+        ids.push_back(row[column::offerId]);
+        rows.push_back(row);
+    }
+    window->gameList().appendRows(rows);
+    std::vector<int> all(rows.size());
+    std::iota(all.begin(), all.end(), 0);
+    select(all);
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(waitForFigures());
+    window->show();
+    wiring->openAction()->trigger();
+    WatchWindow* shown = wiring->watchWindow();
+    ASSERT_TRUE(waitForFigures());
+    ASSERT_EQ(shown->table()->rowCount(), 30);
+    ASSERT_TRUE(shown->table()->item(0, WatchWindow::CheapestNow)->text().contains(" ¥"));
+
+    const QRect area = shown->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(shown->frameGeometry()))
+        << shown->frameGeometry().x() << "," << shown->frameGeometry().y() << " "
+        << shown->frameGeometry().width() << "x" << shown->frameGeometry().height() << " on "
+        << area.width() << "x" << area.height();
+
+    // Each cell's text with the style's margins fits its column (the last one stretches).
+    QTableWidget* table = shown->table();
+    const QFontMetrics metrics(table->font());
+    const int margins =
+        2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int c = 0; c < WatchWindow::ColumnCount; ++c) {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const QString text = table->item(r, c)->text();
+            EXPECT_GE(table->columnWidth(c), metrics.horizontalAdvance(text) + margins)
+                << "column " << c << ": " << text.toStdString();
+        }
+    }
+    // What does not fit in the window scrolls.
+    EXPECT_GT(table->verticalScrollBar()->maximum(), 0);
+
+    // Placed again over a main window larger than the screen, partly off it, it still lies
+    // inside.
+    shown->hide();
+    window->setGeometry(area.adjusted(-50, 100, 200, 400));
+    wiring->openAction()->trigger();
+    EXPECT_TRUE(area.contains(shown->frameGeometry()));
+}
+
+// Where the window goes: centred over the anchor, shrunk to the area and moved inside it.
+TEST(WatchWindowPlace, CentredOverTheAnchorInsideTheArea) {
+    const QRect area(0, 0, 1366, 728);
+    struct Case {
+        const char* what;
+        QRect anchor;
+        QSize size;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"room to spare", QRect(100, 100, 800, 600), QSize(400, 200), QRect(300, 300, 400, 200)},
+        {"anchor low on the screen", QRect(0, 500, 1366, 700), QSize(900, 400),
+         QRect(233, 328, 900, 400)},
+        {"anchor off the left edge", QRect(-600, 0, 800, 600), QSize(500, 300),
+         QRect(0, 150, 500, 300)},
+        {"taller than the area", QRect(0, 0, 1366, 728), QSize(900, 2000), QRect(233, 0, 900, 728)},
+        {"larger than the area", QRect(10, 10, 20, 20), QSize(3000, 3000), area},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect placed = windowPlaceOver(c.anchor, c.size, area);
+        EXPECT_EQ(placed, c.expected)
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        EXPECT_TRUE(area.contains(placed));
+    }
 }
 
 TEST_F(WatchWindowTest, WithoutANotificationServiceTheAlertIsNotedInTheStatusLine) {
@@ -232,6 +502,7 @@ TEST_F(WatchWindowTest, WithoutANotificationServiceTheAlertIsNotedInTheStatusLin
     const std::vector<std::string> ids = addGames(1);
     select({0});
     wiring->addAction()->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return !wiring->checking(); })); // the new game's own check
     ASSERT_TRUE(WatchStore(dataFolder.string()).setTarget(ids[0], 99999.0));
     window->setControlText("status", "");
     ASSERT_TRUE(wiring->startCheck());
@@ -274,7 +545,7 @@ TEST_F(WatchWindowTest, EachBadgeShowsForItsGame) {
                                  {ids[2], 8, "160.00"}}));
     history->flush();
     select({0, 1, 2});
-    wiring->addAction()->trigger();
+    addWithoutChecking();
     {
         WatchStore store(dataFolder.string());
         store.setTarget(ids[2], 155.0);
@@ -337,7 +608,7 @@ TEST_F(WatchWindowTest, ReadingTheFiguresLeavesTheWindowThreadAnswering) {
         all.push_back(row);
     }
     select(all);
-    wiring->addAction()->trigger();
+    addWithoutChecking();
 
     // A timer on the window thread that counts its ticks while the figures are being read.
     int ticksWhileReading = 0;
