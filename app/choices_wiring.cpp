@@ -17,6 +17,8 @@ namespace {
 constexpr const char* modeButtons[] = {"rmbonly", "sourceonly", "sourceandrmb"};
 constexpr int settleMs = 400;
 
+} // namespace
+
 UserChoices currentWindowChoices(MainWindow& window) {
     UserChoices choices;
     choices.rateSource = window.selectedItem("ex_");
@@ -34,6 +36,8 @@ UserChoices currentWindowChoices(MainWindow& window) {
     choices.columnWidths = window.columnWidths().userWidths();
     return choices;
 }
+
+namespace {
 
 // Writes the window's choices once changes have settled.
 class ChoiceKeeper : public QObject {

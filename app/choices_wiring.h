@@ -15,6 +15,10 @@ UserChoices loadUserChoices(const Settings& settings);
 // column widths the user gave.
 void restoreWindowChoices(MainWindow& window, const UserChoices& choices);
 
+// What of those the window shows now, as they are kept: the place and size of its client area
+// (its normal one when maximised).
+UserChoices currentWindowChoices(MainWindow& window);
+
 // From now on every change of those is written through the window's settings file (a burst of
 // changes, as while dragging, once after it settles).
 void keepWindowChoices(MainWindow& window);

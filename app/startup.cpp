@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "catalog/kept_catalog.h"
 #include "platform/platform.h"
 #include "support/core/program_version.h"
 #include "support/core/texts.h"
@@ -188,25 +189,30 @@ void StartupRun::start() {
     // The pause is there so that the window appears and paints before the work begins; it has
     // done its job once the window has painted (exposed, on screen), which is usually long
     // before the bound.
-    afterWindowPainted(window_, firstActivationPauseMs, [this] {
-        if (!hooks_.fetchOnSaleList) {
-            startCatalog({});
-            return;
+    afterWindowPainted(window_, firstActivationPauseMs, [this] { fetchOnSale(); });
+}
+
+void StartupRun::fetchOnSale() {
+    if (!hooks_.fetchOnSaleList) {
+        startCatalog({});
+        return;
+    }
+    inputHold_ = std::make_unique<InputHold>(window_);
+    // An earlier run's body has handed its result over already: it has returned, or is about
+    // to, and only its thread is left to reclaim.
+    onSaleWork_.stopAndWait();
+    onSaleWork_.start([this](std::stop_token stop) {
+        auto list = std::make_shared<OnSaleList>();
+        try {
+            *list = hooks_.fetchOnSaleList(stop, captionPoster(onSaleWork_));
+        } catch (const std::exception& e) {
+            // The list only marks offers on sale: the start-up goes on without it.
+            std::fprintf(stderr, "pricewren: the on-sale list failed: %s\n", e.what());
+            *list = OnSaleList();
         }
-        inputHold_ = std::make_unique<InputHold>(window_);
-        onSaleWork_.start([this](std::stop_token stop) {
-            auto list = std::make_shared<OnSaleList>();
-            try {
-                *list = hooks_.fetchOnSaleList(stop, captionPoster(onSaleWork_));
-            } catch (const std::exception& e) {
-                // The list only marks offers on sale: the start-up goes on without it.
-                std::fprintf(stderr, "pricewren: the on-sale list failed: %s\n", e.what());
-                *list = OnSaleList();
-            }
-            if (!stop.stop_requested()) {
-                onSaleWork_.post([this, list] { onSaleFetched(std::move(*list)); });
-            }
-        });
+        if (!stop.stop_requested()) {
+            onSaleWork_.post([this, list] { onSaleFetched(std::move(*list)); });
+        }
     });
 }
 
@@ -225,6 +231,7 @@ void StartupRun::startCatalog(OnSaleList onSale) {
     source_.nameLanguage = g.nameLanguage;
     source_.store = endpoint(Service::StoreApi);
     source_.dataFolder = platform::dataFolder();
+    catalogWork_.stopAndWait(); // as for the on-sale list: only a retry finds an earlier body
     catalogWork_.start([this, source = source_](std::stop_token stop) {
         auto fetch = std::make_shared<CatalogFetch>();
         try {
@@ -248,11 +255,11 @@ void StartupRun::catalogFetched(CatalogFetch fetch) {
     case CatalogOrigin::Stopped:
         return;
     case CatalogOrigin::None:
-        ui::messageBox(noCatalogText, noCatalogTitle);
-        endProgram();
+        offerRetry(fetch);
+        return;
     case CatalogOrigin::Kept:
     case CatalogOrigin::LocalFile:
-        ui::messageBox(localCatalogText, localCatalogTitle);
+        ui::messageBox(fallbackNote(fetch), localCatalogTitle);
         break;
     case CatalogOrigin::Download:
         break;
@@ -270,6 +277,29 @@ void StartupRun::catalogFetched(CatalogFetch fetch) {
     }
     // The disabled window with its rates is on screen before the parse begins.
     afterWindowPainted(window_, listingPauseMs, [this] { startListing(); });
+}
+
+void StartupRun::offerRetry(const CatalogFetch& fetch) {
+    window_.setCaption(noCatalogCaption);
+    ui::choiceBox(noCatalogMessage(fetch), noCatalogTitle,
+                  {std::string(retryButton), std::string(quitButton)}, ui::Icon::Error, this,
+                  [this](int button) {
+                      if (button == 0) {
+                          retry();
+                      } else {
+                          endProgram(noCatalogExitStatus);
+                      }
+                  });
+}
+
+void StartupRun::retry() {
+    // A store that was down for the catalog was most likely down for the on-sale list too:
+    // without the store's total, that list is asked for again first.
+    if (onSale_.total.empty() && hooks_.fetchOnSaleList) {
+        fetchOnSale();
+    } else {
+        startCatalog(std::move(onSale_));
+    }
 }
 
 void StartupRun::startListing() {
@@ -344,10 +374,26 @@ void StartupRun::unreadableCatalog() {
     endProgram();
 }
 
-void StartupRun::endProgram() {
+void StartupRun::endProgram(int status) {
     // The start-up cannot go on without a catalog: the program ends as its exit button ends it,
     // from the window thread.
-    platform::endProgram(0);
+    platform::endProgram(status);
+}
+
+std::string noCatalogMessage(const CatalogFetch& fetch) {
+    const std::string cause = downloadProblemText(fetch);
+    return cause.empty() ? std::string(noCatalogText)
+                         : concatTexts({noCatalogText, "\n原因: ", cause});
+}
+
+std::string fallbackNote(const CatalogFetch& fetch) {
+    if (fetch.origin == CatalogOrigin::Kept && fetch.keptAt) {
+        const std::string when = localMinuteText(*fetch.keptAt);
+        if (!when.empty()) {
+            return concatTexts({"最新商店数据加载失败,将使用 ", when, " 下载的本地数据"});
+        }
+    }
+    return std::string(localCatalogText);
 }
 
 void installStartup(MainWindow& window, StartupHooks hooks, std::function<void()> then) {

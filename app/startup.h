@@ -26,8 +26,21 @@ class MainWindow;
 // The boxes of the start-up.
 inline constexpr std::string_view noCatalogText = "商店数据加载失败,请重试!";
 inline constexpr std::string_view noCatalogTitle = "错误";
+inline constexpr std::string_view retryButton = "重试";
+inline constexpr std::string_view quitButton = "退出";
+// The caption while the start-up waits for the user to retry or quit.
+inline constexpr std::string_view noCatalogCaption = "商店数据加载失败";
 inline constexpr std::string_view localCatalogText = "最新商店数据加载失败,将使用本地数据";
 inline constexpr std::string_view localCatalogTitle = "提示";
+// The program's status when the user quits a start-up that found no catalog.
+inline constexpr int noCatalogExitStatus = 1;
+
+// The box of a start-up without any catalog: noCatalogText and, on a line of its own, why the
+// download failed.
+std::string noCatalogMessage(const CatalogFetch& fetch);
+// The note of a start-up that lists a catalog other than the download: localCatalogText, or for
+// the region's kept catalog the time it was downloaded.
+std::string fallbackNote(const CatalogFetch& fetch);
 inline constexpr std::string_view parseFailedText = "数据解析失败!";
 inline constexpr std::string_view parseFailedTitle = "发生错误";
 inline constexpr std::string_view freeGamesTitle = "本店招待 [限时免费]";
@@ -58,14 +71,20 @@ public:
     bool listed() const { return listed_; }
 
 private:
+    // The on-sale list on a worker while the window takes no input, then the catalog.
+    void fetchOnSale();
     void onSaleFetched(OnSaleList onSale);
     void catalogFetched(CatalogFetch fetch);
+    // No catalog anywhere: the user retries (the download, and the on-sale list when it gave
+    // nothing either) or quits.
+    void offerRetry(const CatalogFetch& fetch);
+    void retry();
     void startListing();
     void listingEnded(CatalogListing listing);
     void showListing();
     // The parse-failure message, then the program's end.
     [[noreturn]] void unreadableCatalog();
-    [[noreturn]] void endProgram();
+    [[noreturn]] void endProgram(int status = 0);
     CaptionFn captionPoster(const BackgroundWork& work);
 
     MainWindow& window_;

@@ -61,9 +61,10 @@ StartupHooks makeStartupHooks(MainWindow& window, const UserChoices* remembered)
         globals().dataRegionCode = countryForDataRegion(globals().dataRegionName);
         markDataRegionColumn(window);
     };
-    hooks.fetchOnSaleList = [store = endpoint(Service::StoreApi)](std::stop_token stop,
-                                                                  const CaptionFn& progress) {
-        return fetchOnSaleList(store, stop, progress);
+    // The store's address is read at each fetch, as the catalog's is, so that a retry asks
+    // the same store for both.
+    hooks.fetchOnSaleList = [](std::stop_token stop, const CaptionFn& progress) {
+        return fetchOnSaleList(endpoint(Service::StoreApi), stop, progress);
     };
     hooks.fetchCatalog = [](const CatalogSource& source, std::stop_token stop,
                             const CaptionFn& progress) {

@@ -111,10 +111,15 @@ std::string progressCaption(int index, int total) {
 
 std::string summaryCaption(std::string_view titleText, const OfferTypeCounts& counts,
                            std::string_view onSaleTotal) {
+    // A total the store did not give (the on-sale list failed) or gave as no number is not
+    // left as an empty count: the title says it is unknown.
+    const bool isCount = !onSaleTotal.empty() && onSaleTotal.size() <= 18 &&
+                         onSaleTotal.find_first_not_of("0123456789") == std::string_view::npos;
     return concatTexts({titleText, "  -  游戏本体:", formatInteger(counts.baseGames), " DLC:",
                         formatInteger(counts.dlc), " 同捆包:", formatInteger(counts.bundles),
                         " 内购:", formatInteger(counts.inGamePurchases),
-                        " 订阅:", formatInteger(counts.subscriptions), " 正在打折:", onSaleTotal});
+                        " 订阅:", formatInteger(counts.subscriptions),
+                        " 正在打折:", isCount ? onSaleTotal : unknownOnSaleTotal});
 }
 
 std::string freeGamesMessage(const std::vector<std::string>& entries) {

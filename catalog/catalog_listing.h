@@ -3,8 +3,8 @@
 // offers by type, collects the offers given away, and makes the texts of the catalog summary.
 // Plain work over values: the rows go to whoever asked, in a few batches as they are made.
 
-#include "catalog/on_sale_list.h"
 #include "catalog/game_row.h"
+#include "catalog/on_sale_list.h"
 #include "support/core/large_text.h"
 
 #include <cstdint>
@@ -75,7 +75,11 @@ GameRow offerRow(const CatalogOffer& offer, const OnSalePaths& onSale);
 // "当前加载商店可购买项目...请稍候! - 12.5%" for offer index i of n.
 std::string progressCaption(int index, int total);
 
-// titleText + "  -  游戏本体:..." with the counts and the store's on-sale total.
+// What the summary says for the on-sale total when the store gave none.
+inline constexpr std::string_view unknownOnSaleTotal = "未知";
+
+// titleText + "  -  游戏本体:..." with the counts and the store's on-sale total (a count of
+// decimal digits; anything else shows as unknownOnSaleTotal).
 std::string summaryCaption(std::string_view titleText, const OfferTypeCounts& counts,
                            std::string_view onSaleTotal);
 

@@ -46,23 +46,30 @@ void downloadCatalog(const CatalogSource& source, std::stop_token stop,
     request.send();
     if (stop.stop_requested()) {
         fetch.downloadFailure = "stopped";
+        fetch.problem = DownloadProblem::Stopped;
         return;
     }
     if (request.status() != 200) {
+        fetch.httpStatus = request.status();
+        fetch.problem =
+            request.status() == 0 ? DownloadProblem::NoAnswer : DownloadProblem::HttpStatus;
         fetch.downloadFailure = request.status() == 0
                                     ? "no answer"
                                     : concatTexts({"HTTP ", formatInteger(request.status())});
         return;
     }
+    fetch.httpStatus = 200;
     // A body cut short decodes to a prefix of the catalog, which would list as if it were all
     // of it: such a download counts as failed, and so does one past the output bound.
     if (!stream.ended() || stream.failed()) {
         fetch.downloadFailure = "the body is no whole gzip stream";
+        fetch.problem = DownloadProblem::BadBody;
         return;
     }
     fetch.text = stream.take();
     if (fetch.text.empty()) {
         fetch.downloadFailure = "the catalog is empty";
+        fetch.problem = DownloadProblem::BadBody;
         return;
     }
     fetch.origin = CatalogOrigin::Download;
@@ -71,6 +78,22 @@ void downloadCatalog(const CatalogSource& source, std::stop_token stop,
 }
 
 } // namespace
+
+std::string downloadProblemText(const CatalogFetch& fetch) {
+    switch (fetch.problem) {
+    case DownloadProblem::None:
+        return {};
+    case DownloadProblem::NoAnswer:
+        return "网络错误,无法连接商店";
+    case DownloadProblem::HttpStatus:
+        return concatTexts({"商店返回了 HTTP ", formatInteger(fetch.httpStatus)});
+    case DownloadProblem::BadBody:
+        return "商店发来的数据不完整或已损坏";
+    case DownloadProblem::Stopped:
+        return "下载已中止";
+    }
+    return {};
+}
 
 CatalogFetch fetchCatalog(const CatalogSource& source, std::stop_token stop,
                           const std::function<void(std::string caption)>& progress) {
@@ -91,6 +114,7 @@ CatalogFetch fetchCatalog(const CatalogSource& source, std::stop_token stop,
             keptCatalogText(source.dataFolder, source.regionCode, source.nameLanguage, stop)) {
         fetch.origin = CatalogOrigin::Kept;
         fetch.text = std::move(*kept);
+        fetch.keptAt = keptCatalogTime(source.dataFolder, source.regionCode, source.nameLanguage);
         return fetch;
     }
     if (stop.stop_requested()) {

@@ -7,8 +7,10 @@
 #include "support/core/texts.h"
 #include "support/http/endpoints.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -37,11 +39,25 @@ enum class CatalogOrigin {
     Stopped,   // a stop was asked for before a catalog was had
 };
 
+// Why the download gave no catalog.
+enum class DownloadProblem {
+    None,       // it gave the catalog
+    NoAnswer,   // no answer came: the network, the store's host, a time-out
+    HttpStatus, // the store answered with another status than 200 (httpStatus)
+    BadBody,    // a 200 answer whose body is no whole catalog
+    Stopped,    // a stop was asked for
+};
+
 struct CatalogFetch {
     CatalogOrigin origin = CatalogOrigin::None;
     LargeText text;
     // Why the download gave no catalog (empty when it did): for the log, not for the user.
     std::string downloadFailure;
+    // The same for the user: what went wrong and, for an answer, its status.
+    DownloadProblem problem = DownloadProblem::None;
+    int httpStatus = 0;
+    // When the kept catalog that was listed instead was written.
+    std::optional<std::chrono::system_clock::time_point> keptAt;
     // A download's gzip bytes and what they decoded to, for keepDownload.
     Bytes downloadedGzip;
     std::size_t decodedSize = 0;
@@ -52,6 +68,10 @@ struct CatalogFetch {
 inline bool isFallback(CatalogOrigin origin) {
     return origin == CatalogOrigin::Kept || origin == CatalogOrigin::LocalFile;
 }
+
+// What kept the download from giving the catalog, in the user's words ("网络错误,无法连接商店",
+// "商店返回了 HTTP 503"); empty when nothing did.
+std::string downloadProblemText(const CatalogFetch& fetch);
 
 // Downloads the catalog, decompressing it as it arrives, or falls back. progress is called on
 // the calling thread with the captions to show: the download caption first, then the bytes

@@ -4,7 +4,12 @@
 #include "support/json/json_document.h"
 #include "support/module/gzip_codec.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 
 namespace pricewren {
 
@@ -96,6 +101,44 @@ std::optional<LargeText> keptCatalogText(std::string_view folder, std::string_vi
         }
     }
     return text;
+}
+
+std::optional<std::chrono::system_clock::time_point>
+keptCatalogTime(std::string_view folder, std::string_view regionCode,
+                std::string_view nameLanguage) {
+    const std::string path = keptCatalogPath(folder, regionCode, nameLanguage);
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const std::filesystem::file_time_type written =
+        std::filesystem::last_write_time(std::filesystem::path(path), error);
+    if (error) {
+        return std::nullopt;
+    }
+    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::file_clock::to_sys(written));
+}
+
+std::string localMinuteText(std::chrono::system_clock::time_point moment) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) {
+        return {};
+    }
+    // Written digit by digit: the user's locale has no say in how the numbers look.
+    const auto digits = [](int value, int width) {
+        std::array<char, 16> buffer{};
+        const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        std::string text(buffer.data(), ec == std::errc() ? end : buffer.data());
+        if (static_cast<int>(text.size()) < width) {
+            text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+        }
+        return text;
+    };
+    return concatTexts({digits(local.tm_year + 1900, 4), "-", digits(local.tm_mon + 1, 2), "-",
+                        digits(local.tm_mday, 2), " ", digits(local.tm_hour, 2), ":",
+                        digits(local.tm_min, 2)});
 }
 
 } // namespace pricewren

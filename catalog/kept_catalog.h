@@ -6,6 +6,7 @@
 #include "support/core/large_text.h"
 #include "support/core/texts.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <stop_token>
@@ -35,5 +36,14 @@ bool keepCatalog(std::string_view folder, std::string_view gzipBytes, std::size_
 // counts as missing.
 std::optional<LargeText> keptCatalogText(std::string_view folder, std::string_view regionCode,
                                          std::string_view nameLanguage, std::stop_token stop = {});
+
+// When the kept catalog of the region and language in `folder` was written (its file's time);
+// nullopt when there is none.
+std::optional<std::chrono::system_clock::time_point> keptCatalogTime(std::string_view folder,
+                                                                     std::string_view regionCode,
+                                                                     std::string_view nameLanguage);
+
+// "2026-12-13 19:40": a moment as the user's clock showed it, to the minute.
+std::string localMinuteText(std::chrono::system_clock::time_point moment);
 
 } // namespace pricewren

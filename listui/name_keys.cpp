@@ -73,6 +73,26 @@ int nameInitialKey(std::string_view simplifiedName) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at) + 1;
 }
 
+std::string nameTieKey(std::string_view simplifiedName) {
+    const std::string initials = asciiLower(pinyinInitials(simplifiedName));
+    std::string key;
+    key.reserve(initials.size() * 2 + 1 + simplifiedName.size());
+    for (const char c : initials) {
+        const std::size_t at = nameAlphabet.find(c);
+        if (at == std::string_view::npos) {
+            // Other characters come first, among themselves by their bytes.
+            key.push_back('\x01');
+            key.push_back(c);
+        } else {
+            key.push_back(static_cast<char>(0x02 + at));
+        }
+    }
+    // The end of the initials sorts before any of them: a shorter run of initials comes first.
+    key.push_back('\0');
+    key += asciiLower(simplifiedName);
+    return key;
+}
+
 bool containsAtCharacter(std::string_view lowerText, std::string_view lowerNeedle) {
     if (lowerNeedle.empty()) {
         return !lowerText.empty();

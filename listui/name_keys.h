@@ -35,6 +35,12 @@ void prepareChineseConverters();
 // -1 when that byte is not in it, 1 when the name is empty.
 int nameInitialKey(std::string_view simplifiedName);
 
+// What orders names with the same first-letter key, for an already normalised and simplified
+// name: the pinyin initials of the whole name, then the name itself (ASCII letters lower-cased),
+// as one text compared byte by byte. Each initial ranks as the first-letter key ranks it: any
+// other character before a to z, then 0 to 9.
+std::string nameTieKey(std::string_view simplifiedName);
+
 // Case-insensitive (ASCII letters only) substring test of an already lower-cased needle in an
 // already lower-cased text. A match never starts inside a multi-byte UTF-8 character of the
 // text. An empty needle occurs in every non-empty text.

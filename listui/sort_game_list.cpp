@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <string_view>
 
 namespace pricewren {
 
@@ -20,6 +21,20 @@ std::vector<int> orderByKeys(const std::vector<Key>& keys, Before before) {
         return before(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
     });
     return order;
+}
+
+// A row's place in the name order as far as one number can tell: the first-letter key (the
+// -1 of the keys before a as 0) in the top byte, then the first seven bytes of
+// the tie key, missing bytes 0. Two rows whose numbers differ compare as their numbers do; rows
+// with equal numbers compare by their whole tie keys.
+std::uint64_t nameHead(const OrderKeys& keys) {
+    const int initial = std::clamp(keys.nameInitialKey, 0, 255);
+    const std::string_view tie = keys.nameTieKey;
+    std::uint64_t value = static_cast<std::uint64_t>(initial);
+    for (std::size_t i = 0; i < 7; ++i) {
+        value = (value << 8) | (i < tie.size() ? static_cast<unsigned char>(tie[i]) : 0U);
+    }
+    return value;
 }
 
 template <typename Key, typename Field>
@@ -57,9 +72,31 @@ std::vector<int> sortedRowOrder(ListOrder order, const std::vector<OrderKeys>& k
     case ListOrder::saleType:
         return orderByKeys(field<int>(keys, &OrderKeys::saleTypeRank),
                            [](int a, int b) { return compareKeysDescending(a, b) < 0; });
-    case ListOrder::name:
-        return orderByKeys(field<int>(keys, &OrderKeys::nameInitialKey),
-                           [](int a, int b) { return compareKeysAscending(a, b) < 0; });
+    case ListOrder::name: {
+        // The first letter decides first; the whole name's initials, then the name, break
+        // its ties. The first-letter key and the tie key's first bytes, read as one number,
+        // settle most comparisons without reading the texts; the rows are sorted as these small
+        // entries, side by side in memory.
+        struct Entry {
+            std::uint64_t head;
+            std::string_view tie;
+            int row;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(keys.size());
+        for (std::size_t row = 0; row < keys.size(); ++row) {
+            entries.push_back({nameHead(keys[row]), keys[row].nameTieKey, static_cast<int>(row)});
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.head != b.head ? a.head < b.head : a.tie < b.tie;
+        });
+        std::vector<int> order;
+        order.reserve(entries.size());
+        for (const Entry& entry : entries) {
+            order.push_back(entry.row);
+        }
+        return order;
+    }
     case ListOrder::discount:
         // The listing's sale-first order (orderBySale): rows on sale before the others. One byte
         // per row, not std::vector<bool>'s packed bits: the sort reads each key often.
@@ -70,10 +107,16 @@ std::vector<int> sortedRowOrder(ListOrder order, const std::vector<OrderKeys>& k
 }
 
 std::vector<int> sortedRowOrder(ListOrder order, const std::vector<RowKeySource>& rows) {
+    // The order keys point into the row keys, which live until the sort is done.
+    std::vector<RowKeys> made;
+    made.reserve(rows.size());
+    for (const RowKeySource& row : rows) {
+        made.push_back(computeRowKeys(row));
+    }
     std::vector<OrderKeys> keys;
     keys.reserve(rows.size());
-    for (const RowKeySource& row : rows) {
-        keys.push_back(orderKeysFrom(computeRowKeys(row)));
+    for (const RowKeys& row : made) {
+        keys.push_back(orderKeysFrom(row));
     }
     return sortedRowOrder(order, keys);
 }

@@ -16,7 +16,8 @@ enum class ListOrder {
     // 订阅, 本体, 同捆包, DLC, 内购, then every other type.
     saleType,
     // By the first letter of the name (pinyin initial for Chinese): other characters first,
-    // then a to z, then 0 to 9.
+    // then a to z, then 0 to 9; names with the same first letter by the initials of the whole
+    // name, then by the name.
     name,
     // Offers on sale first: the order the listing leaves.
     discount,

@@ -19,14 +19,15 @@ RowKeys computeRowKeys(const RowKeySource& source) {
     }
     keys.dateValue = releaseDateValue(source.releaseDate);
     keys.saleTypeRank = saleTypeRank(source.typeLabel);
-    keys.nameInitialKey =
-        nameInitialKey(toSimplifiedChinese(normaliseForNameSort(source.displayName)));
+    const std::string sortName = toSimplifiedChinese(normaliseForNameSort(source.displayName));
+    keys.nameInitialKey = nameInitialKey(sortName);
+    keys.nameTieKey = nameTieKey(sortName);
     keys.onSale = contains(source.typeLabel, "S");
     return keys;
 }
 
 OrderKeys orderKeysFrom(const RowKeys& keys) {
-    return {keys.dateValue, keys.saleTypeRank, keys.nameInitialKey, keys.onSale};
+    return {keys.dateValue, keys.saleTypeRank, keys.nameInitialKey, keys.onSale, keys.nameTieKey};
 }
 
 namespace {
@@ -179,6 +180,9 @@ void RowKeyStore::fill(std::uint32_t slot, Keys keys) {
     }
     searchNames_[slot] = names;
     made_[slot] = keys ? 1 : 0;
+    if (slots_[slot] && slots_[slot] != keys) {
+        retired_.push_back(std::move(slots_[slot]));
+    }
     slots_[slot] = std::move(keys);
 }
 
@@ -275,6 +279,7 @@ void RowKeyStore::clear() {
     made_.clear();
     searchText_.clear();
     searchText_.shrink_to_fit();
+    retired_.clear();
     slotOf_.clear();
     stamp_ = newStamp();
     ++generation_;

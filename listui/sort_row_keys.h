@@ -34,16 +34,19 @@ struct RowKeys {
     double dateValue = 0;   // releaseDateValue of column 5
     int saleTypeRank = 0;   // saleTypeRank of column 1
     int nameInitialKey = 1; // nameInitialKey of column 3 (normalised, simplified)
+    std::string nameTieKey; // nameTieKey of the same
     bool onSale = false;    // column 1 holds an "S"
 };
 
 // The keys that the orderings compare, kept side by side for all rows so that a sort reads
-// one small array rather than one RowKeys per row.
+// one small array rather than one RowKeys per row. nameTieKey is the text of the RowKeys they
+// were made from: valid as long as those keys are (in a RowKeyStore, until its clear).
 struct OrderKeys {
     double dateValue = 0;
     int saleTypeRank = 0;
     int nameInitialKey = 1;
     bool onSale = false;
+    std::string_view nameTieKey;
 };
 
 RowKeys computeRowKeys(const RowKeySource& source);
@@ -139,6 +142,9 @@ private:
     // them, kept small so that the check stays in the cache.
     std::vector<std::uint8_t> made_;
     std::unordered_map<std::string, std::uint32_t> slotOf_; // offer id -> slot
+    // Keys that a slot held before it was filled anew: order keys copied out may still point
+    // at their texts, so they stay until clear.
+    std::vector<Keys> retired_;
     std::uint32_t stamp_; // this store since its last clear, unique in the process
     std::uint64_t generation_ = 0;
 };

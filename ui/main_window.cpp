@@ -10,6 +10,7 @@
 #include "ui/header_pictures.h"
 #include "ui/main_window_layout.h"
 #include "ui/program_font.h"
+#include "ui/window_place.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -157,26 +158,16 @@ QRect MainWindow::availableArea() const {
 }
 
 void MainWindow::placeInside(const QRect& wanted) {
-    const QRect area = availableArea();
-    // The frame the window manager adds is not known before the window is shown; leave room
-    // for a common one so that the frame stays on the screen too.
+    // The frame the window manager adds is not known before the window is shown.
     const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
                                                   geometry().top() - frameGeometry().top(),
                                                   frameGeometry().right() - geometry().right(),
                                                   frameGeometry().bottom() - geometry().bottom())
-                                       : QMargins(4, 30, 4, 4);
-    const QRect room = area.marginsRemoved(frame);
+                                       : guessedWindowFrame;
     const QSize least = minimumSizeHint().expandedTo(minimumSize());
-    QSize size = wanted.size().boundedTo(room.size()).expandedTo(least);
-    size = size.boundedTo(area.size());
-    QPoint at = wanted.topLeft();
-    at.setX(
-        std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
-    at.setY(
-        std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
-    resize(size);
-    // A window's position is that of its frame.
-    move(at - QPoint(frame.left(), frame.top()));
+    // The client area is placed, as geometry() reads it back: a place kept from geometry()
+    // comes back where it was, whatever frame the window manager draws around it.
+    setGeometry(clientPlaceInside(wanted, availableArea(), frame, least));
 }
 
 QTreeView* MainWindow::gameListView() const {

@@ -21,8 +21,8 @@
 // frame included; the info lines give every part and the ratio with the frame counted too.
 
 #include "app/feature_wiring.h"
-#include "app/startup.h"
 #include "app/list_wiring.h"
+#include "app/startup.h"
 #include "app/startup_hooks.h"
 #include "catalog/catalog_listing.h"
 #include "listui/name_keys.h"
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
     // The precomputed keys the baselines work on.
     std::vector<double> dates;
     std::vector<int> types;
-    std::vector<int> initials;
+    std::vector<std::pair<int, std::string>> nameKeys; // first letter, then the tie key
     std::vector<int> sales;
     std::vector<std::string> names;
     for (const GameRow& row : rows) {
@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
                             row[column::displayName], row[column::releaseDate]});
         dates.push_back(keys.dateValue);
         types.push_back(keys.saleTypeRank);
-        initials.push_back(keys.nameInitialKey);
+        nameKeys.emplace_back(keys.nameInitialKey, keys.nameTieKey);
         sales.push_back(keys.onSale ? 11 : 0);
         names.push_back(keys.searchName);
     }
@@ -509,7 +509,7 @@ int main(int argc, char** argv) {
         baselineIndexSort(types, true);
         baseline["sort_type"].add(msSince(start));
         start = Clock::now();
-        baselineIndexSort(initials, false);
+        baselineIndexSort(nameKeys, false);
         baseline["sort_name"].add(msSince(start));
         start = Clock::now();
         baselineIndexSort(sales, true);

@@ -149,14 +149,39 @@ TEST_F(ListingTest, SaleOrderSummaryAndFreeGamesOfTheFixture) {
     }
 }
 
-TEST_F(ListingTest, NoFreeGamesMeansNoMessageAndEmptyOnSaleTotal) {
+TEST_F(ListingTest, NoFreeGamesMeansNoMessageAndAnUnknownOnSaleTotal) {
     const Listed listed = listText(LargeText(std::string(
         R"({"offers":[{"offerId":"A","offerType":"Bundle","countries":{"isPurchasable":"Y"}}]})")));
     EXPECT_TRUE(listed.listing.freeGames.empty());
     EXPECT_EQ(summaryCaption("T", listed.listing.counts, ""),
-              "T  -  游戏本体:0 DLC:0 同捆包:1 内购:0 订阅:0 正在打折:");
+              "T  -  游戏本体:0 DLC:0 同捆包:1 内购:0 订阅:0 正在打折:未知");
     ASSERT_EQ(listed.rows.size(), 1u);
     EXPECT_EQ(listed.rows[0][column::typeLabel], "同捆包");
+}
+
+// The summary's on-sale total is the store's count, or says that it is unknown: never an empty
+// count, nor whatever else the store wrote there.
+TEST(SummaryCaption, TheOnSaleTotalIsACountOrUnknown) {
+    struct Case {
+        const char* total;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"65", " 正在打折:65"},
+        {"0", " 正在打折:0"},
+        {"", " 正在打折:未知"},
+        {"abc", " 正在打折:未知"},
+        {"-3", " 正在打折:未知"},
+        {"12 ", " 正在打折:未知"},
+        {"1234567890123456789012", " 正在打折:未知"},
+    };
+    OfferTypeCounts counts;
+    counts.baseGames = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        EXPECT_EQ(summaryCaption("T", counts, c.total),
+                  std::string("T  -  游戏本体:2 DLC:0 同捆包:0 内购:0 订阅:0") + c.ending);
+    }
 }
 
 TEST_F(ListingTest, UnparsableCatalogListsNothingAndSaysSo) {

@@ -9,6 +9,9 @@
 #include "tests/catalog/demo_store_fixture.h"
 #include "tests/fakes/temp_folder.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace pricewren {
@@ -90,6 +93,47 @@ TEST(KeptCatalogName, RegionAndLocaleOfTheCatalogAddress) {
         SCOPED_TRACE(std::string(c.region) + " " + c.language);
         EXPECT_EQ(keptCatalogName(c.region, c.language), c.name);
     }
+}
+
+// The time a kept catalog was written, and how the user reads it: the local clock, to the
+// minute, digits whatever the locale.
+TEST_F(KeptCatalogTest, AKeptCatalogHasTheTimeItWasWritten) {
+    EXPECT_FALSE(keptCatalogTime(folder.string(), "TW", "繁中"));
+    start("TW", "繁中");
+    ASSERT_EQ(runCatalog().origin, CatalogOrigin::Download);
+    const fs::path file = kept("catalog-TW-zh_TW.json.gz");
+    const auto written = fs::file_time_type::clock::now() - std::chrono::hours(30);
+    fs::last_write_time(file, written);
+    const auto keptAt = keptCatalogTime(folder.string(), "TW", "繁中");
+    ASSERT_TRUE(keptAt);
+    EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(*keptAt),
+              std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(written)));
+    EXPECT_FALSE(keptCatalogTime(folder.string(), "TW", "英文")); // another language's file
+
+    const std::string savedZone = std::getenv("TZ") ? std::getenv("TZ") : "";
+    const bool hadZone = std::getenv("TZ") != nullptr;
+    // 2020-08-05 13:07:59 UTC
+    const auto moment = std::chrono::system_clock::time_point(std::chrono::seconds(1596632879));
+    struct Case {
+        const char* zone;
+        const char* text;
+    };
+    const Case cases[] = {{"UTC0", "2020-08-05 13:07"},
+                          {"CST-8", "2020-08-05 21:07"},
+                          {"EST5", "2020-08-05 08:07"},
+                          {"NZST-12", "2020-08-06 01:07"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(localMinuteText(moment), c.text);
+    }
+    if (hadZone) {
+        setenv("TZ", savedZone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST_F(KeptCatalogTest, ASuccessfulDownloadIsKeptPerRegionAndLanguage) {

@@ -3,13 +3,14 @@
 // listing with its window states, captions and messages.
 
 #include "app/startup.h"
+#include "catalog/kept_catalog.h"
 #include "platform/platform.h"
 #include "support/core/texts.h"
 #include "tests/catalog/demo_store_fixture.h"
 #include "ui/game_list_model.h"
 #include "ui/main_window.h"
-#include "ui/region_dialog.h"
 #include "ui/message_box.h"
+#include "ui/region_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,8 +19,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -140,6 +143,10 @@ protected:
             std::lock_guard lock(mutex);
             messages.push_back(m);
         });
+    }
+    void TearDown() override {
+        ui::setChoiceHook(nullptr);
+        DemoStoreTest::TearDown();
     }
     std::vector<ui::MessageRecord> seenMessages() {
         std::lock_guard lock(mutex);
@@ -378,8 +385,9 @@ TEST_F(StartupTest, AFailedDownloadTellsAndListsTheLocalCatalog) {
 }
 
 // The start-up that cannot go on shows its message and ends the program from the window thread
-// as the exit button does: the exit routine runs and the process ends with status 0. Each case
-// runs in a process of its own, which prints what it saw.
+// as the exit button does: the exit routine runs and the process ends, with status 0 after a
+// catalog that does not parse and with a failure status when the user quits a start without
+// any catalog. Each case runs in a process of its own, which prints what it saw.
 TEST_F(StartupTest, NoUsableCatalogEndsTheProgramThroughTheExitRoutine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
@@ -387,14 +395,20 @@ TEST_F(StartupTest, NoUsableCatalogEndsTheProgramThroughTheExitRoutine) {
         const char* localFile; // nullptr: none
         bool ratesFail;
         std::vector<std::string> messages; // "title|text", in order
+        int status;
     };
     const Case cases[] = {
-        {"no catalog anywhere", nullptr, false, {"错误|商店数据加载失败,请重试!"}},
+        {"no catalog anywhere, the user quits",
+         nullptr,
+         false,
+         {"错误|商店数据加载失败,请重试!\n原因: 商店返回了 HTTP 404 [重试/退出]"},
+         noCatalogExitStatus},
         {"a local catalog that does not parse",
          "offers: none",
          false,
-         {"提示|最新商店数据加载失败,将使用本地数据", "发生错误|数据解析失败!"}},
-        {"a failure on the way to the listing", nullptr, true, {"发生错误|数据解析失败!"}},
+         {"提示|最新商店数据加载失败,将使用本地数据", "发生错误|数据解析失败!"},
+         0},
+        {"a failure on the way to the listing", nullptr, true, {"发生错误|数据解析失败!"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,6 +431,17 @@ TEST_F(StartupTest, NoUsableCatalogEndsTheProgramThroughTheExitRoutine) {
                 ui::setMessageHook([](const ui::MessageRecord& m) {
                     std::fprintf(stderr, "message %s|%s\n", m.title.c_str(), m.text.c_str());
                 });
+                // A choice is answered with 退出, as a person who gives up would.
+                ui::setChoiceHook([](const ui::MessageRecord& m) {
+                    std::string buttons;
+                    for (const auto& b : m.buttons) {
+                        buttons += (buttons.empty() ? "" : "/") + b;
+                    }
+                    std::fprintf(stderr, "message %s|%s [%s]\n", m.title.c_str(), m.text.c_str(),
+                                 buttons.c_str());
+                    const auto quit = std::find(m.buttons.begin(), m.buttons.end(), "退出");
+                    return static_cast<int>(quit - m.buttons.begin());
+                });
                 MainWindow window;
                 ui::setMainWindow(&window);
                 platform::setExitRoutine([&window] {
@@ -435,10 +460,140 @@ TEST_F(StartupTest, NoUsableCatalogEndsTheProgramThroughTheExitRoutine) {
                 std::fprintf(stderr, "still running\n");
                 std::_Exit(1);
             },
-            ::testing::ExitedWithCode(0),
+            ::testing::ExitedWithCode(c.status),
             ::testing::AllOf(::testing::HasSubstr(expected),
                              ::testing::Not(::testing::HasSubstr("still running"))));
     }
+}
+
+// A first start with the store down and no catalog kept anywhere: a box names the cause and
+// offers 重试 and 退出. A retry asks the store again on workers, the window going on meanwhile,
+// and lists the catalog once the store is back, the on-sale total included.
+TEST_F(StartupTest, AStoreDownAtTheFirstStartIsRetriedFromItsBox) {
+    struct Case {
+        const char* name;
+        bool refused; // nothing listens at the store's address; else every answer is the status
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"refused", true, "网络错误,无法连接商店"},
+        {"503", false, "商店返回了 HTTP 503"},
+    };
+    const std::string catalogPath = DemoStore::catalogPath("TW", false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpGlobals();
+        store->clearFaults();
+        store->clearRequests();
+        {
+            std::lock_guard lock(mutex);
+            messages.clear();
+        }
+        // Nothing kept from an earlier case: this is a first start.
+        std::filesystem::remove(folder / keptCatalogName("TW", ""));
+        if (c.refused) {
+            overrideEndpoint(Service::StoreApi,
+                             {"http", "127.0.0.1:" + std::to_string(unusedLoopbackPort())});
+        } else {
+            DemoFault down;
+            down.status = 503;
+            store->setGlobalFault(down);
+        }
+
+        MainWindow window;
+        ui::setMainWindow(&window);
+        std::vector<ui::MessageRecord> asked;
+        ui::setChoiceHook([&](const ui::MessageRecord& m) {
+            asked.push_back(m);
+            // The store is back, slow to send the catalog: the retry is seen under way.
+            store->clearFaults();
+            store->pointEndpointsHere();
+            overrideEndpoint(Service::Maker, {});
+            DemoFault slow;
+            slow.delayMs = 1500;
+            store->setFault(catalogPath, slow);
+            return 0;
+        });
+        answerRegionDialog(Answer::CloseBox, "台湾");
+        installStartup(window, makeStartupHooks(window), [&window] { window.showAndActivate(); });
+
+        // The retry's download is under way and the window thread is free: it runs this loop,
+        // the window is enabled and says what it does.
+        ASSERT_TRUE(runUntil([&] {
+            return !asked.empty() && !requestsTo(catalogPath).empty() &&
+                   window.caption() == std::string(downloadCaption) && window.isEnabled();
+        }));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "错误");
+        EXPECT_EQ(asked[0].text, std::string("商店数据加载失败,请重试!\n原因: ") + c.cause);
+        EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"重试", "退出"}));
+        EXPECT_EQ(asked[0].icon, ui::Icon::Error);
+
+        const std::string summary = globals().titleText + "  -  游戏本体:";
+        ASSERT_TRUE(runUntil(
+            [&] { return window.caption().rfind(summary, 0) == 0 && window.isEnabled(); }));
+        // The on-sale list, which had failed too, was asked for again.
+        EXPECT_TRUE(window.caption().ends_with(" 正在打折:65")) << window.caption();
+        EXPECT_GT(window.gameList().rowCount(), 0);
+        ui::setChoiceHook(nullptr);
+        ui::setMainWindow(nullptr);
+    }
+}
+
+// Without the on-sale list, the summary does not end in an empty count.
+TEST_F(StartupTest, ASummaryWithoutTheOnSaleListSaysItsTotalIsUnknown) {
+    DemoFault broken;
+    broken.status = 500;
+    store->setFault("/xsearch/store/zh_tw/usa/products", broken);
+    MainWindow window;
+    ui::setMainWindow(&window);
+    answerRegionDialog(Answer::CloseBox, "台湾");
+    installStartup(window, makeStartupHooks(window), [&window] { window.showAndActivate(); });
+    const std::string summary = globals().titleText + "  -  游戏本体:";
+    ASSERT_TRUE(
+        runUntil([&] { return window.caption().rfind(summary, 0) == 0 && window.isEnabled(); }));
+    EXPECT_TRUE(window.caption().ends_with(" 正在打折:未知")) << window.caption();
+    ui::setMainWindow(nullptr);
+}
+
+// A start without the store lists the region's kept catalog and says when it was downloaded.
+TEST_F(StartupTest, AKeptCatalogIsListedWithTheTimeOfItsDownload) {
+    // The first start downloads and keeps the catalog; the test sets its time.
+    {
+        CatalogSource source;
+        source.regionCode = "TW";
+        source.nameLanguage = "";
+        source.store = endpoint(Service::StoreApi);
+        source.dataFolder = folder.string();
+        CatalogFetch fetched = fetchCatalog(source);
+        ASSERT_EQ(fetched.origin, CatalogOrigin::Download);
+        ASSERT_TRUE(keepDownload(source, fetched));
+    }
+    const std::filesystem::path keptFile = folder / keptCatalogName("TW", "");
+    const auto writtenAt = std::filesystem::file_time_type::clock::now() - std::chrono::hours(50);
+    std::filesystem::last_write_time(keptFile, writtenAt);
+    const auto keptAt = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::file_clock::to_sys(writtenAt));
+
+    DemoFault down;
+    down.status = 503;
+    store->setFault(DemoStore::catalogPath("TW", false), down);
+    MainWindow window;
+    ui::setMainWindow(&window);
+    answerRegionDialog(Answer::CloseBox, "台湾");
+    installStartup(window, makeStartupHooks(window), [&window] { window.showAndActivate(); });
+    const std::string summary = globals().titleText + "  -  游戏本体:";
+    ASSERT_TRUE(
+        runUntil([&] { return window.caption().rfind(summary, 0) == 0 && window.isEnabled(); }));
+    const auto shown = seenMessages();
+    ASSERT_GE(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "提示");
+    EXPECT_EQ(shown[0].text,
+              "最新商店数据加载失败,将使用 " + localMinuteText(keptAt) + " 下载的本地数据");
+    // The time is the local clock's, to the minute.
+    EXPECT_THAT(localMinuteText(keptAt),
+                ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}"));
+    ui::setMainWindow(nullptr);
 }
 
 } // namespace

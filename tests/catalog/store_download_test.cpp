@@ -339,13 +339,16 @@ TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
         int status; // 0: nothing listens on the store's port
         bool garbage = false;
         bool truncated = false;
+        const char* told = ""; // what the user is told of the failure
     };
     // A 200 answer whose body is no gzip is as useless as no answer.
-    const Case cases[] = {{"not modified", 304},
-                          {"not found", 404},
-                          {"refused", 0},
-                          {"200 with a body that does not decompress", 200, true},
-                          {"200 with a gzip body cut in half", 200, false, true}};
+    const Case cases[] = {
+        {"not modified", 304, false, false, "商店返回了 HTTP 304"},
+        {"not found", 404, false, false, "商店返回了 HTTP 404"},
+        {"refused", 0, false, false, "网络错误,无法连接商店"},
+        {"200 with a body that does not decompress", 200, true, false,
+         "商店发来的数据不完整或已损坏"},
+        {"200 with a gzip body cut in half", 200, false, true, "商店发来的数据不完整或已损坏"}};
     writeLocalCatalog(R"({"offers":[{"offerId":"LOCAL-1","offerType":"Base Game",)"
                       R"("countries":{"isPurchasable":"Y"}}]})");
     for (const Case& c : cases) {
@@ -368,11 +371,12 @@ TEST_F(CatalogRunTest, FailedDownloadsFallBackToTheLocalFile) {
         EXPECT_EQ(fetched.origin, CatalogOrigin::LocalFile);
         EXPECT_TRUE(isFallback(fetched.origin));
         EXPECT_NE(fetched.downloadFailure, "");
+        EXPECT_EQ(downloadProblemText(fetched), c.told);
         const Listed listed = list(fetched);
         ASSERT_EQ(listed.rows.size(), 1u);
         EXPECT_EQ(listed.rows[0][column::offerId], "LOCAL-1");
         EXPECT_EQ(summaryCaption("", listed.listing.counts, ""),
-                  "  -  游戏本体:1 DLC:0 同捆包:0 内购:0 订阅:0 正在打折:");
+                  "  -  游戏本体:1 DLC:0 同捆包:0 内购:0 订阅:0 正在打折:未知");
         store->pointEndpointsHere();
     }
 }
@@ -384,6 +388,8 @@ TEST_F(CatalogRunTest, NoDownloadAndNoFileIsNoCatalog) {
     const CatalogFetch fetched = fetch(source());
     EXPECT_EQ(fetched.origin, CatalogOrigin::None);
     EXPECT_EQ(fetched.downloadFailure, "HTTP 404");
+    EXPECT_EQ(fetched.problem, DownloadProblem::HttpStatus);
+    EXPECT_EQ(fetched.httpStatus, 404);
     EXPECT_TRUE(fetched.text.empty());
     EXPECT_FALSE(isFallback(fetched.origin));
     EXPECT_TRUE(messages.empty());

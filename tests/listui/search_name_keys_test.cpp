@@ -81,6 +81,31 @@ TEST(NameKeys, InitialKeyPlacesLettersThenDigitsAndEverythingElseFirst) {
     }
 }
 
+// The tie key orders names that share a first letter: the whole name's initials, each ranked
+// as the first letter is (others, a-z, 0-9), then the name itself.
+TEST(NameKeys, TieKeyOrdersByTheInitialsThenTheName) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"战地风云", "质量效应"},                 // zdfy before zlxy
+        {"质量效应", "植物大战僵尸"},             // zlxy before zwdzjs
+        {"植物大战僵尸", "植物大战僵尸花园战争"}, // fewer initials first
+        {"战略效应", "质量效应"},                 // the same initials: the name decides
+        {"bfv", "bf1"},                           // letters before digits
+        {"a™", "aa"},                             // other characters before letters
+        {"", "a"},
+        {"apex", "安全"}, // apex before aq
+        {"Apex", "apf"},  // letters without regard to case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.after);
+        EXPECT_LT(nameTieKey(c.before), nameTieKey(c.after));
+    }
+    EXPECT_EQ(nameTieKey("APEX"), nameTieKey("apex"));
+}
+
 TEST(NameKeys, MatchesStartOnlyAtACharacter) {
     const std::string zhong = "\xE4\xB8\xAD"; // 中
     struct Case {

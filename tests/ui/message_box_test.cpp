@@ -1,12 +1,16 @@
 #include "tests/platform/test_app.h"
 #include "ui/message_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace pricewren::ui {
 namespace {
@@ -16,6 +20,7 @@ protected:
     void SetUp() override { test::testApp(); }
     void TearDown() override {
         setMessageHook({});
+        setChoiceHook({});
         setInputHook({});
     }
 };
@@ -100,6 +105,134 @@ TEST_F(BoxesTest, BoxOverADisabledMainWindowTakesInput) {
         EXPECT_TRUE(boxEnabled);
         EXPECT_TRUE(keyReached);
         setMainWindow(nullptr);
+    }
+}
+
+// Lets the event loop run until the condition holds (a bound keeps a broken box from hanging).
+bool runEventsUntil(const std::function<bool()>& condition) {
+    for (int round = 0; round < 4000 && !condition(); ++round) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return condition();
+}
+
+// The choice box does not wait: the call returns with the box open, and the answer (the button
+// clicked, Enter on the default, Escape on the last) comes later through the event loop.
+TEST_F(BoxesTest, RealChoiceBoxAnswersLaterWithTheButtonChosen) {
+    enum class Act { ClickFirst, ClickSecond, PressEnter, PressEscape };
+    struct Case {
+        const char* name;
+        Act act;
+        int answer;
+    };
+    const Case cases[] = {
+        {"重试 clicked", Act::ClickFirst, 0},
+        {"退出 clicked", Act::ClickSecond, 1},
+        {"Enter takes the default", Act::PressEnter, 0},
+        {"Escape takes the last", Act::PressEscape, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        setMainWindow(&window);
+        int answered = -1;
+        choiceBox("<b>商店数据加载失败</b>", "错误", {"重试", "退出"}, Icon::Error, &window,
+                  [&](int button) { answered = button; });
+        // Nothing has been answered yet: the box is open and the caller goes on.
+        EXPECT_EQ(answered, -1);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(runEventsUntil([&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box != nullptr;
+        }));
+        EXPECT_EQ(box->text(), QStringLiteral("<b>商店数据加载失败</b>"));
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8("错误"));
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        const QList<QAbstractButton*> buttons = box->buttons();
+        ASSERT_EQ(buttons.size(), 2);
+        QStringList labels;
+        for (QAbstractButton* button : buttons) {
+            labels << button->text();
+        }
+        EXPECT_TRUE(labels.contains(QString::fromUtf8("重试")));
+        EXPECT_TRUE(labels.contains(QString::fromUtf8("退出")));
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QString::fromUtf8("重试"));
+        const auto named = [&](const char* label) {
+            for (QAbstractButton* button : buttons) {
+                if (button->text() == QString::fromUtf8(label)) {
+                    return button;
+                }
+            }
+            return static_cast<QAbstractButton*>(nullptr);
+        };
+        switch (c.act) {
+        case Act::ClickFirst:
+            named("重试")->click();
+            break;
+        case Act::ClickSecond:
+            named("退出")->click();
+            break;
+        case Act::PressEnter: {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+            break;
+        }
+        case Act::PressEscape: {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+            break;
+        }
+        }
+        ASSERT_TRUE(runEventsUntil([&] { return answered != -1; }));
+        EXPECT_EQ(answered, c.answer);
+        setMainWindow(nullptr);
+    }
+}
+
+// Tests answer a choice box through the choice hook; without one, a message hook sees it and it
+// is answered with its last button. Either way the answer comes from the event loop, and never
+// once its context is gone.
+TEST_F(BoxesTest, ChoiceHooksAnswerInsteadOfAPerson) {
+    struct Case {
+        const char* name;
+        bool choiceHook;
+        bool contextGone;
+        int answer; // -1: none
+    };
+    const Case cases[] = {
+        {"choice hook", true, false, 0},
+        {"message hook only", false, false, 1},
+        {"context gone", true, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MessageRecord> seen;
+        if (c.choiceHook) {
+            setChoiceHook([&](const MessageRecord& record) {
+                seen.push_back(record);
+                return 0;
+            });
+        } else {
+            setChoiceHook({});
+        }
+        setMessageHook([&](const MessageRecord& record) { seen.push_back(record); });
+        auto context = std::make_unique<QObject>();
+        int answered = -1;
+        choiceBox("text", "title", {"重试", "退出"}, Icon::None, context.get(),
+                  [&](int button) { answered = button; });
+        EXPECT_EQ(answered, -1); // not from inside the call
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "text");
+        EXPECT_EQ(seen[0].title, "title");
+        EXPECT_EQ(seen[0].buttons, (std::vector<std::string>{"重试", "退出"}));
+        if (c.contextGone) {
+            context.reset();
+        }
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(answered, c.answer);
     }
 }
 

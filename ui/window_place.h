@@ -1,0 +1,22 @@
+#pragma once
+// Where a top-level window's client area goes: the place a user left it in, or a designed one,
+// brought inside the screen's available area when it does not lie there.
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
+namespace pricewren {
+
+// The frame a window manager commonly adds, for a window not shown yet (its own frame is not
+// known before then).
+inline constexpr QMargins guessedWindowFrame{4, 30, 4, 4};
+
+// The client area for a wanted client area. A wanted area that lies inside the available
+// area and is not below `least` comes back unchanged, so that a place read back from a shown
+// window restores exactly. Any other is moved (and shrunk when too large) into the area with
+// room for `frame` around it, never below `least` and never larger than the area.
+QRect clientPlaceInside(const QRect& wanted, const QRect& area, const QMargins& frame,
+                        const QSize& least);
+
+} // namespace pricewren
