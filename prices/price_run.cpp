@@ -18,9 +18,11 @@ namespace {
 // How many region names a progress text lists before it counts the rest.
 constexpr std::size_t kNamedAwaitedRegions = 5;
 
-// "1.2": seconds with one decimal, without a trailing zero.
+// "1.2": seconds with one decimal, without a trailing zero; below a second two decimals ("0.04"),
+// so that a quick run is not said to have taken no time.
 std::string secondsText(std::chrono::milliseconds took) {
-    return formatNumber(roundHalfAway(static_cast<double>(took.count()) / 1000.0, 1));
+    const double seconds = static_cast<double>(took.count()) / 1000.0;
+    return formatNumber(roundHalfAway(seconds, seconds < 1.0 ? 2 : 1));
 }
 
 std::size_t slotOf(int k) {

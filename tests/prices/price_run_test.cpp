@@ -130,6 +130,10 @@ TEST(PriceRunTextsTest, RegionsByTheirNamesAndTheEndOfARun) {
          "价格查询已取消 · 已查询 3 个游戏 · 12 区 · 用时 1.2 秒 · 灰色为旧价格"},
         {"cancelled at once", {}, {}, false, 0, true, false, 0, "价格查询已取消"},
     };
+    PriceRunStats quick;
+    quick.answeredRegions = 23;
+    quick.took = std::chrono::milliseconds(43);
+    EXPECT_EQ(runEndText(quick, 1, false, false), "已查询 1 个游戏 · 23 区 · 用时 0.04 秒");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PriceRunStats stats;
