@@ -1,6 +1,7 @@
 #include "ui/game_list_view.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -8,6 +9,21 @@ namespace pricewren {
 
 GameListView::GameListView(QWidget* parent) : QTreeView(parent) {
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitScrollRange(); });
+}
+
+void GameListView::setSelectionModel(QItemSelectionModel* selectionModel) {
+    QTreeView::setSelectionModel(selectionModel);
+    // The header keeps a selection of its own, always empty: it shows no selected columns, and
+    // asking the rows' selection whether each column is wholly selected, at every repaint of the
+    // header, cost more than the rest of a repaint with a few hundred rows picked one by one.
+    if (headerSelection_ != nullptr) {
+        headerSelection_->deleteLater();
+        headerSelection_ = nullptr;
+    }
+    if (model() != nullptr) {
+        headerSelection_ = new QItemSelectionModel(model(), this);
+        header()->setSelectionModel(headerSelection_);
+    }
 }
 
 void GameListView::setCornerBox(QWidget* box) {

@@ -23,6 +23,8 @@ public:
     // The height of the strip below the rows (the corner box's height).
     int reservedBottom() const;
 
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
+
 protected:
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -33,6 +35,7 @@ private:
     void placeCornerBox();
 
     QWidget* cornerBox_ = nullptr;
+    QItemSelectionModel* headerSelection_ = nullptr;
     bool fitting_ = false;
     bool keepingStrip_ = false;
 };
