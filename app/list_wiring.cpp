@@ -544,6 +544,8 @@ void showSelectionDetails(WindowOps& window) {
     offer.locales = cell(column::locales);
     for (std::size_t k = 0; k < offer.priceCells.size(); ++k) {
         offer.priceCells[k] = cell(column::firstPrice + static_cast<int>(k));
+        offer.olderPrices[k] =
+            row < 0 ? 0 : list.cellOlderFrom(row, column::firstPrice + static_cast<int>(k));
     }
     PriceDisplay display = PriceDisplay::yuanOnly;
     if (window.isChecked("sourceandrmb")) {

@@ -2,13 +2,12 @@
 
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
+#include "app/price_query_wiring.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
 #include "prices/price_run_report.h"
 #include "ui/main_window.h"
 
-#include <QEvent>
-#include <QTreeView>
 #include <atomic>
 #include <functional>
 
@@ -23,8 +22,7 @@ std::atomic<int> nextOwner{0};
 
 } // namespace
 
-PriceHistoryWiring::PriceHistoryWiring(MainWindow& window)
-    : QObject(&window), window_(window), list_(window.gameListView()) {
+PriceHistoryWiring::PriceHistoryWiring(MainWindow& window) : QObject(&window), window_(window) {
     setObjectName(QStringLiteral("priceHistory"));
     // The writer's reports go to the window and find this wiring there when they arrive. The
     // window outlives the history: whoever holds the history (this wiring, the chart's, the
@@ -70,7 +68,13 @@ PriceHistoryWiring::PriceHistoryWiring(MainWindow& window)
         });
     });
 
-    list_->installEventFilter(this);
+    // A note held back during a price run goes out after the run's own texts.
+    connect(&priceQueryWiring(window), &PriceQueryWiring::busyChanged, this, [this](bool busy) {
+        if (!busy && !pendingNote_.empty()) {
+            QMetaObject::invokeMethod(
+                this, [this] { deliverNote(); }, Qt::QueuedConnection);
+        }
+    });
 }
 
 PriceHistoryWiring::~PriceHistoryWiring() {
@@ -82,20 +86,9 @@ PriceHistoryWiring::~PriceHistoryWiring() {
     history_.reset();
 }
 
-bool PriceHistoryWiring::eventFilter(QObject* watched, QEvent* event) {
-    // The end of a price run enables the list again: a note held back for it goes out after
-    // the run's own texts.
-    if (watched == list_ && event->type() == QEvent::EnabledChange && list_->isEnabled() &&
-        !pendingNote_.empty()) {
-        QMetaObject::invokeMethod(
-            this, [this] { deliverNote(); }, Qt::QueuedConnection);
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void PriceHistoryWiring::noteHistoryProblem(const std::string& note) {
     pendingNote_ = note;
-    if (list_->isEnabled()) {
+    if (!priceQueryWiring(window_).busy()) {
         deliverNote();
     }
 }

@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-class QTreeView;
-
 namespace pricewren {
 
 class MainWindow;
@@ -28,16 +26,12 @@ signals:
     // The writer has stored a run.
     void historyWritten();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void noteHistoryProblem(const std::string& note);
     void deliverNote();
     void showRewriteProgress(std::int64_t done, std::int64_t total);
 
     MainWindow& window_;
-    QTreeView* list_;
     std::shared_ptr<PriceHistory> history_;
     int owner_ = 0;
     std::string pendingNote_;

@@ -2,8 +2,9 @@
 // The price query of a window: the context-menu commands "查询选中游戏的价格" and "输入网址查询".
 // On the window's thread it reads the selection, the rate fields and the display mode, shows why
 // a run cannot start, and starts the run on work of its own; the run's progress and its end come
-// back to the window thread, where the cells are written in bulk, the status line and the
-// details are brought up to date and the list is opened again.
+// back to the window thread, where the cells are written in bulk and the status line and the
+// details are brought up to date. The list stays open to the user meanwhile; the run can be
+// cancelled.
 
 #include "app/background_work.h"
 #include "prices/price_run.h"
@@ -37,25 +38,45 @@ public:
     void setLateRegionGiveUp(std::chrono::milliseconds after) { lateRegionGiveUp_ = after; }
 
     // "查询选中游戏的价格": checks the rate fields and the number of selected rows (a box says
-    // what is wrong), closes the list and starts the run. Nothing while a run is under way.
+    // what is wrong) and starts the run. Nothing while a run is under way.
     void queryPrices();
     // "输入网址查询": asks for a store address; the row it names becomes the only selected row
     // and the current row, and is priced.
     void queryByStoreAddress();
+    // "取消": ends the run under way soon; the regions in by then are shown, the others keep
+    // their older prices.
+    void cancel();
 
-    // From the start of a run (or the address query's choice of a row) until the list is open
-    // again.
+    // Writes the cells of every row with kept prices again, in the display mode checked now and
+    // with the rate fields as they are: one mode in every column after the mode changes.
+    void redrawPricedRows();
+
+    // From the start of a run (or the address query's choice of a row) until its end is shown.
     bool busy() const { return busy_; }
     // What the last finished run took in.
     PriceRunStats lastStats() const;
 
+signals:
+    // A run has started (true) or its end has been shown (false).
+    void busyChanged(bool busy);
+
 private:
+    // The rows that hold the run's offers now (the user may sort or search meanwhile), with
+    // their offers.
+    struct RunRow {
+        int row;
+        const std::string* offerId;
+    };
+    class KeptPrices;
     void setBusy(bool busy);
     void startRun(PriceRunInput input);
-    void writeCells(const PriceCells& cells);
+    std::vector<RunRow> runRowsNow();
+    void writeCells(const PriceCells& cells, const KeptPrices& kept);
+    void writeFromTable(const std::vector<RunRow>& rows, const KeptPrices& kept, DisplayMode mode,
+                        const std::array<double, kRegionCount>& rates, bool texts);
     void showProgress(const std::vector<int>& awaited, const std::optional<PriceCells>& cells);
     void finishRun(std::shared_ptr<PriceRunResult> result);
-    void reopenList();
+    void endRun();
     void refreshDetails();
 
     WindowOps& window_;
@@ -64,7 +85,8 @@ private:
     std::chrono::milliseconds lateRegionGiveUp_ = kLateRegionGiveUp;
     bool busy_ = false;
     bool startPending_ = false;
-    std::vector<int> runRows_; // the rows the run prices, as selected at its start
+    std::vector<int> runRows_;           // the rows the run prices, where they were last seen
+    std::vector<std::string> runOffers_; // their offers, in the same order
     mutable std::mutex statsMutex_;
     PriceRunStats lastStats_;
     // Last: the run's thread is joined before anything it posts to goes away.

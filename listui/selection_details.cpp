@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -101,7 +102,38 @@ bool overflows(std::string_view text) {
 struct RankedEntry {
     std::string text; // "name|shown amount"
     double amount;
+    std::int64_t olderFromMs = 0; // the query time of an older price; 0 for a current one
 };
+
+std::string twoDigits(int value) {
+    return (value < 10 ? "0" : "") + formatInteger(value);
+}
+
+// "12-13 19:40", local time.
+std::string shortLocalTime(std::int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    return twoDigits(parts.tm_mon + 1) + "-" + twoDigits(parts.tm_mday) + " " +
+           twoDigits(parts.tm_hour) + ":" + twoDigits(parts.tm_min);
+}
+
+// What the ranking says first when the regions it shows include older prices.
+std::string olderPricesNote(const std::vector<RankedEntry>& shown) {
+    std::int64_t earliest = 0;
+    std::size_t older = 0;
+    for (const RankedEntry& entry : shown) {
+        if (entry.olderFromMs != 0) {
+            ++older;
+            earliest = earliest == 0 ? entry.olderFromMs : std::min(earliest, entry.olderFromMs);
+        }
+    }
+    if (older == 0) {
+        return {};
+    }
+    return older == shown.size() ? "旧价格(查询于 " + shortLocalTime(earliest) + "): "
+                                 : "含旧价格(最早查询于 " + shortLocalTime(earliest) + "): ";
+}
 
 // Sorts by amount, cheapest first, and writes at most the 10 cheapest.
 std::string rankingOf(std::vector<RankedEntry> entries) {
@@ -133,7 +165,8 @@ std::string rankingOf(std::vector<RankedEntry> entries) {
         return std::string(noRankingText);
     }
     text.resize(text.size() - 2);
-    return text;
+    entries.resize(shown);
+    return olderPricesNote(entries) + text;
 }
 
 } // namespace
@@ -176,27 +209,32 @@ std::optional<double> entryAmount(std::string_view entry) {
     return amount;
 }
 
-std::string rankingText(const std::array<std::string, 23>& priceCells) {
+std::string rankingText(const std::array<std::string, 23>& priceCells,
+                        const OlderPrices& olderPrices) {
     // An empty first cell means the row has not been priced.
     if (priceCells[0].empty()) {
         return std::string(noRankingText);
     }
     std::vector<RankedEntry> entries;
     for (const Region& region : regionTable()) {
-        std::string entry = priceEntry(priceCells[static_cast<std::size_t>(region.index - 1)],
-                                       region.priceColumnName);
+        const auto slot = static_cast<std::size_t>(region.index - 1);
+        std::string entry = priceEntry(priceCells[slot], region.priceColumnName);
         if (entry.empty()) {
             continue;
         }
-        if (std::optional<double> amount = entryAmount(entry)) {
-            entries.push_back({std::move(entry), *amount});
+        // A free game ranks first of all and says so.
+        if (priceCells[slot] == freeText) {
+            entries.push_back({std::move(entry), 0.0, olderPrices[slot]});
+        } else if (std::optional<double> amount = entryAmount(entry)) {
+            entries.push_back({std::move(entry), *amount, olderPrices[slot]});
         }
     }
     return rankingOf(std::move(entries));
 }
 
 std::string sourcePriceRankingText(const std::array<std::string, 23>& priceCells,
-                                   const std::array<std::string, 23>& rateTexts) {
+                                   const std::array<std::string, 23>& rateTexts,
+                                   const OlderPrices& olderPrices) {
     if (priceCells[0].empty()) {
         return std::string(noRankingText);
     }
@@ -206,6 +244,11 @@ std::string sourcePriceRankingText(const std::array<std::string, 23>& priceCells
         // A cell written with both currencies ("590 (135.2)") still has its price in front.
         const std::string_view cell = priceCells[slot];
         const std::string_view price = trimSpaces(cell.substr(0, cell.find('(')));
+        if (price == freeText) {
+            entries.push_back(
+                {concatTexts({region.priceColumnName, "|", freeText}), 0.0, olderPrices[slot]});
+            continue;
+        }
         // The texts of "no price", and a price without a number, take no place in the ranking.
         if (price.empty() || price == "0" || !startsWithNumber(price) || overflows(price)) {
             continue;
@@ -216,7 +259,7 @@ std::string sourcePriceRankingText(const std::array<std::string, 23>& priceCells
         }
         entries.push_back(
             {concatTexts({region.priceColumnName, "|", price, " ", region.currencyCode}),
-             leadingNumber(*yuan)});
+             leadingNumber(*yuan), olderPrices[slot]});
     }
     return rankingOf(std::move(entries));
 }
@@ -228,8 +271,8 @@ SelectionDetails selectionDetails(const SelectedOffer& offer, PriceDisplay displ
     details.caption = concatTexts({kCaptionHead, offer.displayName});
     // Only source-currency prices in the cells: the ranking still compares yuan amounts.
     details.ranking = display == PriceDisplay::sourceOnly
-                          ? sourcePriceRankingText(offer.priceCells, rateTexts)
-                          : rankingText(offer.priceCells);
+                          ? sourcePriceRankingText(offer.priceCells, rateTexts, offer.olderPrices)
+                          : rankingText(offer.priceCells, offer.olderPrices);
     return details;
 }
 

@@ -4,6 +4,7 @@
 // languages.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ inline constexpr std::string_view noRankingText = "未查询/无价格/免费";
 std::string languageNames(std::string_view locales);
 
 // A ranking entry "name|amount" from a price cell; empty for an empty cell, "0" or " (0)". A
-// cell with a yuan amount in parentheses ranks by that amount.
+// cell with a yuan amount in parentheses ranks by that amount; a free game's cell ("免费") ranks
+// as an amount of 0 and is shown as "免费".
 std::string priceEntry(std::string_view cell, std::string_view regionName);
 
 // The amount of an entry: the number after the first "|" (in double precision), 0 for an entry
@@ -27,16 +29,25 @@ std::string priceEntry(std::string_view cell, std::string_view regionName);
 // ranking rather than ranked as free.
 std::optional<double> entryAmount(std::string_view entry);
 
+// The query times of the older prices among a row's 23 price cells (region order; milliseconds
+// since the epoch, 0 for a current price): cells whose region did not answer the row's latest
+// query.
+using OlderPrices = std::array<std::int64_t, 23>;
+
 // The ranking text of the 23 price cells of a row (region order): at most the 10 cheapest
-// regions as "name(amount) < ..." ending in ") ", or noRankingText.
-std::string rankingText(const std::array<std::string, 23>& priceCells);
+// regions as "name(amount) < ..." ending in ") ", or noRankingText. When any region it shows
+// has an older price, it starts by saying so: "旧价格(查询于 12-13 19:40): " when all of them
+// do, "含旧价格(最早查询于 12-13 19:40): " when some do (local time).
+std::string rankingText(const std::array<std::string, 23>& priceCells,
+                        const OlderPrices& olderPrices = {});
 
 // The ranking of cells that hold source-currency prices only (display mode "sourceonly"): the
 // regions are still ordered by their yuan amounts, each price converted with its region's rate
 // text as the price cells convert it; each entry shows the price with its currency code, as in
 // "英国(20.91 GBP)". A region without a usable rate is left out.
 std::string sourcePriceRankingText(const std::array<std::string, 23>& priceCells,
-                                   const std::array<std::string, 23>& rateTexts);
+                                   const std::array<std::string, 23>& rateTexts,
+                                   const OlderPrices& olderPrices = {});
 
 // What the list shows of the current offer: its cells as they are (an absent row is all empty
 // cells).
@@ -44,6 +55,7 @@ struct SelectedOffer {
     std::string displayName;
     std::string locales;
     std::array<std::string, 23> priceCells; // region order
+    OlderPrices olderPrices{};              // region order
 };
 
 // How the price cells are written (the display-mode choice).

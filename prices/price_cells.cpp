@@ -62,9 +62,20 @@ std::optional<std::string> yuanAmount(std::string_view price, double rate) {
     return formatNumber(roundHalfAway(yuan, 2));
 }
 
+bool isFreePrice(std::string_view priceText) {
+    if (priceText == "0") {
+        return false;
+    }
+    const std::optional<double> amount = priceAmount(priceText);
+    return amount && *amount == 0.0;
+}
+
 std::string priceCellText(DisplayMode mode, std::string_view price, double rate) {
     if (!price.empty() && price != "0" && !priceAmount(price)) {
         return std::string(invalidText);
+    }
+    if (isFreePrice(price)) {
+        return std::string(freeText);
     }
     // A rate that is a positive number but beyond any currency's is damage, not "no rate".
     if (std::isfinite(rate) && rate > 0 && (rate < kMinUsableRate || rate > kMaxUsableRate)) {

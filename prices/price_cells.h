@@ -47,10 +47,17 @@ std::optional<std::string> yuanAmount(std::string_view price, double rate);
 inline constexpr std::string_view noRateText = "无汇率";
 // What a price or rate that is no sane figure shows.
 inline constexpr std::string_view invalidText = "无效";
+// What a price of nothing shows: the game is free there.
+inline constexpr std::string_view freeText = "免费";
+
+// Whether a price text is the price of a free game: a price (priceAmount) of zero, such as
+// "0.00". The bare "0" is what a result without an amount is kept as: no price, not free.
+bool isFreePrice(std::string_view priceText);
 
 // The cell text of a price in a display mode (see DisplayMode); an empty price shows " (0)",
-// "" and "0". A price text that is no price (priceAmount) shows "无效" in every mode, and so does
-// the yuan amount of a rate that is positive but beyond any currency's (usableRate).
+// "" and "0". A free game's price shows "免费" in every mode. A price text that is no price
+// (priceAmount) shows "无效" in every mode, and so does the yuan amount of a rate that is
+// positive but beyond any currency's (usableRate).
 std::string priceCellText(DisplayMode mode, std::string_view price, double rate);
 
 } // namespace pricewren

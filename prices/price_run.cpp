@@ -1,6 +1,7 @@
 #include "prices/price_run.h"
 
 #include "catalog/game_row.h"
+#include "prices/price_age.h"
 #include "prices/price_cells.h"
 #include "prices/rating_answer.h"
 #include "prices/run_price_table.h"
@@ -14,16 +15,14 @@ namespace pricewren {
 
 namespace {
 
-// The country codes of the regions (1..23), in the order given, joined with "、".
-std::string countryCodes(const std::vector<int>& regions) {
-    std::string codes;
-    for (int k : regions) {
-        if (const Region* region = regionAt(k)) {
-            codes += codes.empty() ? "" : "、";
-            codes += region->countryCode;
-        }
-    }
-    return codes;
+// How many region names a progress text lists before it counts the rest.
+constexpr std::size_t kNamedAwaitedRegions = 5;
+
+// "1.2": seconds with one decimal, without a trailing zero; below a second two decimals ("0.04"),
+// so that a quick run is not said to have taken no time.
+std::string secondsText(std::chrono::milliseconds took) {
+    const double seconds = static_cast<double>(took.count()) / 1000.0;
+    return formatNumber(roundHalfAway(seconds, seconds < 1.0 ? 2 : 1));
 }
 
 std::size_t slotOf(int k) {
@@ -33,7 +32,9 @@ std::size_t slotOf(int k) {
 // One run: the offers it asks for, the table it fills and what each region brought.
 class PriceRun {
 public:
-    explicit PriceRun(PriceRunInput&& input) : input_(std::move(input)), table_(input_.table) {
+    explicit PriceRun(PriceRunInput&& input)
+        : input_(std::move(input)), started_(std::chrono::steady_clock::now()),
+          table_(input_.table, std::chrono::system_clock::now()) {
         for (std::size_t k = 0; k < rates_.size(); ++k) {
             rates_[k] = readRate(input_.rateTexts[k]);
         }
@@ -50,16 +51,22 @@ private:
     std::vector<int> awaitedRegions() const;
     PriceRunReport makeReport() const;
 
+    bool olderPricesShown() const;
+
     PriceRunInput input_;
+    std::chrono::steady_clock::time_point started_;
     RunPriceTable table_;
     std::array<double, kRegionCount> rates_{};
     std::array<std::vector<RatingResult>, kRegionCount> received_;
     std::array<bool, kRegionCount> finished_{};
     std::array<bool, kRegionCount> givenUp_{};
-    std::array<bool, kRegionCount> answered_{}; // an answer with a body was read
-    std::array<bool, kRegionCount> unshown_{};  // answered, cells not shown yet
-    std::vector<std::string> madeUnshown_;      // offers whose records were made since
-    int invalidPrices_ = 0;                     // results whose amount was no price
+    std::array<bool, kRegionCount> answered_{};  // an answer with a body was read
+    std::array<bool, kRegionCount> unshown_{};   // answered, cells not shown yet
+    std::array<bool, kRegionCount> rated_{};     // that answer was the rating service's
+    std::array<bool, kRegionCount> failed_{};    // no rating answer, neither given up nor stopped
+    std::array<bool, kRegionCount> connected_{}; // the exchange got as far as a status
+    std::vector<std::string> madeUnshown_;       // offers whose records were made since
+    int invalidPrices_ = 0;                      // results whose amount was no price
 };
 
 std::vector<int> PriceRun::awaitedRegions() const {
@@ -83,7 +90,6 @@ std::optional<PriceCells> PriceRun::cellsOf(const std::vector<int>& regionsOf,
     PriceCells cells;
     cells.mode = *input_.mode;
     cells.rates = rates_;
-    cells.regionsForOthers = regionsForAll;
     auto add = [&](const std::string& id, const std::vector<int>& regions) {
         if (const PriceRecord* record = table_.find(id)) {
             CellTexts more = cellsOfRecord(*record, regions, cells.mode, rates_);
@@ -112,6 +118,9 @@ void PriceRun::onAnswer(RegionPrices&& prices) {
         return;
     }
     answered_[slot] = prices.answered;
+    rated_[slot] = prices.answered && prices.ratingAnswer;
+    failed_[slot] = !prices.stopped && !rated_[slot];
+    connected_[slot] = prices.status != 0;
     received_[slot] = std::move(prices.results);
     for (const RatingResult& result : received_[slot]) {
         // Kept as received (the history keeps it out of its amounts), counted for the report.
@@ -152,6 +161,19 @@ void PriceRun::showArrived(const PriceRunProgressSink& onProgress) {
     }
 }
 
+bool PriceRun::olderPricesShown() const {
+    for (const std::string& id : input_.offerIds) {
+        if (const PriceRecord* record = table_.find(id)) {
+            for (int k = 1; k <= kRegionCount; ++k) {
+                if (olderPriceTime(*record, k)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 PriceRunReport PriceRun::makeReport() const {
     // In region order, then answer order, whatever order the answers came in.
     PriceRunReport report;
@@ -187,13 +209,27 @@ PriceRunResult PriceRun::run(const PriceRunProgressSink& onProgress) {
     result.stats.largestBodyRead = asked.largestBodyRead;
     result.stats.answersTooLarge = asked.answersTooLarge;
     result.stats.invalidPrices = invalidPrices_;
+    bool anyConnected = false;
     for (int k = 1; k <= kRegionCount; ++k) {
-        if (givenUp_[slotOf(k)]) {
+        const std::size_t slot = slotOf(k);
+        if (givenUp_[slot]) {
             result.stats.givenUpRegions.push_back(k);
+        } else if (failed_[slot]) {
+            result.stats.failedRegions.push_back(k);
+            anyConnected = anyConnected || connected_[slot];
+        } else if (rated_[slot]) {
+            ++result.stats.answeredRegions;
         }
+        // Neither: the run was stopped before the region came.
     }
+    result.stats.storeUnreachable =
+        result.stats.failedRegions.size() == static_cast<std::size_t>(kRegionCount) &&
+        !anyConnected;
     result.stopped = input_.batch.stop.stop_requested();
     result.report = makeReport();
+    // The offers asked now have been asked at this run's time: a price of theirs that this run
+    // did not bring is an older one from here on.
+    table_.markAsked(input_.offerIds);
 
     // Every cell of the selected rows in one batch; a region given up keeps the texts its
     // cells had.
@@ -204,14 +240,11 @@ PriceRunResult PriceRun::run(const PriceRunProgressSink& onProgress) {
         }
     }
     result.cells = cellsOf({}, {}, shown);
-    // The run's progress leaves the status line with it; a region given up stays named there.
-    result.statusText = result.stats.givenUpRegions.empty()
-                            ? std::string()
-                            : givenUpRegionsText(result.stats.givenUpRegions);
-    if (result.stats.invalidPrices > 0) {
-        result.statusText += (result.statusText.empty() ? "" : " · ") +
-                             formatInteger(result.stats.invalidPrices) + " 个价格无效,未计入";
-    }
+    result.stats.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started_);
+    // The run's progress leaves the status line with it; what failed stays named there.
+    result.statusText =
+        runEndText(result.stats, input_.offerIds.size(), result.stopped, olderPricesShown());
     result.table = std::move(input_.table);
     return result;
 }
@@ -243,12 +276,64 @@ std::string_view refusalText(PriceRunRefusal refusal) {
     return {};
 }
 
+std::string regionNames(const std::vector<int>& regions) {
+    std::string names;
+    for (int k : regions) {
+        if (const Region* region = regionAt(k)) {
+            names += names.empty() ? "" : "、";
+            names += region->priceColumnName;
+        }
+    }
+    return names;
+}
+
 std::string awaitedRegionsText(const std::vector<int>& regions) {
-    return concatTexts({"正在查询 ", countryCodes(regions), " 区域的价格"});
+    if (regions.size() <= kNamedAwaitedRegions) {
+        return concatTexts({"正在查询 ", regionNames(regions), " 区域的价格"});
+    }
+    const std::vector<int> first(
+        regions.begin(), regions.begin() + static_cast<std::ptrdiff_t>(kNamedAwaitedRegions));
+    return concatTexts({"正在查询 ", regionNames(first), " 等 ",
+                        formatInteger(static_cast<long long>(regions.size())), " 个区域的价格"});
 }
 
 std::string givenUpRegionsText(const std::vector<int>& regions) {
-    return concatTexts({"已放弃等待 ", countryCodes(regions), " 区域的价格"});
+    return concatTexts({"已放弃等待 ", regionNames(regions), " 区域的价格"});
+}
+
+std::string runEndText(const PriceRunStats& stats, std::size_t games, bool stopped,
+                       bool olderPricesShown) {
+    std::vector<std::string> parts;
+    if (stopped) {
+        parts.emplace_back("价格查询已取消");
+    } else if (stats.answeredRegions == 0 && stats.storeUnreachable) {
+        parts.emplace_back("价格查询失败: 无法连接商店");
+    } else if (stats.answeredRegions == 0 && !stats.failedRegions.empty() &&
+               stats.givenUpRegions.empty()) {
+        parts.emplace_back("价格查询失败: 商店没有给出价格");
+    } else if (!stats.failedRegions.empty()) {
+        parts.push_back(
+            concatTexts({"价格查询失败: ", regionNames(stats.failedRegions), " 区域没有回应"}));
+    }
+    if (!stopped && !stats.givenUpRegions.empty()) {
+        parts.push_back(givenUpRegionsText(stats.givenUpRegions));
+    }
+    if (stats.answeredRegions > 0) {
+        parts.push_back(concatTexts({"已查询 ", formatInteger(static_cast<long long>(games)),
+                                     " 个游戏 · ", formatInteger(stats.answeredRegions),
+                                     " 区 · 用时 ", secondsText(stats.took), " 秒"}));
+    }
+    if (olderPricesShown) {
+        parts.emplace_back("灰色为旧价格");
+    }
+    if (stats.invalidPrices > 0) {
+        parts.push_back(formatInteger(stats.invalidPrices) + " 个价格无效,未计入");
+    }
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : " · ") + part;
+    }
+    return text;
 }
 
 CellTexts cellsOfRecord(const PriceRecord& record, const std::vector<int>& regions,

@@ -36,10 +36,14 @@ PriceRunRefusal checkPriceRun(const std::array<std::string, kRegionCount>& rateT
 // The message that tells the user why ("" for None).
 std::string_view refusalText(PriceRunRefusal refusal);
 
-// "正在查询 TW、HK 区域的价格": the regions (1..23) still awaited, in the order given.
+// "正在查询 台湾、香港 区域的价格": the regions (1..23) still awaited, in the order given, by
+// their names in the list; past five, the first five and how many in all ("正在查询 台湾、香港、
+// 韩国、新加坡、日本 等 23 个区域的价格").
 std::string awaitedRegionsText(const std::vector<int>& regions);
-// "已放弃等待 JP 区域的价格".
+// "已放弃等待 日本 区域的价格".
 std::string givenUpRegionsText(const std::vector<int>& regions);
+// The regions' names in the list, in the order given, joined with "、".
+std::string regionNames(const std::vector<int>& regions);
 
 // How long the run waits for the regions still silent once the latest answer has come, when
 // most regions have answered; then it gives them up. A run whose every region (or most of them)
@@ -59,13 +63,9 @@ struct PriceRunInput {
 // (column, text) of a row's price cells.
 using CellTexts = std::vector<std::pair<int, std::string>>;
 
-// Price cell texts to write, by the offer a row holds.
+// Price cell texts to write, by the offer a row holds, in the mode and with the rates below.
 struct PriceCells {
     std::unordered_map<std::string, CellTexts> byOffer;
-    // A row that holds none of byOffer's offers (the search filled it with another game
-    // meanwhile) shows these regions' cells of its own offer's record, when it has one, as every
-    // priced row does; cellsOfRecord makes them with the mode and rates below.
-    std::vector<int> regionsForOthers;
     DisplayMode mode = DisplayMode::SourceAndRmb;
     std::array<double, kRegionCount> rates{};
 };
@@ -88,7 +88,13 @@ struct PriceRunStats {
     std::size_t largestBodyRead = 0; // the longest answer body the run read
     int answersTooLarge = 0;         // answers refused for passing the cap
     std::vector<int> givenUpRegions; // regions (1..23) given up, in region order
-    int invalidPrices = 0;           // results whose amount was no price ("NaN", "-5", ...)
+    // Regions (1..23) whose request failed: no connection, an error status, an answer that was
+    // not the rating service's or was too large. In region order; given-up regions not included.
+    std::vector<int> failedRegions;
+    bool storeUnreachable = false;     // every region failed without a connection to the store
+    int answeredRegions = 0;           // regions whose rating answer was read
+    int invalidPrices = 0;             // results whose amount was no price ("NaN", "-5", ...)
+    std::chrono::milliseconds took{0}; // from the run's start to its end
 };
 
 struct PriceRunResult {
@@ -97,9 +103,17 @@ struct PriceRunResult {
     PriceRunStats stats;
     // Every cell of the selected rows, of every region not given up; none without a mode.
     std::optional<PriceCells> cells;
-    std::string statusText; // what the status line keeps: "" or the regions given up
-    bool stopped = false;   // the run was asked to stop before every region was in
+    // What the status line keeps: what failed, if anything, then how many games and regions
+    // were queried and how long it took ("已查询 3 个游戏 · 23 区 · 用时 1.2 秒").
+    std::string statusText;
+    bool stopped = false; // the run was asked to stop before every region was in
 };
+
+// The status line's text at the end of a run, from its stats: what failed ("价格查询失败: 无法
+// 连接商店", the regions that did not answer, the regions given up, a cancelled query) and, when
+// any region answered, "已查询 N 个游戏 · K 区 · 用时 X 秒"; invalid prices are counted last.
+std::string runEndText(const PriceRunStats& stats, std::size_t games, bool stopped,
+                       bool olderPricesShown);
 
 // Asks the 23 regions at once and reads each answer as it arrives: its results (only for the
 // offers asked) go into the table, which ends as if the regions had been applied in region

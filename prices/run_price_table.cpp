@@ -4,8 +4,9 @@
 
 namespace pricewren {
 
-RunPriceTable::RunPriceTable(std::vector<PriceRecord>& table)
-    : table_(table), earlier_(table.size()) {
+RunPriceTable::RunPriceTable(std::vector<PriceRecord>& table,
+                             std::chrono::system_clock::time_point queryTime)
+    : table_(table), queryTime_(queryTime), earlier_(table.size()) {
     for (std::size_t i = 0; i < table_.size(); ++i) {
         first_.emplace(table_[i].offerId, i); // keeps the first of equal ids
     }
@@ -34,7 +35,9 @@ std::vector<std::string> RunPriceTable::apply(int k, const std::vector<RatingRes
             made->second = Origin{k, place};
             moved = true;
         }
-        table_[it->second].prices[slot] = result.amount;
+        PriceRecord& record = table_[it->second];
+        record.prices[slot] = result.amount;
+        record.receivedAt[slot] = queryTime_;
     }
     // A record made now stands after those made by earlier regions, but a later region's
     // records may already be in the table.
@@ -56,6 +59,14 @@ void RunPriceTable::reorderMadeRecords() {
               [&](const PriceRecord& a, const PriceRecord& b) { return origin(a) < origin(b); });
     for (std::size_t i = earlier_; i < table_.size(); ++i) {
         first_[table_[i].offerId] = i;
+    }
+}
+
+void RunPriceTable::markAsked(const std::vector<std::string>& offerIds) {
+    for (const std::string& id : offerIds) {
+        if (auto it = first_.find(id); it != first_.end()) {
+            table_[it->second].askedAt = queryTime_;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "prices/rating_answer.h"
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,11 +16,17 @@ namespace pricewren {
 
 class RunPriceTable {
 public:
-    explicit RunPriceTable(std::vector<PriceRecord>& table);
+    // queryTime: when the run started; every price it applies is dated with it.
+    explicit RunPriceTable(std::vector<PriceRecord>& table,
+                           std::chrono::system_clock::time_point queryTime = {});
 
     // Applies region k's results (1..23), in answer order. Returns the offers whose records
     // this call made.
     std::vector<std::string> apply(int k, const std::vector<RatingResult>& results);
+
+    // Notes that the run asked for these offers: the records they have are dated asked at the
+    // run's time, so that a price the run did not bring counts as older.
+    void markAsked(const std::vector<std::string>& offerIds);
 
     // The offer's first record; nullptr when there is none.
     const PriceRecord* find(const std::string& offerId) const;
@@ -35,6 +42,7 @@ private:
     void reorderMadeRecords();
 
     std::vector<PriceRecord>& table_;
+    std::chrono::system_clock::time_point queryTime_;
     std::size_t earlier_; // records from before this run; they keep their places
     std::unordered_map<std::string, std::size_t> first_;
     std::unordered_map<std::string, Origin> made_;

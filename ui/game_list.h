@@ -120,6 +120,24 @@ public:
     };
     virtual void setRowTags(std::vector<RowTag> tags) { static_cast<void>(tags); }
 
+    // A price cell may show a price older than the latest query of its row: its region did not
+    // answer that query. Such a cell is shown greyed, with the time of its own query in its
+    // tool tip. olderFromMs is that time (milliseconds since the epoch); 0 makes the cell
+    // current again. Ages travel with their rows through every reorder and sort. A list that
+    // keeps no ages ignores them.
+    struct CellAge {
+        int row = 0;
+        int column = 0;
+        std::int64_t olderFromMs = 0;
+    };
+    virtual void setCellAges(std::vector<CellAge> ages) { static_cast<void>(ages); }
+    // The older price's query time of a cell; 0 for a current cell.
+    virtual std::int64_t cellOlderFrom(int row, int column) const {
+        static_cast<void>(row);
+        static_cast<void>(column);
+        return 0;
+    }
+
     virtual void setEnabled(bool enabled) = 0;
     virtual void setFocus() = 0;
 };

@@ -54,7 +54,12 @@ GameListColumns::GameListColumns(QTreeView& view)
     growTimer_->setInterval(0);
     connect(growTimer_, &QTimer::timeout, this, [this] { growNextSlice(); });
     connect(model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles) {
+                // A cell greyed or made current again keeps its text and its width.
+                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)) {
+                    return;
+                }
                 if (bottomRight.column() >= column::firstPrice &&
                     topLeft.column() <= column::lastPrice) {
                     notePriceCells(topLeft.row(), bottomRight.row(), topLeft.column(),
@@ -78,7 +83,7 @@ bool GameListColumns::eventFilter(QObject* watched, QEvent* event) {
 QStringList GameListColumns::widestPriceTexts(Mode mode) {
     switch (mode) {
     case Mode::RmbOnly:
-        return {QStringLiteral("2270.12"), QString::fromUtf8("无汇率")};
+        return {QStringLiteral("2270.12"), QString::fromUtf8("无汇率"), QString::fromUtf8("免费")};
     case Mode::SourceOnly:
         return {QStringLiteral("50485.00")};
     case Mode::SourceAndRmb:

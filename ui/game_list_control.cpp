@@ -15,8 +15,7 @@ namespace {
 
 // The list is the window's: every operation runs on the window thread, where the wiring calls
 // it. Results of work elsewhere come back to that thread before they reach the list.
-template <typename Work>
-void onWindowThread(Work&& work) {
+template <typename Work> void onWindowThread(Work&& work) {
     Q_ASSERT(QCoreApplication::instance() == nullptr ||
              QThread::currentThread() == QCoreApplication::instance()->thread());
     work();
@@ -53,6 +52,16 @@ void GameListControl::setCells(std::vector<CellText> cells) {
 
 void GameListControl::setColumnTexts(int column, const std::vector<std::string_view>& texts) {
     onWindowThread([&] { model_.setColumnTexts(column, texts); });
+}
+
+void GameListControl::setCellAges(std::vector<CellAge> ages) {
+    onWindowThread([&] { model_.setCellAges(ages); });
+}
+
+std::int64_t GameListControl::cellOlderFrom(int row, int column) const {
+    std::int64_t ms = 0;
+    onWindowThread([&] { ms = model_.cellOlderFrom(row, column); });
+    return ms;
 }
 
 std::string GameListControl::cell(int row, int column) const {

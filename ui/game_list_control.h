@@ -40,6 +40,8 @@ public:
     PackedTexts rowCells(std::span<const int> columns) const override;
     std::vector<std::uint64_t> rowTags() const override;
     void setRowTags(std::vector<RowTag> tags) override;
+    void setCellAges(std::vector<CellAge> ages) override;
+    std::int64_t cellOlderFrom(int row, int column) const override;
 
     void setEnabled(bool enabled) override;
     void setFocus() override;

@@ -2,7 +2,11 @@
 
 #include "prices/region_table.h"
 
+#include <QBrush>
+#include <QDateTime>
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -95,14 +99,33 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: {
+    case Qt::DisplayRole: {
         const std::string& text = textOf(rows_[index.row()], index.column());
         if (text.empty()) {
             return {};
         }
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
+    case Qt::ToolTipRole: {
+        const std::string& text = textOf(rows_[index.row()], index.column());
+        if (text.empty()) {
+            return {};
+        }
+        QString tip = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (const std::int64_t older = cellOlderFrom(index.row(), index.column()); older != 0) {
+            // A fixed pattern, not the locale's: the same text on every system.
+            tip += QString::fromUtf8("\n旧价格: 查询于 ") +
+                   QDateTime::fromMSecsSinceEpoch(older).toString(
+                       QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                   QString::fromUtf8(",最近一次查询没有得到这个区域的新价格");
+        }
+        return tip;
+    }
+    case Qt::ForegroundRole:
+        if (cellOlderFrom(index.row(), index.column()) != 0) {
+            return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        }
+        return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     case Qt::FontRole:
@@ -125,6 +148,9 @@ namespace {
 std::optional<double> rankedAmount(std::string_view cell) {
     if (cell.empty() || cell == "0" || cell == " (0)") {
         return std::nullopt;
+    }
+    if (cell == "免费") {
+        return 0.0; // a free game is the cheapest there is
     }
     const std::size_t open = cell.find('(');
     if (open != std::string_view::npos) {
@@ -228,7 +254,7 @@ void GameListModel::appendRows(std::vector<GameRow> rows) {
     // geometrically, as push_back does.
     batches_.push_back(std::move(rows));
     for (GameRow& cells : batches_.back()) {
-        rows_.push_back({&cells, 0, 0, std::move(cells[column::searchRank])});
+        rows_.push_back({&cells, 0, 0, std::move(cells[column::searchRank]), nullptr});
         cells[column::searchRank].clear();
     }
     endInsertRows();
@@ -304,6 +330,52 @@ void GameListModel::setColumnTexts(int column, const std::vector<std::string_vie
         emit dataChanged(index(top, column), index(bottom, column),
                          {Qt::DisplayRole, Qt::ToolTipRole});
     }
+}
+
+void GameListModel::setCellAges(const std::vector<GameList::CellAge>& ages) {
+    int top = -1;
+    int bottom = -1;
+    int left = -1;
+    int right = -1;
+    for (const GameList::CellAge& age : ages) {
+        if (!validCell(age.row, age.column) || age.column < column::firstPrice ||
+            age.column > column::lastPrice) {
+            continue;
+        }
+        Entry& entry = rows_[static_cast<std::size_t>(age.row)];
+        if (!entry.olderFrom) {
+            if (age.olderFromMs == 0) {
+                continue;
+            }
+            entry.olderFrom = std::make_unique<
+                std::array<std::int64_t, column::lastPrice - column::firstPrice + 1>>();
+            entry.olderFrom->fill(0);
+        }
+        std::int64_t& kept =
+            (*entry.olderFrom)[static_cast<std::size_t>(age.column - column::firstPrice)];
+        if (kept == age.olderFromMs) {
+            continue;
+        }
+        kept = age.olderFromMs;
+        top = top < 0 ? age.row : std::min(top, age.row);
+        bottom = std::max(bottom, age.row);
+        left = left < 0 ? age.column : std::min(left, age.column);
+        right = std::max(right, age.column);
+    }
+    if (top >= 0) {
+        emit dataChanged(index(top, left), index(bottom, right),
+                         {Qt::ForegroundRole, Qt::ToolTipRole});
+    }
+}
+
+std::int64_t GameListModel::cellOlderFrom(int row, int column) const {
+    if (!validCell(row, column) || column < column::firstPrice || column > column::lastPrice) {
+        return 0;
+    }
+    const Entry& entry = rows_[static_cast<std::size_t>(row)];
+    return entry.olderFrom
+               ? (*entry.olderFrom)[static_cast<std::size_t>(column - column::firstPrice)]
+               : 0;
 }
 
 std::string GameListModel::cell(int row, int column) const {

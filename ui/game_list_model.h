@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ public:
     // that changed.
     void setColumnTexts(int column, const std::vector<std::string_view>& texts);
     std::string cell(int row, int column) const;
+    // Price cells showing an older price (see GameList::CellAge): greyed, their query's time in
+    // the tool tip. One change notice over the cells whose age changed.
+    void setCellAges(const std::vector<GameList::CellAge>& ages);
+    std::int64_t cellOlderFrom(int row, int column) const;
     // The cell without a copy; valid until the row's cells or the rows change.
     const std::string& cellRef(int row, int column) const;
     std::vector<std::string> columnTexts(int column) const;
@@ -85,6 +90,10 @@ private:
         std::intptr_t value;
         std::uint64_t tag;
         std::string searchRank;
+        // The query times of the row's older prices, by price column (0: current); none for a
+        // row that never showed one.
+        std::unique_ptr<std::array<std::int64_t, column::lastPrice - column::firstPrice + 1>>
+            olderFrom;
     };
 
     bool validCell(int row, int column) const;

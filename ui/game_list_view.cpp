@@ -1,13 +1,29 @@
 #include "ui/game_list_view.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <algorithm>
 
 namespace pricewren {
 
 GameListView::GameListView(QWidget* parent) : QTreeView(parent) {
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { extendScrollRange(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitScrollRange(); });
+}
+
+void GameListView::setSelectionModel(QItemSelectionModel* selectionModel) {
+    QTreeView::setSelectionModel(selectionModel);
+    // The header keeps a selection of its own, always empty: it shows no selected columns, and
+    // asking the rows' selection whether each column is wholly selected, at every repaint of the
+    // header, cost more than the rest of a repaint with a few hundred rows picked one by one.
+    if (headerSelection_ != nullptr) {
+        headerSelection_->deleteLater();
+        headerSelection_ = nullptr;
+    }
+    if (model() != nullptr) {
+        headerSelection_ = new QItemSelectionModel(model(), this);
+        header()->setSelectionModel(headerSelection_);
+    }
 }
 
 void GameListView::setCornerBox(QWidget* box) {
@@ -25,8 +41,21 @@ int GameListView::reservedBottom() const {
 }
 
 void GameListView::updateGeometries() {
+    // Setting the strip resizes the rows' area, which asks for the geometries again: that
+    // request is this one.
+    if (keepingStrip_) {
+        return;
+    }
+    // The tree view lays out its header and sets the rows' area below it, reaching to the
+    // bottom; the strip for the box is then taken off the bottom again.
     QTreeView::updateGeometries();
-    extendScrollRange();
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != reservedBottom()) {
+        keepingStrip_ = true;
+        setViewportMargins(margins.left(), margins.top(), margins.right(), reservedBottom());
+        keepingStrip_ = false;
+    }
+    fitScrollRange();
     placeCornerBox();
 }
 
@@ -40,8 +69,10 @@ void GameListView::moveEvent(QMoveEvent* event) {
     placeCornerBox();
 }
 
-void GameListView::extendScrollRange() {
-    if (extending_ || model() == nullptr) {
+// The tree view sizes the vertical range for the rows' area it set up, before the strip was
+// taken off it: the range is made to reach the last row in the area as it is.
+void GameListView::fitScrollRange() {
+    if (fitting_ || model() == nullptr) {
         return;
     }
     const int rows = model()->rowCount(rootIndex());
@@ -49,24 +80,19 @@ void GameListView::extendScrollRange() {
     if (rows == 0 || rowHeight <= 0) {
         return;
     }
-    const int wanted =
-        std::max(0, (rows * rowHeight + reservedBottom() - viewport()->height() + rowHeight - 1) /
-                        rowHeight);
+    const int height = viewport()->height();
     QScrollBar* bar = verticalScrollBar();
+    int wanted = 0;
     if (verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
-        const int pixels = std::max(0, rows * rowHeight + reservedBottom() - viewport()->height());
-        if (bar->maximum() != pixels) {
-            extending_ = true;
-            bar->setRange(0, pixels);
-            extending_ = false;
-        }
-        return;
+        wanted = std::max(0, rows * rowHeight - height);
+    } else {
+        // Item steps: the range ends with the last row wholly in the area.
+        wanted = std::max(0, rows - std::max(1, height / rowHeight));
     }
-    // Item steps: the range ends with as many rows as the box covers scrolled past the last.
     if (bar->maximum() != wanted) {
-        extending_ = true;
+        fitting_ = true;
         bar->setRange(0, wanted);
-        extending_ = false;
+        fitting_ = false;
     }
 }
 
@@ -78,11 +104,12 @@ void GameListView::placeCornerBox() {
     if (parent == nullptr || !parent->isAncestorOf(viewport())) {
         return;
     }
+    // The strip lies between the rows' area and the horizontal scroll bar.
     const QRect rows(viewport()->mapTo(parent, QPoint(0, 0)), viewport()->size());
     const int wanted = std::max(cornerBox_->sizeHint().width(), cornerBox_->minimumWidth());
     const QSize size(std::min(wanted, rows.width()), cornerBox_->sizeHint().height());
     cornerBox_->setGeometry(
-        QRect(QPoint(rows.right() + 1 - size.width(), rows.bottom() + 1 - size.height()), size));
+        QRect(QPoint(rows.right() + 1 - size.width(), rows.bottom() + 2), size));
 }
 
 } // namespace pricewren

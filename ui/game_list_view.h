@@ -1,7 +1,8 @@
 #pragma once
-// The game list's view: a tree view in report form with a box (the search box) laid over the
-// lower right corner of its rows. The list scrolls on past its last row by the box's height
-// (in whole rows), so that the last row's cells can always be brought out from under the box.
+// The game list's view: a tree view in report form with a box (the search box) in the lower
+// right corner of the list. The rows end above the box: the list keeps a strip of the box's
+// height below its rows, so that the box never covers a row's cells, whatever is scrolled into
+// view.
 
 #include <QTreeView>
 
@@ -15,12 +16,14 @@ class GameListView : public QTreeView {
 public:
     explicit GameListView(QWidget* parent = nullptr);
 
-    // Lays `box` (a child of one of the view's ancestors) over the lower right corner of the
-    // rows and keeps it there.
+    // Lays `box` (a child of one of the view's ancestors) in the lower right corner of the list,
+    // below its rows, and keeps it there.
     void setCornerBox(QWidget* box);
     QWidget* cornerBox() const { return cornerBox_; }
-    // Pixels the rows scroll on past the last one (the corner box's height).
+    // The height of the strip below the rows (the corner box's height).
     int reservedBottom() const;
+
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
 
 protected:
     void updateGeometries() override;
@@ -28,11 +31,13 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void extendScrollRange();
+    void fitScrollRange();
     void placeCornerBox();
 
     QWidget* cornerBox_ = nullptr;
-    bool extending_ = false;
+    QItemSelectionModel* headerSelection_ = nullptr;
+    bool fitting_ = false;
+    bool keepingStrip_ = false;
 };
 
 } // namespace pricewren

@@ -38,9 +38,10 @@ void dropDestroyedLists() {
 // Paints every cell of its list: a selected cell in the table's two colours, whether or not the
 // list has the focus, an unselected one with the list's text colour on the row's own
 // background; never the style's highlight or a focus frame. The cells hold one line of plain
-// text each (no icons, check boxes or model colours), so the delegate draws that text itself:
-// one shaping of the text per cell, where the style's item drawing shapes it twice (once to
-// measure, once to draw) and asks the model for every role. A long list repaints often.
+// text each (no icons or check boxes; the one model colour is the grey of an older price), so
+// the delegate draws that text itself: one shaping of the text per cell, where the style's item
+// drawing shapes it twice (once to measure, once to draw) and asks the model for every role. A
+// long list repaints often.
 class SelectionPaintDelegate : public QStyledItemDelegate {
 public:
     explicit SelectionPaintDelegate(QAbstractItemView* list)
@@ -53,10 +54,19 @@ public:
             return;
         }
         QColor textColour = option.palette.color(textGroup(option.state), QPalette::Text);
+        // A cell the model greys (an older price) keeps its grey; on a selected row it is
+        // drawn in a paler selected text colour.
+        const QVariant greyed = index.data(Qt::ForegroundRole);
+        if (greyed.isValid()) {
+            textColour = greyed.value<QBrush>().color();
+        }
         if (option.state.testFlag(QStyle::State_Selected)) {
             if (const PaintedList* entry = findPaintedList(list_)) {
                 painter->fillRect(option.rect, entry->selectedBackground);
                 textColour = entry->selectedText;
+                if (greyed.isValid()) {
+                    textColour.setAlpha(150);
+                }
             }
         }
         QString text = index.data(Qt::DisplayRole).toString();

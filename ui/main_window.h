@@ -26,6 +26,8 @@ class GameListColumns;
 // The label of the status bar: progress and notes of the runs; the ranking line "price" shows
 // only the ranking.
 inline constexpr std::string_view statusBarLabel = "status";
+// The button beside it that cancels a price query; shown only while one runs.
+inline constexpr std::string_view cancelQueryButtonName = "取消查询";
 
 class MainWindow : public QWidget, public WindowOps {
     Q_OBJECT

@@ -175,8 +175,8 @@ QGroupBox* buildLanguageBox(QWidget& window) {
     return box;
 }
 
-// The search box lies over the lower right corner of the list's rows; the list
-// scrolls on by its height, so it hides no row for good.
+// The search box lies in the lower right corner of the list, in a strip the list keeps below
+// its rows: it covers no row's cells.
 void placeSearchBox(QWidget& window, GameListView& list) {
     auto* search = make<QLineEdit>(window, "编辑框1");
     search->setText(text("输入游戏的部分名称并按下回车进行搜索"));
@@ -218,6 +218,11 @@ void buildDesignedControls(QWidget& window, GameListView& list) {
     note->setTextFormat(Qt::PlainText);
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(note, 1);
+    auto* cancel = make<QPushButton>(*status, "取消查询");
+    cancel->setText(text("取消"));
+    cancel->setAccessibleName(text("取消价格查询"));
+    cancel->hide();
+    status->addPermanentWidget(cancel);
     main->addWidget(status, 0);
 }
 

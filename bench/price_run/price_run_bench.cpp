@@ -29,13 +29,16 @@
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 #include "tools/demo_store/demo_store.h"
+#include "ui/list_painting.h"
 #include "ui/main_window.h"
 #include "ui/rate_field.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -115,10 +118,12 @@ private:
     int row_ = 0;
 };
 
-// One run in a fresh window over a fresh price table, with 300 selected rows.
+// One run in a fresh window over a fresh price table, with 300 selected rows. The list paints
+// its rows as the program's does (its own selection colours and cell drawing).
 TimedRun timedRun(const std::vector<std::string>& ids, int slowColumn) {
     globals().priceTable.clear();
     MainWindow window;
+    installListPainting(*window.gameListView(), QColor(255, 255, 255), QColor(235, 106, 56), false);
     window.show();
     std::vector<GameRow> rows(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -5,6 +5,7 @@
 // for the texts. Long-lived objects are owned here.
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ class IniText;
 struct PriceRecord {
     std::string offerId;
     std::array<std::string, 23> prices;
+    // When the query that brought each slot's price started (the epoch while none came), and
+    // when the latest query that asked for the offer did. A slot received before the latest
+    // query holds an older price: its region did not answer that query.
+    std::array<std::chrono::system_clock::time_point, 23> receivedAt{};
+    std::chrono::system_clock::time_point askedAt{};
 };
 
 struct ProgramGlobals {

@@ -368,6 +368,7 @@ TEST_F(HistoryChartExportWiringTest, TheSaveDialogAsksBeforeReplacingAFile) {
         SCOPED_TRACE(c.what);
         std::ofstream(existing, std::ios::binary) << before;
         window->setControlText("price", "");
+        window->setControlText("status", ""); // the last run's note goes: the export's alone stays
         QString question;
         bool dialogSeen = false;
         // The dialog and then its question are modal: they are answered from timers while

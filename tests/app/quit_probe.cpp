@@ -15,9 +15,9 @@
 #include "support/http/http_request.h"
 #include "tests/ui/query_menu_item.h"
 #include "ui/main_window.h"
-#include "ui/watch_window.h"
 #include "ui/message_box.h"
 #include "ui/rate_field.h"
+#include "ui/watch_window.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -172,8 +172,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const Tasks now = tasks();
-        const bool idle =
-            BackgroundWork::runningCount() == 0;
+        const bool idle = BackgroundWork::runningCount() == 0;
         still = idle && now.count == baseline.count ? still + 1 : 0;
         baseline = now;
     }
@@ -188,12 +187,17 @@ int main(int argc, char** argv) {
     rateUpdate->click();
     watchWindow->checkButton()->click();
 
-    // Each shows that it runs the way the user sees it: the list waits for the prices, the
-    // rate button for the rates, the check button for the check.
+    // Each shows that it runs the way the user sees it: 取消 offers to stop the prices, the
+    // rate button waits for the rates, the check button for the check.
+    QWidget* cancelQuery = window.control(cancelQueryButtonName);
+    if (cancelQuery == nullptr) {
+        say("no cancel button");
+        platform::endProgram(6);
+    }
     QTimer watcher;
     int settled = 0;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        const bool priceRun = !window.gameListView()->isEnabled();
+        const bool priceRun = !cancelQuery->isHidden();
         const bool rateRun = !rateUpdate->isEnabled();
         const bool watchRun = !watchWindow->checkButton()->isEnabled();
         if (!(priceRun && rateRun && watchRun)) {
@@ -218,7 +222,7 @@ int main(int argc, char** argv) {
     watcher.start(30);
     // Should the three never all be seen running, the probe says so and ends.
     QTimer::singleShot(20000, [&] {
-        say("not all in flight: prices=" + std::to_string(!window.gameListView()->isEnabled()) +
+        say("not all in flight: prices=" + std::to_string(!cancelQuery->isHidden()) +
             " rates=" + std::to_string(!rateUpdate->isEnabled()) +
             " watch=" + std::to_string(!watchWindow->checkButton()->isEnabled()));
         platform::endProgram(7);

@@ -21,6 +21,7 @@ int FakeGameList::insertRow(std::string_view offerId) {
     values_.push_back(0);
     selected_.push_back(false);
     tags_.push_back(0);
+    ages_.emplace_back();
     ++singleCalls_;
     return static_cast<int>(rows_.size()) - 1;
 }
@@ -34,6 +35,7 @@ void FakeGameList::appendRows(std::vector<GameRow> rows) {
             values_.push_back(0);
             selected_.push_back(false);
             tags_.push_back(0);
+            ages_.emplace_back();
         }
     }
     log("rows:" + formatInteger(static_cast<long long>(rows.size())));
@@ -78,6 +80,30 @@ void FakeGameList::setCells(std::vector<CellText> cells) {
         }
     }
     log("cells:" + formatInteger(static_cast<long long>(cells.size())));
+}
+
+void FakeGameList::setCellAges(std::vector<CellAge> ages) {
+    std::lock_guard lock(mutex_);
+    for (const CellAge& age : ages) {
+        if (!valid(age.row) || age.column < column::firstPrice || age.column > column::lastPrice) {
+            continue;
+        }
+        if (age.olderFromMs == 0) {
+            ages_[static_cast<std::size_t>(age.row)].erase(age.column);
+        } else {
+            ages_[static_cast<std::size_t>(age.row)][age.column] = age.olderFromMs;
+        }
+    }
+}
+
+std::int64_t FakeGameList::cellOlderFrom(int row, int col) const {
+    std::lock_guard lock(mutex_);
+    if (!valid(row)) {
+        return 0;
+    }
+    const auto& ages = ages_[static_cast<std::size_t>(row)];
+    const auto found = ages.find(col);
+    return found == ages.end() ? 0 : found->second;
 }
 
 std::string FakeGameList::cell(int row, int col) const {
@@ -193,9 +219,11 @@ void FakeGameList::applyOrder(const std::vector<std::size_t>& order) {
     std::vector<std::intptr_t> values;
     std::vector<bool> selected;
     std::vector<std::uint64_t> tags;
+    std::vector<std::map<int, std::int64_t>> ages;
     int current = -1;
     for (std::size_t i = 0; i < order.size(); ++i) {
         rows.push_back(std::move(rows_[order[i]]));
+        ages.push_back(std::move(ages_[order[i]]));
         values.push_back(values_[order[i]]);
         selected.push_back(selected_[order[i]]);
         tags.push_back(tags_[order[i]]);
@@ -207,6 +235,7 @@ void FakeGameList::applyOrder(const std::vector<std::size_t>& order) {
     values_ = std::move(values);
     selected_ = std::move(selected);
     tags_ = std::move(tags);
+    ages_ = std::move(ages);
     current_ = current;
 }
 

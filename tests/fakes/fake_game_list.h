@@ -2,9 +2,10 @@
 // An in-memory GameList: rows of cells, item values, selection and current row, with the same
 // stable sort contract as the real list. Safe to call from several threads.
 
-#include "ui/game_list.h"
 #include "tests/fakes/event_log.h"
+#include "ui/game_list.h"
 
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     std::vector<std::string> columnTexts(int column) const override;
     std::vector<std::uint64_t> rowTags() const override;
     void setRowTags(std::vector<RowTag> tags) override;
+    void setCellAges(std::vector<CellAge> ages) override;
+    std::int64_t cellOlderFrom(int row, int column) const override;
 
     void setEnabled(bool enabled) override;
     void setFocus() override;
@@ -67,6 +70,7 @@ private:
     std::vector<std::intptr_t> values_;
     std::vector<bool> selected_;
     std::vector<std::uint64_t> tags_;
+    std::vector<std::map<int, std::int64_t>> ages_; // column -> older price's query time
     int current_ = -1;
     bool enabled_ = true;
     std::vector<std::size_t> batches_;

@@ -1,5 +1,8 @@
 #include "listui/selection_details.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace pricewren {
@@ -48,6 +51,9 @@ TEST(SelectionDetailsTest, RankingTexts) {
          cellsOf({{1, "590 (135.2)"}, {2, "1000 (120)"}}), "香港(120) < 台湾(135.2) "},
         {"a free offer ranks first", cellsOf({{1, "0.00 (0)"}, {2, "30 (27.75)"}}),
          "台湾(0) < 香港(27.75) "},
+        {"a free game's cell ranks first and says so",
+         cellsOf({{1, "30 (27.75)"}, {2, "免费"}, {3, "0"}}), "香港(免费) < 台湾(27.75) "},
+        {"free everywhere", cellsOf({{1, "免费"}, {2, "免费"}}), "台湾(免费) < 香港(免费) "},
         {"amounts without a rate are left out",
          cellsOf({{1, "590 (无汇率)"}, {2, "无汇率"}, {3, "30 (4)"}}), "韩国(4) "},
         {"nothing comparable left", cellsOf({{1, "590 (无汇率)"}, {2, "无汇率"}}),
@@ -97,6 +103,8 @@ TEST(SelectionDetailsTest, SourcePricesRankByTheirYuanAmounts) {
          "台湾(45 TWD) < 香港(10 HKD) < 韩国(10 KRW) "},
         {"a free offer ranks first", cellsOf({{1, "590.00"}, {2, "0.00"}}), ratesWith({}),
          "香港(0.00 HKD) < 台湾(590.00 TWD) "},
+        {"a free game's cell ranks first and says so", cellsOf({{1, "590.00"}, {2, "免费"}}),
+         ratesWith({{2, "0"}}), "香港(免费) < 台湾(590.00 TWD) "},
         {"regions without a usable rate are left out",
          cellsOf({{1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "5"}}),
          ratesWith({{1, "0"}, {2, ""}, {3, "abc"}, {4, "-4.5"}}), "日本(5 JPY) "},
@@ -218,6 +226,52 @@ TEST(SelectionDetailsTest, ShowsTheCurrentRow) {
         EXPECT_EQ(details.languages, c.languages);
         EXPECT_EQ(details.ranking, c.ranking);
     }
+}
+
+// A ranking that shows prices older than the row's latest query says so first, with the
+// earliest of their query times.
+TEST(SelectionDetailsTest, ARankingOnOlderPricesSaysSo) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    using namespace std::chrono;
+    const auto at = [](int day, int hour, int minute) {
+        return duration_cast<milliseconds>(
+                   (sys_days{year{2026} / 12 / day} + hours(hour) + minutes(minute))
+                       .time_since_epoch())
+            .count();
+    };
+    struct Case {
+        const char* name;
+        Cells cells;
+        OlderPrices older;
+        std::string ranking;
+    };
+    OlderPrices allOlder{};
+    allOlder.fill(at(13, 19, 40));
+    OlderPrices someOlder{};
+    someOlder[1] = at(12, 8, 5);
+    someOlder[2] = at(13, 9, 30);
+    OlderPrices onlyTheDearest{};
+    onlyTheDearest.fill(0);
+    onlyTheDearest[22] = at(1, 0, 0);
+    const std::vector<Case> cases = {
+        {"every shown price older", cellsOf({{1, "135.2"}, {2, "120"}}), allOlder,
+         "旧价格(查询于 12-13 19:40): 香港(120) < 台湾(135.2) "},
+        {"some older: the earliest time", cellsOf({{1, "135.2"}, {2, "120"}, {3, "90"}}), someOlder,
+         "含旧价格(最早查询于 12-12 08:05): 韩国(90) < 香港(120) < 台湾(135.2) "},
+        {"an older price not among the ten shown",
+         allRegions([](int k) { return std::to_string(k); }), onlyTheDearest,
+         "台湾(1) < 香港(2) < 韩国(3) < 新加坡(4) < 日本(5) < 俄罗斯(6) < 泰国(7) < 美元区(8) < "
+         "欧元区(9) < 英国(10) "},
+        {"no prices: nothing to say", cellsOf({}), allOlder, "未查询/无价格/免费"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rankingText(c.cells, c.older), c.ranking);
+    }
+    // The source-price ranking says it too.
+    EXPECT_EQ(sourcePriceRankingText(cellsOf({{1, "590.00"}}), ratesWith({}), allOlder),
+              "旧价格(查询于 12-13 19:40): 台湾(590.00 TWD) ");
 }
 
 } // namespace

@@ -17,7 +17,12 @@ TEST(PriceCellsTest, CellTextsByModeAndRate) {
         {"1990.00", "4.5", "1990.00 (442.22)", "1990.00", "442.22"},
         {"1", "8", "1 (0.13)", "1", "0.13"}, // 0.125 rounds away from zero
         {"", "4.5", " (0)", "", "0"},
-        {"0.00", "4.43", "0.00 (0)", "0.00", "0"},
+        // A price of nothing is a free game; the bare "0" of a result without an amount is no
+        // price, as the empty text is.
+        {"0.00", "4.43", "免费", "免费", "免费"},
+        {"0", "4.43", "0 (0)", "0", "0"},
+        {"0.0", "0", "免费", "免费", "免费"}, // free needs no rate
+        {"0.01", "4.43", "0.01 (0)", "0.01", "0"},
         {"59.9", "0.1389", "59.9 (431.25)", "59.9", "431.25"},
         {"13.3", "1", "13.3 (13.3)", "13.3", "13.3"},
         // A price text that is no price is said to be so in every mode.

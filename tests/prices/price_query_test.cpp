@@ -46,6 +46,15 @@ int regionIndexOfCountry(const std::string& country) {
     return 0;
 }
 
+int regionIndexOfName(const std::string& name) {
+    for (const Region& region : regionTable()) {
+        if (region.priceColumnName == name) {
+            return region.index;
+        }
+    }
+    return 0;
+}
+
 // What the run records for an offer in a region of the demo store.
 std::string expectedAmount(const std::string& id, const Region& region) {
     const std::string country(region.countryCode);
@@ -59,13 +68,17 @@ std::string expectedAmount(const std::string& id, const Region& region) {
     }
 }
 
-// The progress text naming the regions (1..23) still awaited, in table order.
+// The progress text naming the regions (1..23) still awaited, in table order, by their column
+// names: all of them up to five, else the first five and the count.
 std::string awaitedText(const std::vector<int>& regions) {
-    std::string codes;
-    for (int k : regions) {
-        codes += (codes.empty() ? "" : "、") + std::string(regionAt(k)->countryCode);
+    std::string names;
+    for (std::size_t i = 0; i < regions.size() && i < 5; ++i) {
+        names += (names.empty() ? "" : "、") + std::string(regionAt(regions[i])->priceColumnName);
     }
-    return "正在查询 " + codes + " 区域的价格";
+    if (regions.size() > 5) {
+        return "正在查询 " + names + " 等 " + std::to_string(regions.size()) + " 个区域的价格";
+    }
+    return "正在查询 " + names + " 区域的价格";
 }
 
 std::vector<int> allRegions() {
@@ -304,7 +317,7 @@ TEST_F(PriceStoreTest, ResultsWithoutFinalAmountAndFreeOffersRecordZero) {
     queryAndWait(window);
 
     EXPECT_EQ(window.list().cell(0, column::firstPrice), "0 (0)");
-    EXPECT_EQ(window.list().cell(1, column::firstPrice), "0.00 (0)");
+    EXPECT_EQ(window.list().cell(1, column::firstPrice), "免费"); // "0.00" from the store
 }
 
 TEST_F(PriceStoreTest, TheDisplayModeCountsOnlyFromTheNextRun) {
@@ -563,25 +576,48 @@ TEST_F(PriceStoreTest, ARunThatFailsOnItsWayLeavesTheListUsable) {
     EXPECT_EQ(ratingRequests().size(), 23u);
 }
 
-// The regions a progress text names, or nothing when it is no progress text.
-std::optional<std::vector<int>> awaitedIn(const std::string& text) {
+// What a progress text says of the regions still awaited: those it names and how many there
+// are; nothing when it is no progress text.
+struct Awaited {
+    std::vector<int> named;
+    std::size_t count = 0;
+};
+std::optional<Awaited> awaitedIn(const std::string& text) {
     const std::string head = "正在查询 ";
     const std::string tail = " 区域的价格";
-    if (!text.starts_with(head) || !text.ends_with(tail)) {
+    const std::string countedTail = " 个区域的价格";
+    if (!text.starts_with(head) || !text.ends_with(tail.substr(1))) {
         return std::nullopt;
     }
-    const std::string codes = text.substr(head.size(), text.size() - head.size() - tail.size());
+    Awaited awaited;
+    std::string names;
+    if (const std::size_t more = text.find(" 等 "); more != std::string::npos) {
+        if (!text.ends_with(countedTail)) {
+            return std::nullopt;
+        }
+        names = text.substr(head.size(), more - head.size());
+        const std::string count =
+            text.substr(more + 5, text.size() - countedTail.size() - more - 5); // " 等 " is 5 bytes
+        awaited.count = static_cast<std::size_t>(std::stoi(count));
+    } else if (text.ends_with(tail)) {
+        names = text.substr(head.size(), text.size() - head.size() - tail.size());
+    } else {
+        return std::nullopt;
+    }
     const std::string separator = "、";
-    std::vector<int> regions;
     std::size_t from = 0;
     while (true) {
-        const std::size_t at = codes.find(separator, from);
-        regions.push_back(regionIndexOfCountry(codes.substr(from, at - from)));
+        const std::size_t at = names.find(separator, from);
+        awaited.named.push_back(regionIndexOfName(names.substr(from, at - from)));
         if (at == std::string::npos) {
-            return regions;
+            break;
         }
         from = at + separator.size();
     }
+    if (awaited.count == 0) {
+        awaited.count = awaited.named.size();
+    }
+    return awaited;
 }
 
 TEST_F(PriceStoreTest, TheStatusLineNamesTheRegionsStillAwaited) {
@@ -595,28 +631,37 @@ TEST_F(PriceStoreTest, TheStatusLineNamesTheRegionsStillAwaited) {
     const std::vector<std::string> texts = window.statusTexts();
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts.front(), awaitedText(allRegions()));
-    std::vector<int> last = allRegions();
+    EXPECT_EQ(texts.front(), "正在查询 台湾、香港、韩国、新加坡、日本 等 23 个区域的价格");
+    Awaited last{allRegions(), allRegions().size()};
     int progress = 0;
     for (const std::string& text : texts) {
-        const auto regions = awaitedIn(text);
-        if (!regions) {
+        const auto awaited = awaitedIn(text);
+        if (!awaited) {
             continue; // the ranking, refreshed as regions arrive
         }
         ++progress;
-        EXPECT_TRUE(std::is_sorted(regions->begin(), regions->end())) << text;
-        EXPECT_FALSE(std::count(regions->begin(), regions->end(), 0)) << text;
+        const std::vector<int>& regions = awaited->named;
+        EXPECT_EQ(regions.size(), std::min<std::size_t>(awaited->count, 5)) << text;
+        EXPECT_TRUE(std::is_sorted(regions.begin(), regions.end())) << text;
+        EXPECT_FALSE(std::count(regions.begin(), regions.end(), 0)) << text;
         // Each names fewer regions, all still awaited before.
-        EXPECT_TRUE(std::includes(last.begin(), last.end(), regions->begin(), regions->end()))
-            << text;
-        EXPECT_TRUE(progress == 1 || regions->size() < last.size()) << text;
-        last = *regions;
+        if (last.count == last.named.size()) {
+            EXPECT_TRUE(
+                std::includes(last.named.begin(), last.named.end(), regions.begin(), regions.end()))
+                << text;
+        }
+        EXPECT_TRUE(progress == 1 || awaited->count < last.count) << text;
+        last = *awaited;
     }
     EXPECT_GE(progress, 2);
     // Answers that complete together are shown together, so the last text may still name a few
     // regions; it names fewer than the first.
-    EXPECT_LT(last.size(), allRegions().size());
+    EXPECT_LT(last.count, allRegions().size());
     EXPECT_EQ(window.controlText("price"), "未查询/无价格/免费"); // the details of no current row
-    EXPECT_EQ(window.controlText("status"), "");                  // the progress is gone
+    // The progress is gone: the status line says what was queried and how long it took.
+    const std::string done = window.controlText("status");
+    EXPECT_TRUE(done.starts_with("已查询 1 个游戏 · 23 区 · 用时 ")) << done;
+    EXPECT_TRUE(done.ends_with(" 秒")) << done;
 }
 
 } // namespace

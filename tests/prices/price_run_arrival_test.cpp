@@ -58,8 +58,11 @@ protected:
     std::vector<PriceRunReport> reports;
 };
 
-bool isProgressText(const std::string& text) {
-    return text.starts_with("正在查询 ") || text.starts_with("已放弃等待 ");
+// The texts of the status line, as opposed to those of the ranking line (the fake window keeps
+// both in one list).
+bool isStatusText(const std::string& text) {
+    return text.starts_with("正在查询 ") || text.starts_with("已放弃等待 ") ||
+           text.starts_with("价格查询") || text.starts_with("已查询 ");
 }
 
 TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegionOrder) {
@@ -79,6 +82,9 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
     earlier.offerId = ids[7];
     earlier.prices[0] = "11.00";
     earlier.prices[kLate - 1] = "1234";
+    const auto earlierQuery = std::chrono::system_clock::now() - std::chrono::hours(30);
+    earlier.receivedAt.fill(earlierQuery);
+    earlier.askedAt = earlierQuery;
     globals().priceTable.push_back(earlier);
 
     StatusWindow window;
@@ -138,11 +144,32 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
     // The ranking of the current row, written last before the note on the late region.
     const std::vector<std::string> texts = window.statusTexts();
     auto ranking = std::find_if(texts.rbegin(), texts.rend(),
-                                [](const std::string& text) { return !isProgressText(text); });
+                                [](const std::string& text) { return !isStatusText(text); });
     ASSERT_NE(ranking, texts.rend());
     EXPECT_EQ(*ranking, rankingText(currentCells));
     EXPECT_TRUE(contains(*ranking, ") < ")) << *ranking;
-    EXPECT_EQ(window.controlText("status"), "已放弃等待 JP 区域的价格");
+    // The status line names the refusing region and the one given up, then what was queried;
+    // the earlier price of the region given up is still shown, as an older one.
+    const std::string status = window.controlText("status");
+    EXPECT_TRUE(status.starts_with("价格查询失败: 英国 区域没有回应 · 已放弃等待 日本 区域的价格 · "
+                                   "已查询 40 个游戏 · 21 区 · 用时 "))
+        << status;
+    EXPECT_TRUE(status.ends_with(" 秒 · 灰色为旧价格")) << status;
+    const auto earlierMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(earlierQuery.time_since_epoch())
+            .count();
+    for (int row = 0; row < window.list().rowCount(); ++row) {
+        for (int k = 1; k <= kRegionCount; ++k) {
+            // Only the late region's price of the game priced before is older; its first
+            // region's came again, unless that answer left the game out.
+            const bool older =
+                row == 7 &&
+                (k == kLate || (k == 1 && demoRatingQuirk(ids[7], "TW") == RatingQuirk::Missing));
+            EXPECT_EQ(window.list().cellOlderFrom(row, column::firstPrice + k - 1),
+                      older ? earlierMs : 0)
+                << "row " << row << " region " << code(k);
+        }
+    }
     EXPECT_EQ(lastStats.givenUpRegions, std::vector<int>{kLate});
 
     // The history hears the regions in region order, and nothing of the late one.
@@ -157,7 +184,7 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
 
     // The answers did come last to first: VN was in while TW was still awaited.
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
-        return text.starts_with("正在查询 TW") && !contains(text, "VN");
+        return text.starts_with("正在查询 台湾") && !contains(text, "越南");
     }));
     // The window is usable again.
     EXPECT_TRUE(window.list().enabled());
@@ -186,15 +213,15 @@ TEST_F(PriceRunArrivalTest, TheOtherRegionsAreShownWhileOneIsStillAwaited) {
     bool shownWhileRunning = false;
     testing::pumpEventsUntil([&] {
         // The status line is written just after the cells: wait for both.
-        if (othersShown() && window.controlText("status") == "正在查询 JP 区域的价格") {
+        if (othersShown() && window.controlText("status") == "正在查询 日本 区域的价格") {
             shownWhileRunning = wiring->busy();
             return true;
         }
         return !wiring->busy();
     });
-    // Shown with the status line naming JP alone, the list still closed to input.
+    // Shown with the status line naming JP alone, the list open to the user meanwhile.
     EXPECT_TRUE(shownWhileRunning);
-    EXPECT_FALSE(window.list().enabled());
+    EXPECT_TRUE(window.list().enabled());
     EXPECT_TRUE(window.list().cell(0, column::firstPrice + kLate - 1).empty());
 
     ASSERT_TRUE(testing::pumpEventsUntil([&] { return !wiring->busy(); }));

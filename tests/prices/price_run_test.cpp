@@ -2,6 +2,7 @@
 // reports as answers arrive and what it ends with; and beside a watch check, each price under
 // the region its request named.
 
+#include "prices/price_age.h"
 #include "prices/price_history.h"
 #include "prices/price_run.h"
 #include "prices/rating_answer.h"
@@ -51,8 +52,99 @@ TEST(PriceRunCheckTest, RatesFirstThenTheNumberOfRows) {
     EXPECT_EQ(refusalText(PriceRunRefusal::MissingRate), "请先更新/手动输入汇率! ");
     EXPECT_EQ(refusalText(PriceRunRefusal::TooManyRows), "一次性选中游戏数量请不要大于300!");
     EXPECT_EQ(refusalText(PriceRunRefusal::None), "");
-    EXPECT_EQ(awaitedRegionsText({1, 2, 23}), "正在查询 TW、HK、VN 区域的价格");
-    EXPECT_EQ(givenUpRegionsText({5}), "已放弃等待 JP 区域的价格");
+}
+
+// The status line's texts name regions as the list's columns do, and say at the end what failed
+// and what was queried.
+TEST(PriceRunTextsTest, RegionsByTheirNamesAndTheEndOfARun) {
+    EXPECT_EQ(awaitedRegionsText({1, 2, 23}), "正在查询 台湾、香港、越南 区域的价格");
+    EXPECT_EQ(awaitedRegionsText({5, 8, 9, 11, 20}),
+              "正在查询 日本、美元区、欧元区、澳洲、马来西亚 区域的价格");
+    EXPECT_EQ(awaitedRegionsText({1, 2, 3, 4, 5, 6}),
+              "正在查询 台湾、香港、韩国、新加坡、日本 等 6 个区域的价格");
+    EXPECT_EQ(givenUpRegionsText({5}), "已放弃等待 日本 区域的价格");
+
+    struct Case {
+        const char* name;
+        std::vector<int> failed;
+        std::vector<int> givenUp;
+        bool unreachable;
+        int answered;
+        bool stopped;
+        bool older;
+        int invalid;
+        const char* want;
+    };
+    std::vector<int> every;
+    for (int k = 1; k <= kRegionCount; ++k) {
+        every.push_back(k);
+    }
+    const Case cases[] = {
+        {"all in", {}, {}, false, 23, false, false, 0, "已查询 3 个游戏 · 23 区 · 用时 1.2 秒"},
+        {"store down",
+         every,
+         {},
+         true,
+         0,
+         false,
+         true,
+         0,
+         "价格查询失败: 无法连接商店 · 灰色为旧价格"},
+        {"every region refused",
+         every,
+         {},
+         false,
+         0,
+         false,
+         false,
+         0,
+         "价格查询失败: 商店没有给出价格"},
+        {"two silent",
+         {3, 5},
+         {},
+         false,
+         21,
+         false,
+         true,
+         0,
+         "价格查询失败: 韩国、日本 区域没有回应 · 已查询 3 个游戏 · 21 区 · 用时 1.2 秒 · "
+         "灰色为旧价格"},
+        {"one given up",
+         {},
+         {5},
+         false,
+         22,
+         false,
+         false,
+         2,
+         "已放弃等待 日本 区域的价格 · 已查询 3 个游戏 · 22 区 · 用时 1.2 秒 · 2 "
+         "个价格无效,未计入"},
+        {"cancelled",
+         {},
+         {},
+         false,
+         12,
+         true,
+         true,
+         0,
+         "价格查询已取消 · 已查询 3 个游戏 · 12 区 · 用时 1.2 秒 · 灰色为旧价格"},
+        {"cancelled at once", {}, {}, false, 0, true, false, 0, "价格查询已取消"},
+    };
+    PriceRunStats quick;
+    quick.answeredRegions = 23;
+    quick.took = std::chrono::milliseconds(43);
+    EXPECT_EQ(runEndText(quick, 1, false, false), "已查询 1 个游戏 · 23 区 · 用时 0.04 秒");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRunStats stats;
+        stats.failedRegions = c.failed;
+        stats.givenUpRegions = c.givenUp;
+        stats.storeUnreachable = c.unreachable;
+        stats.answeredRegions = c.answered;
+        stats.invalidPrices = c.invalid;
+        stats.took = std::chrono::milliseconds(1249);
+        EXPECT_EQ(runEndText(stats, 3, c.stopped, c.older), c.want);
+    }
 }
 
 TEST_F(StorePricesTest, ARunReportsEachBurstAndEndsWithTableCellsAndReport) {
@@ -120,7 +212,10 @@ TEST_F(StorePricesTest, ARunReportsEachBurstAndEndsWithTableCellsAndReport) {
             EXPECT_TRUE(cellsShown.contains({id, region.priceColumn}));
         }
     }
-    EXPECT_EQ(result.statusText, "");
+    EXPECT_TRUE(result.statusText.starts_with("已查询 4 个游戏 · 23 区 · 用时 "))
+        << result.statusText;
+    EXPECT_EQ(result.stats.answeredRegions, 23);
+    EXPECT_TRUE(result.stats.failedRegions.empty());
     EXPECT_FALSE(result.stopped);
     EXPECT_TRUE(result.stats.givenUpRegions.empty());
     EXPECT_EQ(result.stats.answerCap, ratingAnswerCap(ids.size()));
@@ -168,6 +263,62 @@ TEST_F(StorePricesTest, NonsenseAmountsAreShownAsInvalidAndCounted) {
     EXPECT_EQ(invalidCells, result.stats.invalidPrices);
     EXPECT_GT(pricedElsewhere, 0);
     store->setRatingFault("TW", RatingFault::None);
+}
+
+// A run that reaches no store: it says so, keeps the earlier prices and dates them as older
+// than this query; the next run that reaches the store makes them current again.
+TEST_F(StorePricesTest, AStoppedStoreLeavesTheEarlierPricesAsOlderOnes) {
+    const std::vector<std::string> ids = demoOffers(3, 40);
+    PriceRunInput input;
+    input.offerIds = ids;
+    input.rateTexts = filledRates();
+    input.mode = DisplayMode::RmbOnly;
+    const PriceRunResult first = runPrices(input);
+    ASSERT_EQ(first.stats.answeredRegions, 23);
+    for (const PriceRecord& record : first.table) {
+        for (int k = 1; k <= kRegionCount; ++k) {
+            EXPECT_FALSE(olderPriceTime(record, k)) << record.offerId << " " << k;
+        }
+    }
+
+    const int port = store->httpsPort();
+    store->stop();
+    input.table = first.table;
+    const PriceRunResult failed = runPrices(input);
+    EXPECT_TRUE(failed.stats.storeUnreachable);
+    EXPECT_EQ(failed.stats.answeredRegions, 0);
+    EXPECT_EQ(failed.stats.failedRegions.size(), 23u);
+    EXPECT_EQ(failed.statusText, "价格查询失败: 无法连接商店 · 灰色为旧价格");
+    ASSERT_EQ(failed.table.size(), first.table.size());
+    int older = 0;
+    for (std::size_t i = 0; i < failed.table.size(); ++i) {
+        const PriceRecord& record = failed.table[i];
+        EXPECT_EQ(record.prices, first.table[i].prices); // kept as they were
+        for (int k = 1; k <= kRegionCount; ++k) {
+            const auto slot = static_cast<std::size_t>(k - 1);
+            const auto when = olderPriceTime(record, k);
+            // Every price there was is now older, dated with the query that brought it.
+            EXPECT_EQ(when.has_value(), !record.prices[slot].empty()) << record.offerId << k;
+            if (when) {
+                EXPECT_EQ(*when, first.table[i].receivedAt[slot]);
+                ++older;
+            }
+        }
+    }
+    EXPECT_GT(older, 0);
+    // The cells the run hands over are those of the kept prices.
+    ASSERT_TRUE(failed.cells);
+    EXPECT_EQ(failed.cells->byOffer.size(), ids.size());
+
+    ASSERT_TRUE(store->start((folder / "ca.pem").string(), port));
+    input.table = failed.table;
+    const PriceRunResult again = runPrices(input);
+    EXPECT_EQ(again.stats.answeredRegions, 23);
+    for (const PriceRecord& record : again.table) {
+        for (int k = 1; k <= kRegionCount; ++k) {
+            EXPECT_FALSE(olderPriceTime(record, k)) << record.offerId << " " << k;
+        }
+    }
 }
 
 TEST_F(StorePricesTest, WithoutAModeNoCellIsMadeAndAStopEndsTheRun) {
