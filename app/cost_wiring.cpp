@@ -1,19 +1,21 @@
 #include "app/cost_wiring.h"
 
 #include "app/list_wiring.h"
+#include "app/price_query_wiring.h"
 #include "app/settings_wiring.h"
+#include "prices/price_table_snapshot.h"
 #include "support/core/numbers.h"
 #include "ui/cost_box.h"
-#include "ui/main_window.h"
-
-#include "prices/price_table_snapshot.h"
 #include "ui/game_list.h"
+#include "ui/game_list_model.h"
+#include "ui/main_window.h"
 #include "ui/rate_field.h"
 
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QTimer>
 #include <QTreeView>
+#include <set>
 
 namespace pricewren {
 
@@ -90,6 +92,17 @@ std::string joinedNotes(const std::vector<std::string>& notes) {
     return text;
 }
 
+// The list's columns of the regions the buyer cannot use.
+std::set<int> unusableColumns(const CostSettings& settings) {
+    std::set<int> columns;
+    for (const Region& region : regionTable()) {
+        if (settings.excludedCountries.contains(std::string(region.countryCode))) {
+            columns.insert(column::firstPrice + region.index - 1);
+        }
+    }
+    return columns;
+}
+
 } // namespace
 
 void scheduleBasket(MainWindow& window) {
@@ -105,9 +118,18 @@ void scheduleBasket(MainWindow& window) {
 }
 
 CostSettings costSettingsOf(const QObject& window) {
-    const auto* state = window.findChild<CostState*>(QStringLiteral("costState"),
-                                                     Qt::FindDirectChildrenOnly);
+    const auto* state =
+        window.findChild<CostState*>(QStringLiteral("costState"), Qt::FindDirectChildrenOnly);
     return state != nullptr ? state->settings : CostSettings{};
+}
+
+CostSettings costSettingsOf(const WindowOps& window) {
+    const auto* object = dynamic_cast<const QObject*>(&window);
+    return object != nullptr ? costSettingsOf(*object) : CostSettings{};
+}
+
+CostSettings costSettingsOf(const MainWindow& window) {
+    return costSettingsOf(static_cast<const QObject&>(window));
 }
 
 void wireCost(MainWindow& window) {
@@ -124,11 +146,15 @@ void wireCost(MainWindow& window) {
         return;
     }
     box->showSettings(state->settings);
+    window.gameListModel().setUnusableColumns(unusableColumns(state->settings));
     QObject::connect(box, &CostBox::changed, state, [&window, state, box] {
         state->settings = box->settings();
         if (!windowSettings(window)->write(choicesSection, costEntries(state->settings))) {
             window.setControlText("status", "到手价设置无法保存到 Tarn.ini");
         }
+        window.gameListModel().setUnusableColumns(unusableColumns(state->settings));
+        // Every priced row in the new money; the ranking and the basket follow.
+        priceQueryWiring(window).redrawPricedRows();
         showSelectionDetails(window);
     });
     if (QItemSelectionModel* selection = window.gameListView()->selectionModel()) {

@@ -11,6 +11,7 @@ class QObject;
 namespace pricewren {
 
 class MainWindow;
+class WindowOps;
 
 void wireCost(MainWindow& window);
 
@@ -20,5 +21,7 @@ void scheduleBasket(MainWindow& window);
 
 // The window's cost settings (the defaults for a window that was not wired).
 CostSettings costSettingsOf(const QObject& window);
+CostSettings costSettingsOf(const WindowOps& window);
+CostSettings costSettingsOf(const MainWindow& window);
 
 } // namespace pricewren

@@ -568,8 +568,7 @@ void showSelectionDetails(WindowOps& window) {
     }
     // A buyer with a home currency, a fee or unusable regions sees what each region really
     // costs, from the prices as received; the plain yuan comparison ranks the cells as shown.
-    auto* qtWindow = dynamic_cast<QObject*>(&window);
-    const CostSettings cost = qtWindow != nullptr ? costSettingsOf(*qtWindow) : CostSettings{};
+    const CostSettings cost = costSettingsOf(window);
     const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
     const PriceRecord* record = row < 0 || cost.plainYuan() || !table
                                     ? nullptr

@@ -1,6 +1,8 @@
 #include "app/price_query_wiring.h"
 
+#include "app/cost_wiring.h"
 #include "platform/platform.h"
+#include "prices/landed_cost.h"
 #include "prices/price_age.h"
 #include "prices/price_table_snapshot.h"
 #include "prices/store_address_query.h"
@@ -247,6 +249,10 @@ void PriceQueryWiring::writeFromTable(const std::vector<RunRow>& rows, const Kep
                                       DisplayMode mode,
                                       const std::array<double, kRegionCount>& rates, bool texts) {
     static const std::vector<int> everyRegion = allRegionIndexes();
+    // A buyer with a home currency, a fee or unusable regions reads what each region costs.
+    const CostSettings cost = costSettingsOf(window_);
+    const std::array<std::string, kRegionCount> rateTexts =
+        cost.plainYuan() ? std::array<std::string, kRegionCount>{} : rateFieldTexts(window_);
     std::vector<CellText> cellTexts;
     std::vector<GameList::CellAge> ages;
     ages.reserve(rows.size() * everyRegion.size());
@@ -256,7 +262,10 @@ void PriceQueryWiring::writeFromTable(const std::vector<RunRow>& rows, const Kep
             continue;
         }
         if (texts) {
-            for (auto& [column, text] : cellsOfRecord(*record, everyRegion, mode, rates)) {
+            for (auto& [column, text] :
+                 cost.plainYuan()
+                     ? cellsOfRecord(*record, everyRegion, mode, rates)
+                     : costCellsOfRecord(*record, everyRegion, mode, rateTexts, cost)) {
                 cellTexts.push_back({at.row, column, std::move(text)});
             }
         }
@@ -277,6 +286,11 @@ void PriceQueryWiring::writeFromTable(const std::vector<RunRow>& rows, const Kep
 // Writes the cells of the rows the run prices, wherever they are now.
 void PriceQueryWiring::writeCells(const PriceCells& cells, const KeptPrices& kept) {
     const std::vector<RunRow> rows = runRowsNow();
+    if (!costSettingsOf(window_).plainYuan()) {
+        // The run's cells are the plain yuan ones: these rows are written from the prices.
+        writeFromTable(rows, kept, cells.mode, cells.rates, true);
+        return;
+    }
     if (const std::optional<DisplayMode> mode = checkedDisplayMode(window_);
         mode && *mode != cells.mode) {
         // The mode changed while the run was out: its cells are written in the mode checked

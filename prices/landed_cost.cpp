@@ -1,5 +1,7 @@
 #include "prices/landed_cost.h"
 
+#include "catalog/game_row.h"
+#include "prices/price_age.h"
 #include "prices/price_history_amounts.h"
 #include "support/core/numbers.h"
 #include "support/core/remote_text.h"
@@ -422,7 +424,7 @@ std::optional<double> CostConversion::costOf(const HistoryEntry& entry) const {
 }
 
 CostConversion costConversion(const CostSettings& settings,
-                          const std::array<std::string, 23>& rateTexts) {
+                              const std::array<std::string, 23>& rateTexts) {
     CostConversion costing;
     costing.homeCurrency = settings.homeCurrency;
     costing.cardFeePercent = settings.cardFeePercent;
@@ -481,6 +483,46 @@ BasketLine basketLine(const std::vector<BasketRegion>& regions, std::size_t game
         line.text += " | " + std::to_string(lacking) + " 个区域缺少部分游戏";
     }
     return line;
+}
+
+CellTexts costCellsOfRecord(const PriceRecord& record, const std::vector<int>& regions,
+                            DisplayMode mode,
+                            const std::array<std::string, kRegionCount>& rateTexts,
+                            const CostSettings& settings) {
+    OfferPrices prices;
+    for (std::size_t slot = 0; slot < prices.size(); ++slot) {
+        if (!record.prices[slot].empty()) {
+            prices[slot] = record.prices[slot];
+        }
+    }
+    const std::vector<RegionCost> costs = regionCosts(prices, rateTexts, settings);
+    CellTexts cells;
+    cells.reserve(regions.size());
+    for (const int k : regions) {
+        if (k < 1 || k > kRegionCount) {
+            continue;
+        }
+        const auto slot = static_cast<std::size_t>(k - 1);
+        const RegionCost& cost = costs[slot];
+        const std::string& price = record.prices[slot];
+        std::string text;
+        if (isNotSold(record, k)) {
+            text = notSoldText;
+        } else if (cost.state == OfferState::NoRate && mode != DisplayMode::SourceOnly) {
+            // Its own currency or the home currency has no usable rate: nothing to convert.
+            text = mode == DisplayMode::RmbOnly ? std::string(noRateText)
+                                                : price + " (" + std::string(noRateText) + ")";
+        } else if (cost.state != OfferState::Priced || isFreePrice(price) ||
+                   mode == DisplayMode::SourceOnly) {
+            text = priceCellText(mode, price, readRate(rateTexts[slot]));
+        } else if (mode == DisplayMode::RmbOnly) {
+            text = moneyText(settings.homeCurrency, cost.landed);
+        } else {
+            text = price + " (" + moneyText(settings.homeCurrency, cost.landed) + ")";
+        }
+        cells.emplace_back(column::firstPrice + k - 1, std::move(text));
+    }
+    return cells;
 }
 
 } // namespace pricewren

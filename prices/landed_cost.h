@@ -7,6 +7,8 @@
 // list all rank the same way.
 
 #include "prices/history_entry.h"
+#include "prices/price_cells.h"
+#include "prices/price_run.h"
 #include "prices/region_table.h"
 
 #include <array>
@@ -167,5 +169,15 @@ struct BasketLine {
 };
 BasketLine basketLine(const std::vector<BasketRegion>& regions, std::size_t games,
                       const CostSettings& settings);
+
+// The price cells of a record for a buyer with a home currency, a card fee or unusable regions:
+// the converted modes give what the buyer pays, with the home currency's sign ("HK$96.14",
+// "590 (HK$96.14)"); the shop's own price stays as it is; a region that does not sell the offer
+// says "未销售", and the texts of no price, no rate and no sane figure are those of the plain
+// cells.
+CellTexts costCellsOfRecord(const PriceRecord& record, const std::vector<int>& regions,
+                            DisplayMode mode,
+                            const std::array<std::string, kRegionCount>& rateTexts,
+                            const CostSettings& settings);
 
 } // namespace pricewren

@@ -24,4 +24,16 @@ olderPriceTime(const PriceRecord& record, int k) {
     return record.receivedAt[slot];
 }
 
+// Whether region k (1..23) answered a query of the record's offer without naming it, and no
+// later answer of the region named it: the region does not sell the offer. A later query that
+// the region did not answer leaves it so.
+inline bool isNotSold(const PriceRecord& record, int k) {
+    if (k < 1 || k > static_cast<int>(record.prices.size())) {
+        return false;
+    }
+    const auto slot = static_cast<std::size_t>(k - 1);
+    return record.prices[slot].empty() &&
+           record.receivedAt[slot] != std::chrono::system_clock::time_point{};
+}
+
 } // namespace pricewren

@@ -45,6 +45,8 @@ std::optional<std::string> yuanAmount(std::string_view price, double rate);
 
 // What an unknown yuan amount shows.
 inline constexpr std::string_view noRateText = "无汇率";
+// What a region that does not sell the offer shows.
+inline constexpr std::string_view notSoldText = "未销售";
 // What a price or rate that is no sane figure shows.
 inline constexpr std::string_view invalidText = "无效";
 // What a price of nothing shows: the game is free there.

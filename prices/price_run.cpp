@@ -10,6 +10,7 @@
 #include "support/core/texts.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace pricewren {
 
@@ -230,6 +231,24 @@ PriceRunResult PriceRun::run(const PriceRunProgressSink& onProgress) {
     // The offers asked now have been asked at this run's time: a price of theirs that this run
     // did not bring is an older one from here on.
     table_.markAsked(input_.offerIds);
+    // A region whose rating answer left an asked offer out does not sell it.
+    for (int k = 1; k <= kRegionCount; ++k) {
+        const std::size_t slot = slotOf(k);
+        if (!rated_[slot]) {
+            continue;
+        }
+        std::unordered_set<std::string_view> named;
+        for (const RatingResult& result : received_[slot]) {
+            named.insert(result.offerId);
+        }
+        std::vector<std::string> unnamed;
+        for (const std::string& id : input_.offerIds) {
+            if (!named.contains(id)) {
+                unnamed.push_back(id);
+            }
+        }
+        table_.markNotSold(k, unnamed);
+    }
 
     // Every cell of the selected rows in one batch; a region given up keeps the texts its
     // cells had.
@@ -346,7 +365,9 @@ CellTexts cellsOfRecord(const PriceRecord& record, const std::vector<int>& regio
         }
         const std::size_t slot = slotOf(k);
         cells.emplace_back(column::firstPrice + k - 1,
-                           priceCellText(mode, record.prices[slot], rates[slot]));
+                           isNotSold(record, k)
+                               ? std::string(notSoldText)
+                               : priceCellText(mode, record.prices[slot], rates[slot]));
     }
     return cells;
 }

@@ -70,6 +70,20 @@ void RunPriceTable::markAsked(const std::vector<std::string>& offerIds) {
     }
 }
 
+void RunPriceTable::markNotSold(int k, const std::vector<std::string>& offerIds) {
+    if (k < 1 || k > static_cast<int>(PriceRecord{}.prices.size())) {
+        return;
+    }
+    const auto slot = static_cast<std::size_t>(k - 1);
+    for (const std::string& id : offerIds) {
+        if (auto it = first_.find(id); it != first_.end()) {
+            PriceRecord& record = table_[it->second];
+            record.prices[slot].clear();
+            record.receivedAt[slot] = queryTime_; // answered now, without the offer
+        }
+    }
+}
+
 const PriceRecord* RunPriceTable::find(const std::string& offerId) const {
     auto it = first_.find(offerId);
     return it == first_.end() ? nullptr : &table_[it->second];

@@ -28,6 +28,10 @@ public:
     // run's time, so that a price the run did not bring counts as older.
     void markAsked(const std::vector<std::string>& offerIds);
 
+    // Notes that region k (1..23) gave the rating service's answer and it did not name these
+    // asked offers: the region does not sell them (now), so a price it had for them goes.
+    void markNotSold(int k, const std::vector<std::string>& offerIds);
+
     // The offer's first record; nullptr when there is none.
     const PriceRecord* find(const std::string& offerId) const;
 

@@ -112,6 +112,9 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
             return {};
         }
         QString tip = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (unusableColumns_.contains(index.column())) {
+            tip += QString::fromUtf8("\n不可购买:这个区域不参与排名与提醒");
+        }
         if (const std::int64_t older = cellOlderFrom(index.row(), index.column()); older != 0) {
             // A fixed pattern, not the locale's: the same text on every system.
             tip += QString::fromUtf8("\n旧价格: 查询于 ") +
@@ -122,7 +125,8 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
         return tip;
     }
     case Qt::ForegroundRole:
-        if (cellOlderFrom(index.row(), index.column()) != 0) {
+        if (cellOlderFrom(index.row(), index.column()) != 0 ||
+            unusableColumns_.contains(index.column())) {
             return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
         }
         return {};
@@ -156,7 +160,8 @@ std::optional<double> rankedAmount(std::string_view cell) {
     if (open != std::string_view::npos) {
         cell.remove_prefix(open + 1);
     }
-    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '+')) {
+    // Spaces, a sign, or a currency's sign or code ("HK$", "NOK ") before the figure.
+    while (!cell.empty() && !(cell.front() >= '0' && cell.front() <= '9')) {
         cell.remove_prefix(1);
     }
     double amount = 0;
@@ -181,6 +186,9 @@ int GameListModel::cheapestPriceColumn(int row) const {
     int cheapest = -1;
     double least = 0;
     for (int c = column::firstPrice; c <= column::lastPrice; ++c) {
+        if (unusableColumns_.contains(c)) {
+            continue;
+        }
         const std::optional<double> amount = rankedAmount(textOf(entry, c));
         // The first of equal amounts wins, as in the ranking line.
         if (amount && (cheapest < 0 || *amount < least)) {
@@ -189,6 +197,17 @@ int GameListModel::cheapestPriceColumn(int row) const {
         }
     }
     return cheapest;
+}
+
+void GameListModel::setUnusableColumns(std::set<int> columns) {
+    if (columns == unusableColumns_) {
+        return;
+    }
+    unusableColumns_ = std::move(columns);
+    emit headerDataChanged(Qt::Horizontal, column::firstPrice, column::lastPrice);
+    if (rows() > 0) {
+        emit dataChanged(index(0, column::firstPrice), index(rows() - 1, column::lastPrice));
+    }
 }
 
 void GameListModel::setDataRegionColumn(int column) {
@@ -210,11 +229,16 @@ QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int
     case Qt::DisplayRole: {
         const QString title =
             QString::fromUtf8(col.title.data(), static_cast<qsizetype>(col.title.size()));
-        return section == dataRegionColumn_ ? title + QString::fromUtf8(" (数据区域)") : title;
+        const QString marked =
+            unusableColumns_.contains(section) ? title + QString::fromUtf8(" (不可购买)") : title;
+        return section == dataRegionColumn_ ? marked + QString::fromUtf8(" (数据区域)") : marked;
     }
     case Qt::ToolTipRole:
         if (section == dataRegionColumn_) {
             return QString::fromUtf8("数据区域:游戏列表取自这个区域的商店");
+        }
+        if (unusableColumns_.contains(section)) {
+            return QString::fromUtf8("不可购买:价格照常显示,但不参与排名与提醒");
         }
         return {};
     case Qt::DecorationRole:

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     int cheapestPriceColumn(int row) const;
     // The price column of the data region: its title says so. -1 for none.
     void setDataRegionColumn(int column);
+    // Price columns of regions the buyer cannot use: their header says so and their prices are
+    // greyed and never the row's cheapest.
+    void setUnusableColumns(std::set<int> columns);
+    bool isUnusableColumn(int column) const { return unusableColumns_.contains(column); }
     int dataRegionColumn() const { return dataRegionColumn_; }
 
     // Pictures shown beside the column titles (see gameListColumns[].picture).
@@ -107,6 +112,7 @@ private:
     std::vector<std::vector<GameRow>> batches_;
     std::vector<Entry> rows_;
     std::vector<QPixmap> pictures_;
+    std::set<int> unusableColumns_;
     int dataRegionColumn_ = -1;
 };
 

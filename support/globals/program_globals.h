@@ -19,7 +19,8 @@ class IniText;
 struct PriceRecord {
     std::string offerId;
     std::array<std::string, 23> prices;
-    // When the query that brought each slot's price started (the epoch while none came), and
+    // When the query that brought each slot's price started (the epoch while none came; for an
+    // empty slot, when its region answered without naming the offer: not sold there), and
     // when the latest query that asked for the offer did. A slot received before the latest
     // query holds an older price: its region did not answer that query.
     std::array<std::chrono::system_clock::time_point, 23> receivedAt{};

@@ -6,6 +6,7 @@
 #include "app/feature_wiring.h"
 #include "app/price_query_wiring.h"
 #include "listui/selection_details.h"
+#include "prices/price_age.h"
 #include "prices/price_cells.h"
 #include "prices/price_table_snapshot.h"
 #include "support/core/numbers.h"
@@ -110,9 +111,12 @@ protected:
         for (std::size_t row = 0; row < ids.size(); ++row) {
             const PriceRecord* record = recordOf(ids[row]);
             for (const Region& region : regionTable()) {
+                // A region that answered without the offer does not sell it.
                 const std::string want =
                     record == nullptr ? std::string()
-                                      : priceCellText(mode, record->prices[region.index - 1], 4.5);
+                    : isNotSold(*record, region.index)
+                        ? std::string(notSoldText)
+                        : priceCellText(mode, record->prices[region.index - 1], 4.5);
                 EXPECT_EQ(window->gameList().cell(static_cast<int>(row), region.priceColumn), want)
                     << "row " << row << " " << region.countryCode;
             }

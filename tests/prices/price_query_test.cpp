@@ -1,4 +1,5 @@
 #include "listui/selection_details.h"
+#include "prices/price_age.h"
 #include "prices/price_cells.h"
 #include "prices/price_run_report.h"
 #include "prices/rating_request.h"
@@ -222,7 +223,7 @@ TEST_F(PriceStoreTest, EachRegionIsAskedOnceWithTheExactAddressAndHeaders) {
     }
 }
 
-TEST_F(PriceStoreTest, OfferMadeInALaterRegionShowsNoPriceForTheEarlierOne) {
+TEST_F(PriceStoreTest, OfferMadeInALaterRegionIsNotSoldInTheEarlierOne) {
     // A is missing from the TW answer and present in HK; B is in both.
     const std::string a = findOffer([](const std::string& id) {
         return demoRatingQuirk(id, "TW") == RatingQuirk::Missing &&
@@ -236,8 +237,9 @@ TEST_F(PriceStoreTest, OfferMadeInALaterRegionShowsNoPriceForTheEarlierOne) {
         const char* mode;
         const char* emptyText;
     };
+    // TW answered without A: A is not sold there, whatever the mode.
     for (const Case c :
-         {Case{"sourceandrmb", " (0)"}, Case{"sourceonly", ""}, Case{"rmbonly", "0"}}) {
+         {Case{"sourceandrmb", "未销售"}, Case{"sourceonly", "未销售"}, Case{"rmbonly", "未销售"}}) {
         SCOPED_TRACE(c.mode);
         setUpGlobals();
         fakes::FakeWindow window;
@@ -263,8 +265,9 @@ TEST_F(PriceStoreTest, OfferMadeInALaterRegionShowsNoPriceForTheEarlierOne) {
     }
 }
 
-TEST_F(PriceStoreTest, AnEarlierPriceStaysWhenTheAnswerLacksTheOffer) {
+TEST_F(PriceStoreTest, AnAnswerThatLacksTheOfferSaysItIsNotSoldThere) {
     // The offer is missing from the TW and HK answers of this run; an earlier run left prices.
+    // Those regions answered: they no longer sell it, and their old prices must not rank.
     const std::string id = findOffer([](const std::string& offer) {
         return demoRatingQuirk(offer, "TW") == RatingQuirk::Missing &&
                demoRatingQuirk(offer, "HK") == RatingQuirk::Missing &&
@@ -276,9 +279,9 @@ TEST_F(PriceStoreTest, AnEarlierPriceStaysWhenTheAnswerLacksTheOffer) {
         const char* hk;
     };
     const Case cases[] = {
-        {"sourceandrmb", "1990.00 (442.22)", "1 (0.13)"},
-        {"sourceonly", "1990.00", "1"},
-        {"rmbonly", "442.22", "0.13"},
+        {"sourceandrmb", "未销售", "未销售"},
+        {"sourceonly", "未销售", "未销售"},
+        {"rmbonly", "未销售", "未销售"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -299,6 +302,8 @@ TEST_F(PriceStoreTest, AnEarlierPriceStaysWhenTheAnswerLacksTheOffer) {
         ASSERT_EQ(globals().priceTable.size(), 1u);
         EXPECT_EQ(window.list().cell(0, column::firstPrice), c.tw);
         EXPECT_EQ(window.list().cell(0, column::firstPrice + 1), c.hk);
+        EXPECT_EQ(globals().priceTable[0].prices[0], "");
+        EXPECT_EQ(globals().priceTable[0].prices[1], "");
         // KR answered: its new price replaced the earlier one.
         EXPECT_EQ(globals().priceTable[0].prices[2], demoRatedPrice(id, "KR", "KRW"));
     }
@@ -335,10 +340,15 @@ TEST_F(PriceStoreTest, TheDisplayModeCountsOnlyFromTheNextRun) {
     queryAndWait(window);
     for (std::size_t row = 0; row < ids.size(); ++row) {
         for (const Region& region : regionTable()) {
-            const std::string price = globals().priceTable[row].prices[region.index - 1];
+            const PriceRecord& record = globals().priceTable[row];
+            const std::string price = record.prices[region.index - 1];
+            // A region that answered without the offer does not sell it, in either mode.
+            const bool notSold = isNotSold(record, region.index);
             EXPECT_EQ(afterFirst[row][region.priceColumn],
-                      priceCellText(DisplayMode::RmbOnly, price, 4.5F));
-            EXPECT_EQ(window.list().cell(static_cast<int>(row), region.priceColumn), price);
+                      notSold ? std::string(notSoldText)
+                              : priceCellText(DisplayMode::RmbOnly, price, 4.5F));
+            EXPECT_EQ(window.list().cell(static_cast<int>(row), region.priceColumn),
+                      notSold ? std::string(notSoldText) : price);
         }
     }
 }

@@ -83,7 +83,8 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
     earlier.prices[0] = "11.00";
     earlier.prices[kLate - 1] = "1234";
     const auto earlierQuery = std::chrono::system_clock::now() - std::chrono::hours(30);
-    earlier.receivedAt.fill(earlierQuery);
+    earlier.receivedAt[0] = earlierQuery; // the slots that have prices
+    earlier.receivedAt[kLate - 1] = earlierQuery;
     earlier.askedAt = earlierQuery;
     globals().priceTable.push_back(earlier);
 
@@ -132,6 +133,15 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
             std::string want = k == kLate ? kPreviousText : "";
             if (record != nullptr && k != kLate) {
                 want = priceCellText(DisplayMode::SourceAndRmb, record->prices[slot], 4.5F);
+                // A region that answered without naming the offer does not sell it.
+                const std::string& id = ids[static_cast<std::size_t>(row)];
+                if (k != kRefusing && !std::any_of(received.begin(), received.end(),
+                                                   [&](const ReceivedPrice& price) {
+                                                       return price.offerId == id &&
+                                                              price.region == k;
+                                                   })) {
+                    want = notSoldText;
+                }
             }
             const std::string cell = window.list().cell(row, column::firstPrice + k - 1);
             EXPECT_EQ(cell, want) << "row " << row << " region " << code(k);

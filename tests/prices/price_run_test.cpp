@@ -202,13 +202,20 @@ TEST_F(StorePricesTest, ARunReportsEachBurstAndEndsWithTableCellsAndReport) {
     for (const std::string& id : ids) {
         const PriceRecord* record = writer.find(id);
         ASSERT_NE(record, nullptr);
+        const auto kept = std::find_if(result.table.begin(), result.table.end(),
+                                       [&](const PriceRecord& r) { return r.offerId == id; });
+        ASSERT_NE(kept, result.table.end());
         const CellTexts& cells = result.cells->byOffer.at(id);
         ASSERT_EQ(cells.size(), 23u);
         for (const Region& region : regionTable()) {
             const auto slot = static_cast<std::size_t>(region.index - 1);
             EXPECT_EQ(cells[slot].first, region.priceColumn);
-            EXPECT_EQ(cells[slot].second, priceCellText(DisplayMode::RmbOnly, record->prices[slot],
-                                                        readRate(input.rateTexts[slot])));
+            // A region that answered without the offer does not sell it.
+            EXPECT_EQ(cells[slot].second,
+                      isNotSold(*kept, region.index)
+                          ? std::string(notSoldText)
+                          : priceCellText(DisplayMode::RmbOnly, record->prices[slot],
+                                          readRate(input.rateTexts[slot])));
             EXPECT_TRUE(cellsShown.contains({id, region.priceColumn}));
         }
     }
