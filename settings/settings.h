@@ -44,7 +44,8 @@ struct WindowPlace {
 struct UserChoices {
     std::string dataRegion;   // as stored; whoever offers the regions checks that it is one
     std::string nameLanguage; // "繁中", "英文" or empty (nothing remembered)
-    int rateSource = 1;       // item of the rate-source selector
+    int rateSource = 4;       // item of the rate-source selector; a new file starts with the
+                              // euro reference rates
     int displayMode = 0;      // 0 yuan only, 1 the region's currency only, 2 both
     int sortOrder = 3;        // item of the sort selector
     std::optional<WindowPlace> place;

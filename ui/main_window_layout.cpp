@@ -44,6 +44,14 @@ QComboBox* dropDownList(QWidget& parent, const char* name, std::initializer_list
     return box;
 }
 
+// A short warning in the panel: plain text in a colour that stands out on the window's.
+QLabel* noteLabel(QWidget& parent, const char* name) {
+    auto* note = make<QLabel>(parent, name);
+    note->setTextFormat(Qt::PlainText);
+    note->setStyleSheet(QStringLiteral("QLabel { color: #b3261e; }"));
+    return note;
+}
+
 struct RateCell {
     const char* currency;
     int row;    // 0 to 2, top to bottom
@@ -68,12 +76,15 @@ QGroupBox* buildRateGroup(QWidget& window) {
     outer->setContentsMargins(8, 4, 8, 6);
     outer->setSpacing(4);
 
-    // The source selector and the update button sit at the group's upper right.
+    // The source selector and the update button sit at the group's upper right; the note on
+    // rates grown old at its left, empty while they are fresh.
     auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(noteLabel(*box, "汇率过期提示"));
     sourceRow->addStretch(1);
-    sourceRow->addWidget(dropDownList(
-        *box, "ex_", {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi", "汇率接口:55cha"}, 1,
-        "汇率接口"));
+    sourceRow->addWidget(dropDownList(*box, "ex_",
+                                      {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi",
+                                       "汇率接口:55cha", "汇率接口:欧洲央行"},
+                                      4, "汇率接口"));
     auto* update = make<QPushButton>(*box, "按钮2");
     update->setText(text("更新汇率"));
     sourceRow->addWidget(update);
@@ -134,6 +145,8 @@ QGroupBox* buildRankingBox(QWidget& window) {
     box->setTitle(text("当前选中游戏的价格排序"));
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(8, 2, 8, 4);
+    // The ranking's yuan amounts rest on the rates: when those are old, it says so first.
+    layout->addWidget(noteLabel(*box, "旧汇率提示"));
     auto* ranking = make<QLabel>(*box, "price");
     ranking->setTextFormat(Qt::PlainText);
     // A ranking of 23 regions is longer than any window: it is cut, never widens the window.

@@ -24,8 +24,7 @@ protected:
     void SetUp() override {
         folder = testing::freshFolder("rate-store");
         platform::setDataFolderOverride(folder.string());
-        ui::setMessageHook(
-            [this](const ui::MessageRecord& m) { messages.push_back(m.text); });
+        ui::setMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m.text); });
     }
     void TearDown() override {
         testing::makeFolderWritable(folder);

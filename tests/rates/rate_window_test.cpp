@@ -15,9 +15,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGroupBox>
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
@@ -72,12 +71,13 @@ TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
     auto* vnd = window.findChild<QLineEdit*>(q("越南盾_edit"));
     ASSERT_NE(vnd, nullptr);
     EXPECT_EQ(vnd->text(), q("3454.71"));
-    EXPECT_EQ(vnd->toolTip(), q("汇率来源:91guzhi"));
+    const std::string today = isoDate(localToday());
+    EXPECT_EQ(vnd->toolTip().toStdString(), "来源: 91guzhi " + today);
     // The narrow field shows the rate's first digits.
     EXPECT_EQ(vnd->cursorPosition(), 0);
     for (const Region& region : regionTable()) {
-        const auto* field = window.findChild<QLineEdit*>(
-            QString::fromStdString(rateFieldName(region)));
+        const auto* field =
+            window.findChild<QLineEdit*>(QString::fromStdString(rateFieldName(region)));
         ASSERT_NE(field, nullptr);
         EXPECT_FALSE(field->text().isEmpty());
         EXPECT_NE(field->text(), q("0"));
@@ -90,11 +90,11 @@ TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
         pumpEvents(20);
     }
 
-    // A later start-up puts the stored rates back and forgets where they came from.
+    // A later start-up puts the stored rates back with where and when they came from.
     MainWindow next;
     loadRates(next, readSettings(settingsPath()).rates);
     EXPECT_EQ(next.controlText("越南盾_edit"), "3454.71");
-    EXPECT_EQ(next.controlToolTip("越南盾_edit"), "");
+    EXPECT_EQ(next.controlToolTip("越南盾_edit"), "来源: 91guzhi " + today);
 }
 
 TEST_F(RateWindowTest, TheButtonAndTheSelectorAreOffDuringTheRun) {
@@ -150,7 +150,7 @@ TEST_F(RateWindowTest, ToolTipsAreShownAsPlainText) {
         bool escaped;
     };
     const Case cases[] = {
-        {"汇率来源:IP138", false},
+        {"来源: IP138 2026-12-13", false},
         {"<b>bold</b>", true},
         {"", false},
     };
