@@ -10,7 +10,9 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWidget>
 #include <chrono>
+#include <utility>
 
 namespace pricewren {
 
@@ -98,8 +100,17 @@ void saveRates(WindowOps& window, SettingsFile& settings, const platform::Date& 
 
 void showRatesAge(WindowOps& window, const RateOrigins& origins, const platform::Date& today) {
     const std::optional<int> age = ratesAgeDays(rateFieldTexts(window), origins, today);
-    window.setControlText(staleRatesNote, staleRatesText(age));
-    window.setControlText(staleRankingNote, staleRankingText(age));
+    const std::pair<std::string_view, std::string> notes[] = {
+        {staleRatesNote, staleRatesText(age)}, {staleRankingNote, staleRankingText(age)}};
+    for (const auto& [name, text] : notes) {
+        window.setControlText(name, text);
+        // An empty note takes no room: the ranking starts at the line's left edge.
+        if (auto* main = dynamic_cast<MainWindow*>(&window)) {
+            if (QWidget* note = main->control(name)) {
+                note->setVisible(!text.empty());
+            }
+        }
+    }
 }
 
 RateUpdateInput rateUpdateInput(const WindowOps& window, const platform::Date& today) {

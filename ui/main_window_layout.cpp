@@ -45,10 +45,12 @@ QComboBox* dropDownList(QWidget& parent, const char* name, std::initializer_list
 }
 
 // A short warning in the panel: plain text in a colour that stands out on the window's.
+// Hidden until there is something to say.
 QLabel* noteLabel(QWidget& parent, const char* name) {
     auto* note = make<QLabel>(parent, name);
     note->setTextFormat(Qt::PlainText);
     note->setStyleSheet(QStringLiteral("QLabel { color: #b3261e; }"));
+    note->setVisible(false);
     return note;
 }
 
@@ -145,14 +147,17 @@ QGroupBox* buildRankingBox(QWidget& window) {
     box->setTitle(text("当前选中游戏的价格排序"));
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(8, 2, 8, 4);
+    layout->setSpacing(12);
     // The ranking's yuan amounts rest on the rates: when those are old, it says so first.
-    layout->addWidget(noteLabel(*box, "旧汇率提示"));
+    auto* note = noteLabel(*box, "旧汇率提示");
+    note->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    layout->addWidget(note);
     auto* ranking = make<QLabel>(*box, "price");
     ranking->setTextFormat(Qt::PlainText);
     // A ranking of 23 regions is longer than any window: it is cut, never widens the window.
     ranking->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ranking->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(ranking);
+    layout->addWidget(ranking, 1);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
 }

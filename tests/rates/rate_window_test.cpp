@@ -212,6 +212,8 @@ TEST_F(RateWindowTest, OldRatesAreNotedUntilTheEuroReferenceRatesReplaceThem) {
     EXPECT_EQ(rankingNote->parentWidget()->objectName(), q("分组框4")); // in the ranking line
     EXPECT_EQ(rateNote->text(), q("汇率已 30 天未更新"));
     EXPECT_EQ(rankingNote->text(), q("人民币金额按 30 天前的旧汇率折算"));
+    EXPECT_FALSE(rateNote->isHidden());
+    EXPECT_FALSE(rankingNote->isHidden());
     const QDate then = QDate::currentDate().addDays(-30);
     EXPECT_EQ(window.controlToolTip("美元_edit"),
               "来源: 未记录 " + then.toString(Qt::ISODate).toStdString());
@@ -250,6 +252,8 @@ TEST_F(RateWindowTest, OldRatesAreNotedUntilTheEuroReferenceRatesReplaceThem) {
     // The update removed both notes.
     EXPECT_EQ(rateNote->text(), QString());
     EXPECT_EQ(rankingNote->text(), QString());
+    EXPECT_TRUE(rateNote->isHidden());
+    EXPECT_TRUE(rankingNote->isHidden());
     while (BackgroundWork::runningCount() > 0) {
         pumpEvents(20);
     }
