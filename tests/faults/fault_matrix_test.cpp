@@ -134,9 +134,9 @@ public:
         switch (fault) {
         case Fault::Refused: {
             const std::string closed = "127.0.0.1:" + formatInteger(unusedLoopbackPort());
-            for (Service s : {Service::StoreApi, Service::Rate123Cha, Service::RateIp138,
-                              Service::Rate91Guzhi, Service::Rate55Cha, Service::RateEcb,
-                              Service::Maker}) {
+            for (Service s :
+                 {Service::StoreApi, Service::Rate123Cha, Service::RateIp138, Service::Rate91Guzhi,
+                  Service::Rate55Cha, Service::RateEcb, Service::Maker}) {
                 overrideEndpoint(s, {"http", closed});
             }
             return;
