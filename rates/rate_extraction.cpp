@@ -19,6 +19,9 @@ constexpr int rateMinDecimals = 2;
 } // namespace
 
 std::string extractRate(RateSource source, std::string_view page, std::string_view code) {
+    if (source == RateSource::Ecb) {
+        return std::string(noRate); // a file of every currency, not a page of one
+    }
     const SiteForm& form = site(source);
     RegexMatcher matcher;
     matcher.compile(form.pattern);

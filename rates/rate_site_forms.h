@@ -1,5 +1,5 @@
 #pragma once
-// Internal to the rate code: how each site's page shows a rate, and which service asks it.
+// Internal to the rate code: how each page site shows a rate, and which service asks it.
 
 #include "rates/rate_sources.h"
 #include "support/http/endpoints.h"
@@ -18,7 +18,8 @@ struct SiteForm {
     std::array<std::string_view, 2> literals;
 };
 
-inline constexpr std::array<SiteForm, kRateSourceCount> kSites{{
+// In selector order; the euro reference rates file has no page form.
+inline constexpr std::array<SiteForm, kRatePageSites.size()> kSites{{
     {"123CHA",
      Service::Rate123Cha,
      "<td>1</td><td>(.*?)</td><td>",
@@ -37,6 +38,7 @@ inline constexpr std::array<SiteForm, kRateSourceCount> kSites{{
      {"</span>CNY<span class=\"gray\">=</span><span class=\"pink\">", "</span>"}},
 }};
 
+// The form of a page site; never asked for the euro reference rates, which have none.
 inline const SiteForm& site(RateSource source) {
     return kSites[static_cast<std::size_t>(source)];
 }

@@ -1,5 +1,6 @@
 #include "rates/rate_sources.h"
 
+#include "rates/euro_reference_rates.h"
 #include "rates/rate_site_forms.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
@@ -29,7 +30,41 @@ std::optional<RateSource> rateSourceAt(int selectorIndex) {
 }
 
 std::string_view rateSourceName(RateSource source) {
-    return site(source).name;
+    switch (source) {
+    case RateSource::Cha123:
+    case RateSource::Ip138:
+    case RateSource::Guzhi91:
+    case RateSource::Cha55:
+        return site(source).name;
+    case RateSource::Ecb:
+        return "欧洲央行";
+    }
+    return {};
+}
+
+std::string_view rateSourceKey(RateSource source) {
+    switch (source) {
+    case RateSource::Cha123:
+        return "123cha";
+    case RateSource::Ip138:
+        return "ip138";
+    case RateSource::Guzhi91:
+        return "91guzhi";
+    case RateSource::Cha55:
+        return "55cha";
+    case RateSource::Ecb:
+        return "ecb";
+    }
+    return {};
+}
+
+std::optional<RateSource> rateSourceFromKey(std::string_view key) {
+    for (RateSource source : kRateSources) {
+        if (rateSourceKey(source) == key) {
+            return source;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string rateProgressText(std::string_view code) {
@@ -38,9 +73,10 @@ std::string rateProgressText(std::string_view code) {
 
 RateEndpoints configuredRateEndpoints() {
     RateEndpoints endpoints;
-    for (RateSource source : kRateSources) {
+    for (RateSource source : kRatePageSites) {
         endpoints[static_cast<std::size_t>(source)] = endpoint(site(source).service);
     }
+    endpoints[static_cast<std::size_t>(RateSource::Ecb)] = endpoint(Service::RateEcb);
     return endpoints;
 }
 
@@ -83,17 +119,37 @@ RateRequest rateRequest(RateSource source, std::string_view code, const Endpoint
                            {"Content-Type", "application/x-www-form-urlencoded"}};
         request.body = concatTexts({"from=CNY&to=", code, "&num=1"});
         break;
+    case RateSource::Ecb:
+        request.address = where.url(std::string(euroRatesPath));
+        request.headers = {{"Host", where.host},
+                           {"User-Agent", std::string(userAgent84)},
+                           {"Accept", "application/xml, text/xml, */*"},
+                           {"Connection", "keep-alive"}};
+        break;
     }
     return request;
 }
 
-RateAnswer fetchRateFrom(RateSource source, std::string_view code, const Endpoint& where,
-                         const RateAsking& asking, std::stop_token stop) {
-    RateAnswer answer;
-    if (stop.stop_requested()) {
+EuroRatesAnswer readEuroRatesAnswer(std::string_view file, const std::vector<std::string>& wanted) {
+    EuroRatesAnswer answer;
+    const std::optional<EuroReferenceRates> rates = readEuroReferenceRates(file);
+    if (!rates) {
         return answer;
     }
-    const RateRequest form = rateRequest(source, code, where);
+    answer.readable = true;
+    answer.date = rates->date;
+    if (auto perYuan = ratesPerYuan(*rates, wanted)) {
+        answer.hasYuan = true;
+        answer.perYuan = std::move(*perYuan);
+    }
+    return answer;
+}
+
+namespace {
+
+// One exchange with a source, exactly as rateRequest forms it: the status and the body text.
+std::pair<int, std::string> exchange(const RateRequest& form, std::string_view code,
+                                     const RateAsking& asking, std::stop_token stop) {
     HttpRequest request;
     request.setStopToken(stop);
     request.open(form.method, form.address, false);
@@ -108,9 +164,46 @@ RateAnswer fetchRateFrom(RateSource source, std::string_view code, const Endpoin
     } else {
         request.send();
     }
-    answer.status = request.status();
-    if (answer.status == 200) {
-        answer.rate = extractRate(source, request.responseText(), code);
+    const int status = request.status();
+    return {status, status == 200 ? request.responseText() : std::string()};
+}
+
+} // namespace
+
+EuroRatesAnswer fetchEuroRates(const Endpoint& where, const std::vector<std::string>& wanted,
+                               std::string_view askedFor, const RateAsking& asking,
+                               std::stop_token stop) {
+    if (stop.stop_requested()) {
+        return {};
+    }
+    const auto [status, body] =
+        exchange(rateRequest(RateSource::Ecb, askedFor, where), askedFor, asking, stop);
+    EuroRatesAnswer answer;
+    if (status == 200) {
+        answer = readEuroRatesAnswer(body, wanted);
+    }
+    answer.status = status;
+    return answer;
+}
+
+RateAnswer fetchRateFrom(RateSource source, std::string_view code, const Endpoint& where,
+                         const RateAsking& asking, std::stop_token stop) {
+    RateAnswer answer;
+    if (stop.stop_requested()) {
+        return answer;
+    }
+    if (source == RateSource::Ecb) {
+        const EuroRatesAnswer file = fetchEuroRates(where, {std::string(code)}, code, asking, stop);
+        answer.status = file.status;
+        if (const auto found = file.perYuan.find(std::string(code)); found != file.perYuan.end()) {
+            answer.rate = found->second;
+        }
+        return answer;
+    }
+    const auto [status, body] = exchange(rateRequest(source, code, where), code, asking, stop);
+    answer.status = status;
+    if (status == 200) {
+        answer.rate = extractRate(source, body, code);
     }
     return answer;
 }

@@ -77,7 +77,7 @@ UserChoices choicesFrom(const ProfileEntries& entries) {
     if (language == "繁中" || language == "英文") {
         choices.nameLanguage = language;
     }
-    choices.rateSource = parseChoice(valueOf(entries, "RateSource"), 4, choices.rateSource);
+    choices.rateSource = parseChoice(valueOf(entries, "RateSource"), 5, choices.rateSource);
     choices.displayMode = parseChoice(valueOf(entries, "DisplayMode"), 3, choices.displayMode);
     choices.sortOrder = parseChoice(valueOf(entries, "SortOrder"), 4, choices.sortOrder);
     choices.place = parsePlace(valueOf(entries, "Window"));

@@ -2,6 +2,7 @@
 // The program's settings as one value: what Tarn.ini holds, read once when the program starts
 // and handed to whoever needs a part of it. The file keeps its sections and keys:
 //   [EX]       one rate text per currency code and "Time", the date of the last rate update;
+//              beside each rate, where and when it came from ("USD.Origin", read in rates/);
 //   [Choices]  the user's choices kept between starts;
 //   [Watch]    how often the running program checks the watch list and the drop that alerts.
 // A missing or damaged value reads as its default. SettingsFile (settings_file.h) is the one
@@ -44,7 +45,8 @@ struct WindowPlace {
 struct UserChoices {
     std::string dataRegion;   // as stored; whoever offers the regions checks that it is one
     std::string nameLanguage; // "繁中", "英文" or empty (nothing remembered)
-    int rateSource = 1;       // item of the rate-source selector
+    int rateSource = 4;       // item of the rate-source selector; a new file starts with the
+                              // euro reference rates
     int displayMode = 0;      // 0 yuan only, 1 the region's currency only, 2 both
     int sortOrder = 3;        // item of the sort selector
     std::optional<WindowPlace> place;

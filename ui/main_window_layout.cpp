@@ -45,6 +45,16 @@ QComboBox* dropDownList(QWidget& parent, const char* name, std::initializer_list
     return box;
 }
 
+// A short warning in the panel: plain text in a colour that stands out on the window's.
+// Hidden until there is something to say.
+QLabel* noteLabel(QWidget& parent, const char* name) {
+    auto* note = make<QLabel>(parent, name);
+    note->setTextFormat(Qt::PlainText);
+    note->setStyleSheet(QStringLiteral("QLabel { color: #b3261e; }"));
+    note->setVisible(false);
+    return note;
+}
+
 struct RateCell {
     const char* currency;
     int row;    // 0 to 2, top to bottom
@@ -69,14 +79,17 @@ QGroupBox* buildRateGroup(QWidget& window) {
     outer->setContentsMargins(8, 4, 8, 6);
     outer->setSpacing(4);
 
-    // The source selector and the update button sit at the group's upper right.
+    // The source selector and the update button sit at the group's upper right; the note on
+    // rates grown old at its left, empty while they are fresh.
     auto* sourceRow = new QHBoxLayout;
-    // What the buyer pays (home currency, card fee, unusable regions) at the row's left.
+    // What the buyer pays (home currency, card fee, unusable regions) first.
     sourceRow->addWidget(new CostBox(box));
+    sourceRow->addWidget(noteLabel(*box, "汇率过期提示"));
     sourceRow->addStretch(1);
-    sourceRow->addWidget(dropDownList(
-        *box, "ex_", {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi", "汇率接口:55cha"}, 1,
-        "汇率接口"));
+    sourceRow->addWidget(dropDownList(*box, "ex_",
+                                      {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi",
+                                       "汇率接口:55cha", "汇率接口:欧洲央行"},
+                                      4, "汇率接口"));
     auto* update = make<QPushButton>(*box, "按钮2");
     update->setText(text("更新汇率"));
     sourceRow->addWidget(update);
@@ -138,12 +151,19 @@ QGroupBox* buildRankingBox(QWidget& window) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 2, 8, 4);
     layout->setSpacing(2);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(12);
+    // The ranking's yuan amounts rest on the rates: when those are old, it says so first.
+    auto* note = noteLabel(*box, "旧汇率提示");
+    note->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    line->addWidget(note);
     auto* ranking = make<QLabel>(*box, "price");
     ranking->setTextFormat(Qt::PlainText);
     // A ranking of 23 regions is longer than any window: it is cut, never widens the window.
     ranking->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ranking->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(ranking);
+    line->addWidget(ranking, 1);
+    layout->addLayout(line);
     // The selected games together, shown while more than one of them has prices.
     auto* basket = make<QLabel>(*box, "basket");
     basket->setTextFormat(Qt::PlainText);

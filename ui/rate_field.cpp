@@ -134,6 +134,23 @@ void RateField::changeEvent(QEvent* event) {
     }
 }
 
+bool RateField::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange && !settingTip_) {
+        givenTip_ = toolTip();
+        // While the text is no rate, the mark's tip stays in front.
+        if (property("notARate").toBool()) {
+            setOwnToolTip(currency_ + QStringLiteral("的汇率应为数字,例如 4.52"));
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void RateField::setOwnToolTip(const QString& tip) {
+    settingTip_ = true;
+    setToolTip(tip);
+    settingTip_ = false;
+}
+
 void RateField::showMark() {
     const bool bad = !holdsRate();
     if (property("notARate").toBool() == bad) {
@@ -141,7 +158,7 @@ void RateField::showMark() {
     }
     setProperty("notARate", bad);
     setStyleSheet(bad ? QStringLiteral("QLineEdit { background: #ffd6cc; }") : QString());
-    setToolTip(bad ? currency_ + QStringLiteral("的汇率应为数字,例如 4.52") : QString());
+    setOwnToolTip(bad ? currency_ + QStringLiteral("的汇率应为数字,例如 4.52") : givenTip_);
 }
 
 std::string rateFieldName(const Region& region) {

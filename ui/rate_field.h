@@ -3,7 +3,8 @@
 // wide enough for the longest rate text it may hold, shows a rate from its first digit whenever
 // the user is not typing in it, and takes only a rate text (digits with at most one decimal
 // point, or nothing). A text put in by the program that is no rate is kept but marked, with a
-// tool tip that names the currency.
+// tool tip that names the currency; the tool tip given to it otherwise (where its value came
+// from) comes back once the text is a rate again.
 
 #include "prices/region_table.h"
 
@@ -33,12 +34,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void showMark();
+    void setOwnToolTip(const QString& tip);
 
     QString currency_;
+    QString givenTip_; // the tool tip set from outside, shown while the text is a rate
     bool typing_ = false;
+    bool settingTip_ = false;
 };
 
 // The object name of a region's rate field: its currency's Chinese name and "_edit"

@@ -48,7 +48,7 @@ bool isRateText(const std::string& rate) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pricewren;
     const std::string_view page(reinterpret_cast<const char*>(data), size);
-    for (RateSource source : kRateSources) {
+    for (RateSource source : kRatePageSites) {
         for (std::string_view code : {"USD", "VND", "JPY"}) {
             const std::string rate = extractRate(source, page, code);
             if (!isRateText(rate))

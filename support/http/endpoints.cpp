@@ -21,13 +21,14 @@ struct ServiceInfo {
     const char* host;
 };
 
-constexpr std::array<ServiceInfo, 7> kServices{{
+constexpr std::array<ServiceInfo, 8> kServices{{
     {Service::StoreApi, "store_api", "https", "api1.origin.com"},
     {Service::StoreWeb, "store_web", "https", "www.origin.com"},
     {Service::Rate123Cha, "rate_123cha", "https", "www.123cha.com"},
     {Service::RateIp138, "rate_ip138", "http", "www.ip138.com"},
     {Service::Rate91Guzhi, "rate_91guzhi", "https", "www.91guzhi.com"},
     {Service::Rate55Cha, "rate_55cha", "http", "www.55cha.com"},
+    {Service::RateEcb, "rate_ecb", "https", "www.ecb.europa.eu"},
     {Service::Maker, "maker", "https", ""},
 }};
 

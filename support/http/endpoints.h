@@ -14,7 +14,8 @@ enum class Service {
     RateIp138,
     Rate91Guzhi,
     Rate55Cha,
-    Maker, // announcement and About page; none by default
+    RateEcb, // the euro reference rates file
+    Maker,   // announcement and About page; none by default
 };
 
 struct Endpoint {

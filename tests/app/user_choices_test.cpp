@@ -150,7 +150,7 @@ TEST_F(UserChoicesTest, OtherSectionsStayAndDamagedValuesFallBack) {
     MainWindow window;
     restoreWindowChoices(window, damaged);
     SettingsFile file(ini());
-    EXPECT_EQ(window.selectedItem("ex_"), 1);
+    EXPECT_EQ(window.selectedItem("ex_"), defaults.rateSource);
     EXPECT_EQ(window.selectedItem("组合框1"), 3);
     EXPECT_TRUE(window.isChecked("rmbonly"));
 

@@ -134,8 +134,9 @@ public:
         switch (fault) {
         case Fault::Refused: {
             const std::string closed = "127.0.0.1:" + formatInteger(unusedLoopbackPort());
-            for (Service s : {Service::StoreApi, Service::Rate123Cha, Service::RateIp138,
-                              Service::Rate91Guzhi, Service::Rate55Cha, Service::Maker}) {
+            for (Service s :
+                 {Service::StoreApi, Service::Rate123Cha, Service::RateIp138, Service::Rate91Guzhi,
+                  Service::Rate55Cha, Service::RateEcb, Service::Maker}) {
                 overrideEndpoint(s, {"http", closed});
             }
             return;
@@ -246,9 +247,10 @@ public:
         const std::string settings = (folder / "Tarn.ini").string();
         platform::writeWholeFile(settings, storedRates);
         startRateUpdate(window);
+        // The run's end enables the button and says how it went in one step.
         const bool finished = runUntil([&] {
             return window.isControlEnabled(rateUpdateButton) &&
-                   window.controlText(statusLine) == rateUpdateDoneText;
+                   !window.controlText(statusLine).empty();
         });
         int zeros = 0;
         for (const Region& region : regionTable()) {
@@ -260,7 +262,8 @@ public:
         const bool whole = !twd.empty() && twd != "0" && !hkd.empty() && hkd != "0" &&
                            !platform::readProfileString(settings, "EX", "Time").empty();
         Outcome o;
-        o.ok = finished && whole && shown().empty() && windowUsable(window) &&
+        // A field without a new rate keeps what it had; none is set to "0".
+        o.ok = finished && whole && zeros == 0 && shown().empty() && windowUsable(window) &&
                window.isControlEnabled(rateSourceSelector);
         o.what = finished ? "run ended, " + formatInteger(zeros) + " fields \"0\", Tarn.ini whole"
                           : "hung";

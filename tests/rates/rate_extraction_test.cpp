@@ -35,6 +35,8 @@ std::string rowOf(RateSource source, const std::string& cell) {
         return guzhi91Row(cell);
     case RateSource::Cha55:
         return cha55Row(cell);
+    case RateSource::Ecb:
+        break; // no page of one currency
     }
     return {};
 }
@@ -104,7 +106,7 @@ TEST(RateExtraction, RatesKeepSixSignificantDigits) {
         {"1e999", "0"}, // not finite
         {"", "0"},
     };
-    for (RateSource source : kRateSources) {
+    for (RateSource source : kRatePageSites) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(rateSourceName(source)) + " " + c.cell);
             EXPECT_EQ(extractRate(source, rowOf(source, std::string(c.cell) + " XXX"), "XXX"),
@@ -134,7 +136,7 @@ TEST(RateExtraction, OnlyThousandsCommasAreDeleted) {
         {"4,", "4"},       // no digit after it
         {"4, 52", "4.52"}, // spaces are deleted first, as before
     };
-    for (RateSource source : kRateSources) {
+    for (RateSource source : kRatePageSites) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(rateSourceName(source)) + " " + c.cell);
             EXPECT_EQ(extractRate(source, rowOf(source, std::string(c.cell) + " XXX"), "XXX"),
@@ -144,7 +146,7 @@ TEST(RateExtraction, OnlyThousandsCommasAreDeleted) {
 }
 
 TEST(RateExtraction, EverySiteIgnoresThousandsCommasAndNeedsItsPattern) {
-    for (RateSource source : kRateSources) {
+    for (RateSource source : kRatePageSites) {
         SCOPED_TRACE(std::string(rateSourceName(source)));
         EXPECT_EQ(extractRate(source, rowOf(source, "3,412.5 XXX"), "XXX"), "3412.5");
         EXPECT_EQ(extractRate(source, rowOf(source, "1,234,567 XXX"), "XXX"), "1234567");
@@ -155,13 +157,15 @@ TEST(RateExtraction, EverySiteIgnoresThousandsCommasAndNeedsItsPattern) {
 
 TEST(RateExtraction, EachSitesPatternIsItsOwn) {
     // A row in one site's layout means nothing to another site's reader.
-    for (RateSource page : kRateSources) {
-        for (RateSource reader : kRateSources) {
+    for (RateSource page : kRatePageSites) {
+        for (RateSource reader : kRatePageSites) {
             SCOPED_TRACE(std::string(rateSourceName(page)) + " read as " +
                          std::string(rateSourceName(reader)));
             const std::string rate = extractRate(reader, rowOf(page, "4.5213 XXX"), "XXX");
             EXPECT_EQ(rate, page == reader ? "4.5213" : "0");
         }
+        // The euro reference rates are read as a file, never out of a site's page.
+        EXPECT_EQ(extractRate(RateSource::Ecb, rowOf(page, "4.5213 XXX"), "XXX"), "0");
     }
 }
 
@@ -171,15 +175,21 @@ TEST(RateSources, SelectorIndexes) {
         bool valid;
         const char* name;
     };
-    const Case cases[] = {{0, true, "123CHA"}, {1, true, "IP138"}, {2, true, "91guzhi"},
-                          {3, true, "55cha"},  {-1, false, ""},    {4, false, ""}};
+    const Case cases[] = {{0, true, "123CHA"}, {1, true, "IP138"},    {2, true, "91guzhi"},
+                          {3, true, "55cha"},  {4, true, "欧洲央行"}, {-1, false, ""},
+                          {5, false, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         const auto source = rateSourceAt(c.index);
         ASSERT_EQ(source.has_value(), c.valid);
         if (source) {
             EXPECT_EQ(rateSourceName(*source), c.name);
+            // The settings file's word for it reads back as the same source.
+            EXPECT_EQ(rateSourceFromKey(rateSourceKey(*source)), source);
         }
+    }
+    for (const char* word : {"", "ECB", "ip 138", "manual", "欧洲央行"}) {
+        EXPECT_FALSE(rateSourceFromKey(word)) << word;
     }
     EXPECT_EQ(rateProgressText("USD"), "正在查询 USD 的汇率");
 }

@@ -1,7 +1,9 @@
 // Asking the rate sites of the demo store, one currency at a time.
 
 #include "rates/rate_sources.h"
+#include "support/core/numbers.h"
 #include "tests/rates/rate_site_fixture.h"
+#include "tools/demo_store/demo_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +179,7 @@ TEST_F(RateSiteTest, TransportFailuresAreToldApartFromAnswers) {
 }
 
 TEST_F(RateSiteTest, NoSelectionAsksNobody) {
-    for (int selector : {-1, 4}) {
+    for (int selector : {-1, 5}) {
         SCOPED_TRACE(selector);
         AskingLog status;
         for (const char* code : {"TWD", "USD", "VND"}) {
@@ -194,7 +196,69 @@ TEST_F(RateSiteTest, TheChosenSiteIsTakenAtEveryCall) {
     const RateEndpoints endpoints = configuredRateEndpoints();
     EXPECT_EQ(fetchRate(RateSource::Cha123, "VND", endpoints), "3456.78");
     EXPECT_EQ(fetchRate(RateSource::Cha55, "VND", endpoints), "3460.93");
-    EXPECT_EQ(requestsPerSite(), (std::vector<int>{1, 0, 0, 1}));
+    EXPECT_EQ(requestsPerSite(), (std::vector<int>{1, 0, 0, 1, 0}));
+}
+
+// The euro reference rates come as one file for every currency: one request, whatever is asked.
+TEST_F(RateSiteTest, TheEuroReferenceRatesAreOneFile) {
+    const std::string secure = "127.0.0.1:" + std::to_string(store->httpsPort());
+    const Endpoint where = configuredRateEndpoints()[static_cast<std::size_t>(RateSource::Ecb)];
+    AskingLog status;
+    const EuroRatesAnswer answer =
+        fetchEuroRates(where, {"USD", "JPY", "EUR", "TWD"}, "USD", status.asking());
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.readable);
+    EXPECT_TRUE(answer.hasYuan);
+    EXPECT_EQ(answer.date, demoEuroRatesDate());
+    EXPECT_EQ(answer.perYuan.size(), 3u); // the file carries no TWD
+    for (const char* code : {"USD", "JPY", "EUR"}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(answer.perYuan.contains(code));
+        const double expected = demoRate(RateSite::Ecb, code);
+        EXPECT_NEAR(leadingNumber(answer.perYuan.at(code)), expected, expected * 1e-4);
+    }
+    ASSERT_EQ(status.texts().size(), 1u);
+    EXPECT_EQ(status.texts()[0], "正在查询 USD 的汇率");
+
+    const std::vector<RecordedRequest> requests = store->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].tls);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/stats/eurofxref/eurofxref-daily.xml");
+    EXPECT_EQ(requests[0].headers, (Headers{{"Host", secure},
+                                            {"User-Agent", ua84},
+                                            {"Accept", "application/xml, text/xml, */*"},
+                                            {"Connection", "keep-alive"}}));
+
+    // One currency through the common call: the same file, that currency's rate.
+    EXPECT_EQ(fetchRate(RateSource::Ecb, "JPY", configuredRateEndpoints()),
+              answer.perYuan.at("JPY"));
+    EXPECT_EQ(fetchRate(RateSource::Ecb, "TWD", configuredRateEndpoints()), "0");
+}
+
+TEST_F(RateSiteTest, AnEuroRatesFileThatFailsGivesNoRate) {
+    struct Case {
+        const char* name;
+        RateSiteSwitch behaviour;
+        int status;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"without the yuan", siteWithoutRateRow(), 200, true},
+        {"server error", siteAnswering(503), 503, false},
+        {"reset without an answer", refusedSite(), 0, false},
+    };
+    const Endpoint where = configuredRateEndpoints()[static_cast<std::size_t>(RateSource::Ecb)];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setRateSiteSwitch(RateSite::Ecb, c.behaviour);
+        const EuroRatesAnswer answer = fetchEuroRates(where, {"USD", "JPY"});
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.readable, c.readable);
+        EXPECT_FALSE(answer.hasYuan);
+        EXPECT_TRUE(answer.perYuan.empty());
+        EXPECT_EQ(fetchRate(RateSource::Ecb, "USD", configuredRateEndpoints()), "0");
+    }
 }
 
 } // namespace

@@ -101,15 +101,18 @@ private:
 };
 
 // A whole rate update against a fake window, on this thread: what the window's wiring does with
-// its worker, without the worker. The run's value is given back for the tests to look at.
-inline RateUpdateResult runRateUpdate(fakes::FakeWindow& window, SettingsFile& settings) {
+// its worker, without the worker. The fields' origins are those the window holds (loaded or
+// left from an earlier run). The run's value is given back for the tests to look at.
+inline RateUpdateResult runRateUpdate(fakes::FakeWindow& window, SettingsFile& settings,
+                                      RateOrigins& origins) {
     RateUpdateProgress progress;
     progress.asking = [&window](std::string_view code) { showRateAsking(window, code); };
-    progress.got = [&window](std::size_t index, const SourcedRate& rate) {
-        showRate(window, index, rate);
+    progress.got = [&window, &origins](std::size_t index, const SourcedRate& rate) {
+        showRate(window, origins, index, rate);
     };
-    RateUpdateResult result = updateRates(rateUpdateInput(window), progress);
-    finishRateUpdate(window, settings, localToday());
+    const platform::Date today = localToday();
+    RateUpdateResult result = updateRates(rateUpdateInput(window, today), progress);
+    finishRateUpdate(window, settings, origins, result, today);
     return result;
 }
 
@@ -118,8 +121,7 @@ protected:
     void SetUp() override {
         folder = testing::freshFolder("rates");
         platform::setDataFolderOverride(folder.string());
-        ui::setMessageHook(
-            [this](const ui::MessageRecord& m) { messages.push_back(m.text); });
+        ui::setMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m.text); });
         DemoStoreOptions options;
         options.catalogOffers = 10;
         store = testing::startDemoStore(folder, options);
@@ -132,9 +134,10 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    // How many requests each rate site received, in selector order.
+    // How many requests each rate source received, in selector order (the euro reference rates
+    // last).
     std::vector<int> requestsPerSite() const {
-        std::vector<int> counts(4, 0);
+        std::vector<int> counts(5, 0);
         for (const RecordedRequest& request : store->requests()) {
             const std::string path = request.path();
             if (path == "/hl/") {
@@ -145,6 +148,8 @@ protected:
                 ++counts[2];
             } else if (path == "/" && request.method == "POST") {
                 ++counts[3];
+            } else if (path == euroRatesPath) {
+                ++counts[4];
             }
         }
         return counts;
@@ -153,8 +158,11 @@ protected:
     // The update of a fake window with the settings file of the test's folder.
     RateUpdateResult updateWindowRates(fakes::FakeWindow& window) {
         SettingsFile settings(settingsPath());
-        return runRateUpdate(window, settings);
+        return runRateUpdate(window, settings, origins);
     }
+
+    // The origins of the fake windows' fields.
+    RateOrigins origins{};
 
     std::filesystem::path folder;
     std::unique_ptr<DemoStore> store;

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
+#include "rates/rate_update.h"
 #include "settings/settings_file.h"
 #include "tests/fakes/fake_window.h"
 #include "tests/fakes/temp_folder.h"
@@ -24,8 +25,7 @@ protected:
     void SetUp() override {
         folder = testing::freshFolder("rate-store");
         platform::setDataFolderOverride(folder.string());
-        ui::setMessageHook(
-            [this](const ui::MessageRecord& m) { messages.push_back(m.text); });
+        ui::setMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m.text); });
     }
     void TearDown() override {
         testing::makeFolderWritable(folder);
@@ -207,6 +207,178 @@ TEST_F(RateStoreTest, AnUnwritableFolderWithoutAFileShowsNoDate) {
     EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "无");
     EXPECT_FALSE(std::filesystem::exists(ini()));
     EXPECT_TRUE(messages.empty());
+}
+
+// The origins kept beside the rates: written with a save, read back by the next start, and an
+// older file (or one an older copy of the program changed) read as before.
+TEST_F(RateStoreTest, OriginsRoundTripBesideTheOldKeys) {
+    writeFile("[EX]\nTWD=4.43\nHKD=1.08\nTime=2026/11/1\n[Choices]\nRateSource=4\n");
+    fakes::FakeWindow window;
+    RateOrigins origins;
+    loadRates(window, settings().settings().rates, origins, {2026, 12, 13});
+    // An older file: the rates as before, dated by the update time, source unknown.
+    EXPECT_EQ(window.controlText("新台币_edit"), "4.43");
+    EXPECT_EQ(window.controlToolTip("新台币_edit"), "来源: 未记录 2026-11-01");
+    EXPECT_EQ(window.controlToolTip("美元_edit"), "");
+
+    SourcedRate usd{"0.138882", RateSource::Ecb, "2026-12-11"};
+    showRate(window, origins, 7, usd);
+    SourcedRate jpy{"20.8457", RateSource::Ip138, "2026-12-13"};
+    showRate(window, origins, 4, jpy);
+    window.setControlText("港币_edit", "1.1");
+    keepTypedRate(window, settings(), origins, 1, {2026, 12, 13});
+    saveRates(window, settings(), origins, platform::Date{2026, 12, 13});
+
+    // The old keys keep their meaning; the new ones sit beside them.
+    const std::string ini = this->ini();
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "USD"), "0.138882");
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "JPY"), "20.8457");
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "HKD"), "1.1");
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "TWD"), "4.43");
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "Time"), "2026/12/13");
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "USD.Origin"), "ecb,2026-12-11,0.138882");
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "JPY.Origin"), "ip138,2026-12-13,20.8457");
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "HKD.Origin"), "manual,2026-12-13,1.1");
+    // The rate of unknown source keeps the date it had, now that the update time moves on.
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "TWD.Origin"), ",2026-11-01,4.43");
+    EXPECT_EQ(platform::readProfileString(ini, "Choices", "RateSource"), "4");
+
+    // The next start shows where each value came from.
+    fakes::FakeWindow next;
+    RateOrigins nextOrigins;
+    loadRates(next, readSettings(ini).rates, nextOrigins, {2026, 12, 14});
+    EXPECT_EQ(nextOrigins, origins);
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"美元_edit", "0.138882", "来源: 欧洲央行 2026-12-11"},
+        {"日元_edit", "20.8457", "来源: IP138 2026-12-13"},
+        {"港币_edit", "1.1", "手动 2026-12-13"},
+        {"新台币_edit", "4.43", "来源: 未记录 2026-11-01"},
+        {"韩元_edit", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(next.controlText(c.field), c.text);
+        EXPECT_EQ(next.controlToolTip(c.field), c.tip);
+    }
+
+    // An older copy of the program changes a rate and the date, and knows nothing of origins:
+    // the origin no longer belongs to the rate and is not believed.
+    {
+        std::string text = fileText();
+        text.replace(text.find("USD=0.138882"), 12, "USD=0.14");
+        text.replace(text.find("Time=2026/12/13"), 15, "Time=2026/12/20");
+        writeFile(text);
+    }
+    fakes::FakeWindow older;
+    RateOrigins olderOrigins;
+    loadRates(older, readSettings(ini).rates, olderOrigins, {2026, 12, 20});
+    EXPECT_EQ(older.controlText("美元_edit"), "0.14");
+    EXPECT_EQ(older.controlToolTip("美元_edit"), "来源: 未记录 2026-12-20");
+    EXPECT_EQ(older.controlToolTip("日元_edit"), "来源: IP138 2026-12-13");
+}
+
+TEST_F(RateStoreTest, DamagedOriginsAreNotBelieved) {
+    const char* values[] = {
+        "ecb,2026-12-11",          // no rate
+        "ecb,2026-13-11,0.14",     // no such month
+        "ecb,11.12.2026,0.14",     // not the date's form
+        "bank,2026-12-11,0.14",    // no such source
+        "manual,,0.14",            // typed, but when?
+        "ecb,2026-12-11,0.14,0.2", // more than it should hold
+        "ECB,2026-12-11,0.14",     // the words are exact
+    };
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        writeFile(std::string("[EX]\nUSD=0.14\nUSD.Origin=") + value + "\nTime=2026/12/1\n");
+        const RateOrigins origins = storedOrigins(readSettings(ini()).rates);
+        EXPECT_EQ(origins[7].kind, RateOrigin::Kind::Unknown);
+        EXPECT_EQ(origins[7].date, "2026-12-01");
+    }
+    writeFile("[EX]\nUSD=0.14\nUSD.Origin=ecb,2026-12-11,0.14\n");
+    const RateOrigins good = storedOrigins(readSettings(ini()).rates);
+    EXPECT_EQ(good[7], (RateOrigin{RateOrigin::Kind::Source, RateSource::Ecb, "2026-12-11"}));
+}
+
+TEST_F(RateStoreTest, OldRatesAreNoted) {
+    RateTexts texts;
+    texts.fill("1.5");
+    RateOrigins origins;
+    origins.fill({RateOrigin::Kind::Source, RateSource::Ecb, "2026-12-11"});
+    struct Case {
+        platform::Date today;
+        std::optional<int> age;
+        const char* note;
+        const char* ranking;
+    };
+    const Case cases[] = {
+        {{2026, 12, 11}, 0, "", ""},
+        {{2026, 12, 18}, 7, "", ""}, // a week is not old yet
+        {{2026, 12, 19}, 8, "汇率已 8 天未更新", "人民币金额按 8 天前的旧汇率折算"},
+        {{2027, 1, 10}, 30, "汇率已 30 天未更新", "人民币金额按 30 天前的旧汇率折算"},
+        {{2026, 12, 1}, -10, "", ""}, // a clock set back
+        {{0, 0, 0}, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const std::optional<int> age = ratesAgeDays(texts, origins, c.today);
+        EXPECT_EQ(age, c.age);
+        EXPECT_EQ(staleRatesText(age), c.note);
+        EXPECT_EQ(staleRankingText(age), c.ranking);
+    }
+    // The oldest rate in use counts; empty fields, "0" and undated rates do not.
+    origins[3].date = "2026-10-01";
+    EXPECT_EQ(ratesAgeDays(texts, origins, {2026, 12, 11}), 71);
+    texts[3] = "";
+    EXPECT_EQ(ratesAgeDays(texts, origins, {2026, 12, 11}), 0);
+    texts[3] = "0";
+    EXPECT_EQ(ratesAgeDays(texts, origins, {2026, 12, 11}), 0);
+    origins.fill({});
+    EXPECT_EQ(ratesAgeDays(texts, origins, {2026, 12, 11}), std::nullopt);
+
+    // On the window: both notes come with old rates and go with fresh ones.
+    fakes::FakeWindow window;
+    writeFile("[EX]\nTWD=4.43\nTime=2026/11/13\n");
+    RateOrigins loaded;
+    loadRates(window, readSettings(ini()).rates, loaded, {2026, 12, 13});
+    EXPECT_EQ(window.controlText("汇率过期提示"), "汇率已 30 天未更新");
+    EXPECT_EQ(window.controlText("旧汇率提示"), "人民币金额按 30 天前的旧汇率折算");
+    showRate(window, loaded, 0, SourcedRate{"4.5", RateSource::Ip138, "2026-12-13"});
+    showRatesAge(window, loaded, {2026, 12, 13});
+    EXPECT_EQ(window.controlText("汇率过期提示"), "");
+    EXPECT_EQ(window.controlText("旧汇率提示"), "");
+}
+
+TEST_F(RateStoreTest, ATypedRateIsKeptAsTheUsersOwn) {
+    writeFile("[EX]\nUSD=0.13\nTime=2026/12/1\n");
+    fakes::FakeWindow window;
+    RateOrigins origins;
+    loadRates(window, settings().settings().rates, origins, {2026, 12, 13});
+    struct Case {
+        const char* typed;
+        const char* stored; // afterwards
+    };
+    const Case cases[] = {
+        {"0.14", "0.14"},
+        {"", "0.14"},  // an emptied field keeps the stored rate for the next start
+        {"0", "0.14"}, // and so does a "0"
+        {"0.15", "0.15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window.setControlText("美元_edit", c.typed);
+        keepTypedRate(window, settings(), origins, 7, {2026, 12, 13});
+        EXPECT_EQ(window.controlToolTip("美元_edit"), "手动 2026-12-13");
+        EXPECT_EQ(platform::readProfileString(ini(), "EX", "USD"), c.stored);
+        EXPECT_EQ(platform::readProfileString(ini(), "EX", "USD.Origin"),
+                  std::string("manual,2026-12-13,") + c.stored);
+    }
+    // Typing is no update: the update time stays.
+    EXPECT_EQ(platform::readProfileString(ini(), "EX", "Time"), "2026/12/1");
 }
 
 } // namespace

@@ -10,16 +10,20 @@
 #include "rates/rate_store.h"
 #include "tests/platform/test_app.h"
 #include "tests/rates/rate_site_fixture.h"
+#include "tools/demo_store/demo_pages.h"
 #include "ui/main_window.h"
 #include "ui/rate_field.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGroupBox>
-#include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -72,12 +76,13 @@ TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
     auto* vnd = window.findChild<QLineEdit*>(q("越南盾_edit"));
     ASSERT_NE(vnd, nullptr);
     EXPECT_EQ(vnd->text(), q("3454.71"));
-    EXPECT_EQ(vnd->toolTip(), q("汇率来源:91guzhi"));
+    const std::string today = isoDate(localToday());
+    EXPECT_EQ(vnd->toolTip().toStdString(), "来源: 91guzhi " + today);
     // The narrow field shows the rate's first digits.
     EXPECT_EQ(vnd->cursorPosition(), 0);
     for (const Region& region : regionTable()) {
-        const auto* field = window.findChild<QLineEdit*>(
-            QString::fromStdString(rateFieldName(region)));
+        const auto* field =
+            window.findChild<QLineEdit*>(QString::fromStdString(rateFieldName(region)));
         ASSERT_NE(field, nullptr);
         EXPECT_FALSE(field->text().isEmpty());
         EXPECT_NE(field->text(), q("0"));
@@ -90,11 +95,11 @@ TEST_F(RateWindowTest, TheButtonRunsAnUpdateOffTheGuiThread) {
         pumpEvents(20);
     }
 
-    // A later start-up puts the stored rates back and forgets where they came from.
+    // A later start-up puts the stored rates back with where and when they came from.
     MainWindow next;
     loadRates(next, readSettings(settingsPath()).rates);
     EXPECT_EQ(next.controlText("越南盾_edit"), "3454.71");
-    EXPECT_EQ(next.controlToolTip("越南盾_edit"), "");
+    EXPECT_EQ(next.controlToolTip("越南盾_edit"), "来源: 91guzhi " + today);
 }
 
 TEST_F(RateWindowTest, TheButtonAndTheSelectorAreOffDuringTheRun) {
@@ -150,7 +155,7 @@ TEST_F(RateWindowTest, ToolTipsAreShownAsPlainText) {
         bool escaped;
     };
     const Case cases[] = {
-        {"汇率来源:IP138", false},
+        {"来源: IP138 2026-12-13", false},
         {"<b>bold</b>", true},
         {"", false},
     };
@@ -166,6 +171,140 @@ TEST_F(RateWindowTest, ToolTipsAreShownAsPlainText) {
         }
     }
     EXPECT_EQ(window.controlToolTip("no such control"), "");
+}
+
+// Runs the events until the rate update that the window's button started has ended (the button
+// is enabled again and the status line says how it went); false after a minute.
+bool waitForRateUpdate(MainWindow& window) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pumpEvents(20);
+        if (window.isControlEnabled("按钮2") && !window.controlText("status").empty() &&
+            window.controlText("status").rfind("正在查询", 0) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A Tarn.ini whose 23 rates were kept a month ago by a copy of the program that knew nothing of
+// sources.
+std::string monthOldFile() {
+    const QDate then = QDate::currentDate().addDays(-30);
+    std::string text = "[EX]\n";
+    for (const Region& region : regionTable()) {
+        text += std::string(region.currencyCode) + "=1.5\n";
+    }
+    return text + "Time=" + std::to_string(then.year()) + "/" + std::to_string(then.month()) + "/" +
+           std::to_string(then.day()) + "\n";
+}
+
+TEST_F(RateWindowTest, OldRatesAreNotedUntilTheEuroReferenceRatesReplaceThem) {
+    ASSERT_TRUE(platform::writeWholeFile((folder / "Tarn.ini").string(), monthOldFile()));
+    MainWindow window;
+    wireRates(window);
+    loadRates(window, readSettings(settingsPath()).rates);
+    auto* rateNote = window.findChild<QLabel*>(q("汇率过期提示"));
+    auto* rankingNote = window.findChild<QLabel*>(q("旧汇率提示"));
+    ASSERT_NE(rateNote, nullptr);
+    ASSERT_NE(rankingNote, nullptr);
+    EXPECT_EQ(rateNote->parentWidget()->objectName(), q("分组框2"));    // in the rate area
+    EXPECT_EQ(rankingNote->parentWidget()->objectName(), q("分组框4")); // in the ranking line
+    EXPECT_EQ(rateNote->text(), q("汇率已 30 天未更新"));
+    EXPECT_EQ(rankingNote->text(), q("人民币金额按 30 天前的旧汇率折算"));
+    EXPECT_FALSE(rateNote->isHidden());
+    EXPECT_FALSE(rankingNote->isHidden());
+    const QDate then = QDate::currentDate().addDays(-30);
+    EXPECT_EQ(window.controlToolTip("美元_edit"),
+              "来源: 未记录 " + then.toString(Qt::ISODate).toStdString());
+
+    auto* selector = window.findChild<QComboBox*>(q("ex_"));
+    ASSERT_NE(selector, nullptr);
+    selector->setCurrentIndex(selector->findText(q("汇率接口:欧洲央行")));
+    ASSERT_EQ(selector->currentIndex(), 4);
+    window.findChild<QPushButton*>(q("按钮2"))->click();
+    ASSERT_TRUE(waitForRateUpdate(window));
+
+    EXPECT_EQ(window.controlText("status"), doneText);
+    const std::string today = isoDate(localToday());
+    const auto& lacking = demoCurrenciesWithoutEuroRate();
+    int fromFile = 0;
+    int byFallback = 0;
+    for (const Region& region : regionTable()) {
+        const std::string code(region.currencyCode);
+        SCOPED_TRACE(code);
+        const auto* field =
+            window.findChild<QLineEdit*>(QString::fromStdString(rateFieldName(region)));
+        ASSERT_NE(field, nullptr);
+        EXPECT_FALSE(field->text().isEmpty());
+        EXPECT_NE(field->text(), q("1.5"));
+        EXPECT_NE(field->text(), q("0"));
+        if (std::find(lacking.begin(), lacking.end(), code) == lacking.end()) {
+            ++fromFile;
+            EXPECT_EQ(field->toolTip().toStdString(), "来源: 欧洲央行 " + demoEuroRatesDate());
+        } else {
+            ++byFallback;
+            EXPECT_EQ(field->toolTip().toStdString(), "来源: 123CHA " + today);
+        }
+    }
+    EXPECT_EQ(fromFile, 19);
+    EXPECT_EQ(byFallback, 4);
+    // The update removed both notes.
+    EXPECT_EQ(rateNote->text(), QString());
+    EXPECT_EQ(rankingNote->text(), QString());
+    EXPECT_TRUE(rateNote->isHidden());
+    EXPECT_TRUE(rankingNote->isHidden());
+    while (BackgroundWork::runningCount() > 0) {
+        pumpEvents(20);
+    }
+}
+
+// With every source out of reach the fields keep what they showed, and nothing claims success.
+TEST_F(RateWindowTest, EverySourceUnreachableLeavesTheFieldsAsTheyWere) {
+    ASSERT_TRUE(platform::writeWholeFile((folder / "Tarn.ini").string(), monthOldFile()));
+    const std::string before = platform::readWholeFile((folder / "Tarn.ini").string()).value();
+    MainWindow window;
+    wireRates(window);
+    loadRates(window, readSettings(settingsPath()).rates);
+    store->stop();
+    window.findChild<QPushButton*>(q("按钮2"))->click();
+    ASSERT_TRUE(waitForRateUpdate(window));
+
+    for (const Region& region : regionTable()) {
+        EXPECT_EQ(window.controlText(rateFieldName(region)), "1.5") << region.currencyCode;
+        EXPECT_NE(window.controlToolTip(rateFieldName(region)).find("本次更新未取得新汇率"),
+                  std::string::npos);
+    }
+    const std::string status = window.controlText("status");
+    EXPECT_EQ(status.find("汇率查询完成"), std::string::npos) << status;
+    EXPECT_EQ(status.rfind("汇率更新未完成: 已更新 0/23 种", 0), 0u) << status;
+    EXPECT_NE(status.find("欧洲央行(无法连接)"), std::string::npos) << status;
+    EXPECT_EQ(platform::readWholeFile((folder / "Tarn.ini").string()), before);
+    EXPECT_EQ(window.controlText("汇率过期提示"), "汇率已 30 天未更新");
+}
+
+// A rate typed by hand says so from the first key, and is kept once the field is left.
+TEST_F(RateWindowTest, ATypedRateIsMarkedAndKept) {
+    MainWindow window;
+    wireRates(window);
+    loadRates(window, readSettings(settingsPath()).rates);
+    auto* field = window.findChild<QLineEdit*>(q("美元_edit"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->toolTip(), QString());
+    for (const char* key : {"0", ".", "1", "4"}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, q(key));
+        QCoreApplication::sendEvent(field, &press);
+    }
+    EXPECT_EQ(field->text(), q("0.14"));
+    const std::string today = isoDate(localToday());
+    EXPECT_EQ(field->toolTip().toStdString(), "手动 " + today);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Tarn.ini")); // not yet left
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &enter);
+    const std::string ini = (folder / "Tarn.ini").string();
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "USD"), "0.14");
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "USD.Origin"), "manual," + today + ",0.14");
+    EXPECT_EQ(platform::readProfileString(ini, "EX", "Time"), "");
 }
 
 } // namespace

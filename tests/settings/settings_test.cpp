@@ -58,6 +58,26 @@ TEST_F(SettingsTest, EveryPartOfTheFileIsRead) {
     EXPECT_EQ(settings.watch.dropPercent, 25);
 }
 
+TEST_F(SettingsTest, ANewFileStartsWithTheEuroReferenceRatesAndAChoiceIsKept) {
+    struct Case {
+        const char* text;
+        int rateSource;
+    };
+    const Case cases[] = {
+        {"", 4},                                // a new file
+        {"[EX]\nTWD=4.52\nTime=2020/8/5\n", 4}, // an older file without the choice
+        {"[Choices]\nRateSource=1\n", 1},       // the sites keep their numbers
+        {"[Choices]\nRateSource=0\n", 0},
+        {"[Choices]\nRateSource=3\n", 3},
+        {"[Choices]\nRateSource=4\n", 4},
+        {"[Choices]\nRateSource=5\n", 4}, // no such source
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseSettings(c.text).choices.rateSource, c.rateSource);
+    }
+}
+
 TEST_F(SettingsTest, MissingAndDamagedValuesKeepTheirDefaults) {
     const Settings defaults;
     struct Case {

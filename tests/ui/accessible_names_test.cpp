@@ -111,7 +111,7 @@ TEST_F(AccessibleNamesTest, OtherInputsCarryTheirPurpose) {
         {"编辑框1", "输入游戏的部分名称并按下回车进行搜索", false, nullptr},
         {"超级列表框1", "游戏列表", false, nullptr},
         {"组合框1", "排序方式", true, "按是否打折排序"},
-        {"ex_", "汇率接口", true, "汇率接口:IP138"},
+        {"ex_", "汇率接口", true, "汇率接口:欧洲央行"},
         {"homeCurrency", "本币", true, "人民币 CNY"},
         {"cardFeePercent", "手续费", false, nullptr},
     };

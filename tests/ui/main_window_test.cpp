@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, DesignedControls) {
         {"分组框4", Group, nullptr, "当前选中游戏的价格排序"},
         {"分组框2", Group, nullptr, "汇率设置 - 1人民币"},
         {"分组框3", Group, nullptr, "个别区域版本可能不包含部分语言,请进入网页查看"},
-        {"ex_", Combo, "分组框2", "汇率接口:IP138"},
+        {"ex_", Combo, "分组框2", "汇率接口:欧洲央行"},
         {"按钮2", Button, "分组框2", "更新汇率"},
         {"组合框1", Combo, "分组框1", "按是否打折排序"},
         {"rmbonly", Radio, "分组框1", "仅显示人民币价格"},
@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, InitialStates) {
     EXPECT_TRUE(window.isChecked("rmbonly"));
     EXPECT_FALSE(window.isChecked("sourceonly"));
     EXPECT_FALSE(window.isChecked("sourceandrmb"));
-    EXPECT_EQ(window.selectedItem("ex_"), 1);
+    EXPECT_EQ(window.selectedItem("ex_"), 4);
     EXPECT_EQ(window.selectedItem("组合框1"), 3);
     EXPECT_EQ(window.selectedItem("rmbonly"), -1) << "not a drop-down list";
     EXPECT_EQ(window.controlText("no such control"), "");
@@ -173,8 +173,9 @@ TEST_F(MainWindowTest, InitialStates) {
         }
         return texts;
     };
-    EXPECT_EQ(items("ex_"), (QStringList{q("汇率接口:123CHA"), q("汇率接口:IP138"),
-                                         q("汇率接口:91guzhi"), q("汇率接口:55cha")}));
+    EXPECT_EQ(items("ex_"),
+              (QStringList{q("汇率接口:123CHA"), q("汇率接口:IP138"), q("汇率接口:91guzhi"),
+                           q("汇率接口:55cha"), q("汇率接口:欧洲央行")}));
     EXPECT_EQ(items("组合框1"), (QStringList{q("按发行日期排序"), q("按销售类型排序"),
                                              q("按游戏名称排序"), q("按是否打折排序")}));
 }

@@ -132,6 +132,7 @@ void DemoStore::pointEndpointsHere() const {
     overrideEndpoint(Service::RateIp138, Endpoint{"http", plain});
     overrideEndpoint(Service::Rate91Guzhi, Endpoint{"https", secure});
     overrideEndpoint(Service::Rate55Cha, Endpoint{"http", plain});
+    overrideEndpoint(Service::RateEcb, Endpoint{"https", secure});
     overrideEndpoint(Service::Maker, Endpoint{"https", secure});
     setExtraCaFile(caFile_);
 }

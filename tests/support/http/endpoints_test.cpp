@@ -27,6 +27,7 @@ TEST_F(EndpointsTest, Defaults) {
         {Service::RateIp138, "http", "www.ip138.com"},
         {Service::Rate91Guzhi, "https", "www.91guzhi.com"},
         {Service::Rate55Cha, "http", "www.55cha.com"},
+        {Service::RateEcb, "https", "www.ecb.europa.eu"},
     };
     for (const auto& [service, scheme, host] : cases) {
         EXPECT_EQ(endpoint(service).scheme, scheme);
@@ -59,6 +60,9 @@ TEST_F(EndpointsTest, OverrideTextSetsHostPortSchemeAndAuthority) {
                        "[rate_55cha]\n"
                        "host = 127.0.0.1\n"
                        "port = 70000\n"
+                       "[Rate_ECB]\n"
+                       "host = 127.0.0.1\n"
+                       "port = 8443\n"
                        "[tls]\n"
                        "ca_file = certs/ca.pem\n";
     ASSERT_TRUE(applyEndpointOverrides(text, "/etc/demo/"));
@@ -70,6 +74,7 @@ TEST_F(EndpointsTest, OverrideTextSetsHostPortSchemeAndAuthority) {
         {Service::StoreWeb, "https", "www.origin.com"},     // a host with a path is refused
         {Service::Rate91Guzhi, "https", "www.91guzhi.com"}, // only http and https
         {Service::Rate55Cha, "http", "www.55cha.com"},      // port out of range
+        {Service::RateEcb, "https", "127.0.0.1:8443"},
     };
     for (const auto& [service, scheme, host] : cases) {
         SCOPED_TRACE(host);
