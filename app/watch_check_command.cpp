@@ -283,6 +283,7 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     }
     WatchCheckOptions options;
     options.rules.dropAlertPercent = settings.watch.dropPercent;
+    options.rules.lowMarginPercent = settings.watch.lowMarginPercent;
     options.rules.costing = costConversion(cost.settings, rates);
     const WatchCheckResult result = checkWatchList(store, &history, rates, options);
     if (!result.reached) {

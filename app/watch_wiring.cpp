@@ -257,6 +257,7 @@ void WatchWiring::refreshWindow() {
 WatchRuleSettings WatchWiring::ruleSettings() const {
     WatchRuleSettings rules;
     rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
+    rules.lowMarginPercent = windowSettings(window_)->settings().watch.lowMarginPercent;
     std::array<std::string, 23> rates;
     for (const Region& region : regionTable()) {
         rates[static_cast<std::size_t>(region.index - 1)] =

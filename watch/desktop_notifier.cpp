@@ -74,8 +74,7 @@ bool DesktopNotifier::notify(const QString& title, const QString& body, bool wit
     }
     // Servers that advertise body markup read the body as markup: ours is plain text, so its
     // markup characters are written as entities and control characters are left out.
-    const std::string shownBody =
-        escapeMarkup(plainRemoteText(body.toUtf8().toStdString()));
+    const std::string shownBody = escapeMarkup(plainRemoteText(body.toUtf8().toStdString()));
     call << QStringLiteral("Pricewren") << uint(0) << QStringLiteral("pricewren") << title
          << QString::fromStdString(shownBody) << actions << QVariantMap() << int(-1);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, waitMs);

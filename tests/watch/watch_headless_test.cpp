@@ -334,7 +334,7 @@ TEST_F(HeadlessCheckTest, AlertsGoToTheNotificationServiceOnTheSessionBus) {
     EXPECT_EQ(calls[0].summary.toStdString(), "降价提醒");
     const std::string text = calls[0].body.toStdString();
     EXPECT_EQ(text.rfind("绝命异次元 3: ", 0), 0u) << text;
-    EXPECT_NE(text.find("(达到目标)"), std::string::npos) << text;
+    EXPECT_NE(text.find(": 达到目标 "), std::string::npos) << text;
 }
 
 // Whatever the names and the store's answers hold, every JSON line is valid JSON in valid UTF-8,
@@ -401,7 +401,7 @@ TEST_F(HeadlessCheckTest, AnAlertNoServiceTookIsSentAtTheNextCheckOnce) {
     const auto calls = recorder.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].body.toStdString().rfind("绝命异次元 3: ", 0), 0u);
-    EXPECT_NE(calls[0].body.toStdString().find("(达到目标)"), std::string::npos);
+    EXPECT_NE(calls[0].body.toStdString().find(": 达到目标 "), std::string::npos);
     // Sent once.
     const Outcome after = run(check, bus.address());
     EXPECT_EQ(after.status, 0) << after.err;

@@ -512,19 +512,36 @@ TEST_F(WatchCheckTest, AnUnreachableStoreChecksNothing) {
     EXPECT_FALSE(watch.items()[0].lastAskedMs);
 }
 
-TEST(WatchAlertText, NamesTheGameRegionAmountAndReason) {
+TEST(WatchAlertText, NamesTheGameRegionPricesAndReason) {
     CheckedGame game;
-    game.item.name = "绝命异次元 3";
-    game.verdict.cheapestNow = WatchPrice{7, "THB", "399.00", 87.4, 87.4, 0};
-    game.verdict.alert = AlertReason::NewLow;
-    EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 ¥87.40 (史低)");
-    game.verdict.alert = AlertReason::Drop;
-    game.verdict.cheapestNow->cost = 1234.5;
-    EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 ¥1234.50 (降价)");
-    // The amount is what the buyer pays, in the buyer's own money.
-    game.verdict.costCurrency = "HKD";
-    game.verdict.cheapestNow->cost = 96.71;
-    EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 HK$96.71 (降价)");
+    game.item.name = "特价游戏";
+    game.item.target = 100;
+    game.verdict.cheapestNow = WatchPrice{10, "GBP", "9.99", 90.82, 90.82, 0};
+    // Noon, so that the date is the same in every time zone the test may run in.
+    const std::int64_t noon = 1'793'620'800'000LL; // 2026-11-02 12:00 UTC
+    game.verdict.previousLow = WatchPrice{6, "RUB", "1299.00", 129.9, 129.9, noon};
+    game.verdict.previousCheapest = 100.91;
+    struct Case {
+        AlertReason reason;
+        std::string_view home;
+        const char* text;
+    };
+    const Case cases[] = {
+        {AlertReason::NewLow, "CNY",
+         "特价游戏: 新史低 英国 £9.99 = ¥90.82，比此前最低 ¥129.90（俄罗斯，2026-11-02）低 30%"},
+        {AlertReason::Drop, "CNY", "特价游戏: 降价 英国 £9.99 = ¥90.82，比上次 ¥100.91 低 10%"},
+        {AlertReason::TargetMet, "CNY", "特价游戏: 达到目标 英国 £9.99 = ¥90.82，目标 ¥100.00"},
+        {AlertReason::Free, "CNY", "特价游戏: 限时免费 英国 £9.99 = ¥90.82"},
+        {AlertReason::None, "CNY", "特价游戏: 英国 £9.99 = ¥90.82"},
+        // In the shop's own currency the price is said once.
+        {AlertReason::None, "GBP", "特价游戏: 英国 £90.82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        game.verdict.alert = c.reason;
+        game.verdict.costCurrency = std::string(c.home);
+        EXPECT_EQ(alertText(game), c.text);
+    }
 }
 
 } // namespace

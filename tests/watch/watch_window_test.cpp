@@ -509,7 +509,7 @@ TEST_F(WatchWindowTest, WithoutANotificationServiceTheAlertIsNotedInTheStatusLin
     ASSERT_TRUE(pumpUntil([&] { return !wiring->checking(); }));
     const std::string status = window->controlText("status");
     EXPECT_EQ(status.rfind("降价提醒: 游戏 1: ", 0), 0u) << status;
-    EXPECT_NE(status.find("(达到目标)"), std::string::npos) << status;
+    EXPECT_NE(status.find(": 达到目标 "), std::string::npos) << status;
 
     // The same amount at the next check: nothing new to say.
     window->setControlText("status", "");
