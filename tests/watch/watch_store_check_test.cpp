@@ -12,6 +12,7 @@
 #include "watch/watch_store.h"
 
 #include <algorithm>
+#include <charconv>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -344,6 +345,57 @@ TEST_F(WatchCheckTest, PricesEveryWatchedGameWritesHistoryAndAlertsOnce) {
     ASSERT_EQ(state.size(), 2u);
     EXPECT_EQ(state[0].verdict.badges(), (std::vector<std::string>{"达到目标", "史低"}));
     EXPECT_EQ(state[0].verdict.alert, AlertReason::None);
+}
+
+// The rates with every region's currency worth factor times as many units per yuan.
+std::array<std::string, 23> scaledRates(const std::array<std::string, 23>& rates, double factor) {
+    std::array<std::string, 23> scaled;
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        double rate = 0;
+        std::from_chars(rates[i].data(), rates[i].data() + rates[i].size(), rate);
+        char text[40];
+        scaled[i] = std::string(text, std::to_chars(text, text + sizeof text, rate * factor,
+                                                    std::chars_format::fixed, 6)
+                                          .ptr);
+    }
+    return scaled;
+}
+
+// What the rules remember is kept with the list: a program started again (or another one on
+// the same data folder) goes on where the last check left, and rate moves on unchanged shop
+// prices are no news.
+TEST_F(WatchCheckTest, TheRulesStateSurvivesReopeningAndRateMovesAreNoNews) {
+    const std::string a = "Origin.OFR.50.1";
+    const double target = expectedCheapest(a) * 1.1;
+    const auto check = [&](const std::array<std::string, 23>& rateTexts, std::int64_t ms) {
+        WatchStore watch(folder.string());
+        PriceHistory history(folder.string(), {});
+        const WatchCheckResult result = checkWatchList(watch, &history, rateTexts, {}, at(ms));
+        EXPECT_TRUE(result.written);
+        EXPECT_EQ(result.games.size(), 1u);
+        return result.games.empty() ? AlertReason::None : result.games[0].verdict.alert;
+    };
+    ASSERT_TRUE(WatchStore(folder.string()).add(watched(a, target)));
+    EXPECT_EQ(check(rates, 1'000'000), AlertReason::TargetMet);
+    EXPECT_FALSE(WatchStore(folder.string()).items()[0].targetArmed);
+    // Each check a program of its own, the rates a little up and down.
+    std::int64_t ms = 2'000'000;
+    for (const double factor : {1.005, 0.995, 1.004, 0.996}) {
+        SCOPED_TRACE(factor);
+        EXPECT_EQ(check(scaledRates(rates, factor), ms += 1'000'000), AlertReason::None);
+    }
+    // The target lowered below the price: the next check sees it above and re-arms it.
+    ASSERT_TRUE(WatchStore(folder.string()).setTarget(a, expectedCheapest(a) * 0.5));
+    EXPECT_EQ(check(rates, ms += 1'000'000), AlertReason::None);
+    std::vector<WatchItem> items = WatchStore(folder.string()).items();
+    EXPECT_TRUE(items[0].targetArmed);
+    EXPECT_FALSE(items[0].lastAlerted);
+    // Raised again: a crossing, and one alert for it.
+    ASSERT_TRUE(WatchStore(folder.string()).setTarget(a, target));
+    EXPECT_EQ(check(rates, ms += 1'000'000), AlertReason::TargetMet);
+    EXPECT_EQ(check(rates, ms += 1'000'000), AlertReason::None);
+    // A real fall of every price well past the margin is a new low.
+    EXPECT_EQ(check(scaledRates(rates, 1.3), ms += 1'000'000), AlertReason::NewLow);
 }
 
 TEST_F(WatchCheckTest, ManyGamesGoInBatchesOneAfterAnother) {
