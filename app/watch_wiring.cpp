@@ -450,9 +450,11 @@ bool WatchWiring::runCheck(std::vector<std::string> only) {
         // The check's alerts and those waiting from earlier checks; what no service takes now
         // waits for the next check.
         const int notified =
-            deliverAlerts(*store, result, [&notifier](const std::string& text) {
-                return notifier->notify(QString::fromUtf8(alertTitle), q(text), true);
-            }).delivered;
+            deliverAlerts(*store, result,
+                          [&notifier](const std::string& title, const std::string& text) {
+                              return notifier->notify(q(title), q(text), true);
+                          })
+                .delivered;
         checker_->post([this, result, notified, only] { finishCheck(result, notified, only); });
     });
     return true;

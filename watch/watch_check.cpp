@@ -24,22 +24,6 @@ std::vector<HistoryEntry> recordedRows(const PriceHistory* history, const std::s
     return history != nullptr ? history->entriesFor(offerId) : std::vector<HistoryEntry>{};
 }
 
-std::string_view reasonWord(const WatchVerdict& verdict) {
-    switch (verdict.alert) {
-    case AlertReason::TargetMet:
-        return badgeTargetMet;
-    case AlertReason::NewLow:
-        return "新史低";
-    case AlertReason::Drop:
-        return "降价";
-    case AlertReason::Free:
-        return badgeFree;
-    case AlertReason::None:
-        break;
-    }
-    return {};
-}
-
 std::string regionName(const WatchPrice& price) {
     const Region* region = regionAt(price.region);
     return region != nullptr ? std::string(region->priceColumnName) : price.currency;
@@ -96,20 +80,36 @@ std::string yuanText(double yuan) {
     return text;
 }
 
-std::string alertText(const CheckedGame& game) {
-    const WatchVerdict& verdict = game.verdict;
-    std::string text =
-        cutText(plainRemoteText(game.item.name.empty() ? game.item.offerId : game.item.name),
-                kShownNameLength) +
-        ":";
-    if (const std::string_view word = reasonWord(verdict); !word.empty()) {
-        text += " " + std::string(word);
+std::string_view alertWord(AlertReason reason) {
+    switch (reason) {
+    case AlertReason::TargetMet:
+        return badgeTargetMet;
+    case AlertReason::NewLow:
+        return "新史低";
+    case AlertReason::Drop:
+        return "降价";
+    case AlertReason::Free:
+        return badgeFree;
+    case AlertReason::None:
+        break;
     }
+    return {};
+}
+
+std::string alertText(const CheckedGame& game) {
+    return cutText(plainRemoteText(game.item.name.empty() ? game.item.offerId : game.item.name),
+                   kShownNameLength) +
+           ": " + alertExplanation(game);
+}
+
+std::string alertExplanation(const CheckedGame& game) {
+    const WatchVerdict& verdict = game.verdict;
+    std::string text(alertWord(verdict.alert));
     const auto& now = verdict.cheapestNow;
     if (!now) {
         return text;
     }
-    text += " " + priceWords(*now, verdict.costCurrency);
+    text += (text.empty() ? "" : " ") + priceWords(*now, verdict.costCurrency);
     switch (verdict.alert) {
     case AlertReason::TargetMet:
         if (game.item.target) {
