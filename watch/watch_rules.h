@@ -28,6 +28,8 @@ inline constexpr std::string_view badgeTargetMet = "达到目标";
 // A price far out of line with the game's others, not counted until a later check sees it again.
 inline constexpr std::string_view badgeSuspect = "⚠ 可疑";
 inline constexpr std::string_view badgeFree = "限时免费";
+// The last check asked the store for the game and no region sold it.
+inline constexpr std::string_view badgeDelisted = "商店已下架";
 
 // One region's price of a game in yuan, with what the shop asked for it and what the buyer
 // pays for it.
