@@ -120,6 +120,8 @@ std::string jsonLine(const CheckedGame& game) {
                ",\"costCurrency\":" + jsonString(v.costCurrency) + ",\"suspect\":true}";
     }
     out += "]";
+    // The last check asked the store for the game and no region sold it.
+    out += ",\"delisted\":" + std::string(droppedByStore(game.item) ? "true" : "false");
     if (v.historicalLow) {
         out += ",\"historicalLow\":{\"region\":" + jsonString(regionCode(v.historicalLow->region)) +
                ",\"regionName\":" + jsonString(regionName(v.historicalLow->region)) +
@@ -200,7 +202,11 @@ std::string table(const std::vector<CheckedGame>& games) {
                                             regionName(v.historicalLow->region) + " " +
                                             localDate(v.historicalLow->timeMs)
                                       : "-");
-        row.push_back(v.alert == AlertReason::None ? "-" : tableCell(alertExplanation(game), 160));
+        if (v.alert != AlertReason::None) {
+            row.push_back(tableCell(alertExplanation(game), 160));
+        } else {
+            row.push_back(droppedByStore(game.item) ? std::string(badgeDelisted) : "-");
+        }
         std::string suspects;
         for (const WatchPrice& price : v.suspects) {
             suspects += (suspects.empty() ? std::string(badgeSuspect) : std::string(",")) + " " +

@@ -313,8 +313,7 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
             badges << q(badge);
         }
         // The last check asked for the game and no region sold it.
-        if (game.item.lastAskedMs &&
-            (!game.item.lastCheckedMs || *game.item.lastAskedMs > *game.item.lastCheckedMs)) {
+        if (droppedByStore(game.item)) {
             badges << q(badgeDelisted);
         }
         QTableWidgetItem* badgeCell = cell(badges.join(QLatin1Char(' ')), {});

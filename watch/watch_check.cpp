@@ -68,6 +68,10 @@ bool WatchCheckResult::anyAlert() const {
     });
 }
 
+bool droppedByStore(const WatchItem& item) {
+    return item.lastAskedMs && (!item.lastCheckedMs || *item.lastAskedMs > *item.lastCheckedMs);
+}
+
 std::string yuanText(double yuan) {
     const std::int64_t whole = cents(yuan);
     const std::int64_t magnitude = whole < 0 ? -whole : whole;

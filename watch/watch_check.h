@@ -66,6 +66,10 @@ std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
                                         const PriceHistory* history,
                                         const WatchRuleSettings& rules = {});
 
+// Whether the last check that asked the store for the game got no price from any region: the
+// store no longer sells it ("商店已下架").
+bool droppedByStore(const WatchItem& item);
+
 // The text of an amount in yuan with two decimals ("87.40").
 std::string yuanText(double yuan);
 

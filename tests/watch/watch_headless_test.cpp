@@ -217,7 +217,14 @@ TEST_F(HeadlessCheckTest, JsonGivesOneObjectPerGame) {
         EXPECT_FALSE(now[QStringLiteral("currency")].toString().isEmpty());
         EXPECT_FALSE(now[QStringLiteral("price")].toString().isEmpty());
         EXPECT_TRUE(game[QStringLiteral("alert")].isNull());
+        EXPECT_TRUE(game[QStringLiteral("alertText")].isNull());
         EXPECT_TRUE(game[QStringLiteral("historicalLow")].isObject());
+        // The demo store's prices are all in line: nothing suspect, and the game is sold.
+        EXPECT_TRUE(game[QStringLiteral("suspect")].isBool());
+        EXPECT_FALSE(game[QStringLiteral("suspect")].toBool(true));
+        EXPECT_FALSE(now[QStringLiteral("suspect")].toBool(true));
+        EXPECT_TRUE(game[QStringLiteral("suspects")].toArray().isEmpty());
+        EXPECT_FALSE(game[QStringLiteral("delisted")].toBool(true));
     }
     EXPECT_EQ(QJsonDocument::fromJson(lines[0].toUtf8())
                   .object()[QStringLiteral("name")]

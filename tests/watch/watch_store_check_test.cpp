@@ -564,6 +564,30 @@ TEST_F(WatchCheckTest, AnUnreachableStoreChecksNothing) {
     EXPECT_FALSE(watch.items()[0].lastAskedMs);
 }
 
+// "商店已下架" only after a check that asked for the game and got no price for it.
+TEST(WatchAlertText, AGameTheStoreNoLongerSellsIsToldAfterACheckAskedForIt) {
+    struct Case {
+        std::optional<std::int64_t> asked;
+        std::optional<std::int64_t> priced;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {{}, {}, false},
+        {5000, 5000, false},
+        {7000, 5000, true},
+        {7000, {}, true},
+        // A copy of the program that keeps no time asked priced it later.
+        {5000, 7000, false},
+    };
+    for (const Case& c : cases) {
+        WatchItem item;
+        item.lastAskedMs = c.asked;
+        item.lastCheckedMs = c.priced;
+        EXPECT_EQ(droppedByStore(item), c.dropped)
+            << c.asked.value_or(-1) << " " << c.priced.value_or(-1);
+    }
+}
+
 TEST(WatchAlertText, NamesTheGameRegionPricesAndReason) {
     CheckedGame game;
     game.item.name = "特价游戏";
