@@ -234,9 +234,14 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         if (priced) {
             game.item.lastAlerted = next.lastAlerted;
             game.item.targetArmed = next.targetArmed;
+        } else {
+            // Nothing new was seen: earlier prices are no news, and the state stays as it was.
+            game.verdict.alert = AlertReason::None;
+            game.verdict.nextState = WatchAlertState{item.targetArmed, item.lastAlerted};
         }
         if (answered[i] || priced) {
-            WatchCheckRecord record{item.offerId, result.timeMs, next.lastAlerted, priced};
+            WatchCheckRecord record{item.offerId, result.timeMs,
+                                    priced ? next.lastAlerted : std::nullopt, priced};
             // The rules' state moves only with prices this check received.
             record.keepsRuleState = priced;
             record.targetArmed = next.targetArmed;
