@@ -70,20 +70,6 @@ std::string tableCell(std::string_view text, std::size_t maxCharacters = kShownN
     return cutText(plainRemoteText(text), maxCharacters);
 }
 
-std::string alertWord(const CheckedGame& game) {
-    switch (game.verdict.alert) {
-    case AlertReason::TargetMet:
-        return std::string(badgeTargetMet);
-    case AlertReason::NewLow:
-        return std::string(badgeHistoricalLow);
-    case AlertReason::Drop:
-        return "降价";
-    case AlertReason::None:
-        break;
-    }
-    return {};
-}
-
 // ---- JSON ------------------------------------------------------------------------------------
 
 std::string jsonString(std::string_view raw) {
@@ -118,10 +104,24 @@ std::string jsonLine(const CheckedGame& game) {
                ",\"price\":" + jsonString(v.cheapestNow->priceText) +
                ",\"currency\":" + jsonString(v.cheapestNow->currency) +
                ",\"cost\":" + jsonNumber(v.cheapestNow->cost, 2) +
-               ",\"costCurrency\":" + jsonString(v.costCurrency) + "}";
+               ",\"costCurrency\":" + jsonString(v.costCurrency) + ",\"suspect\":false}";
     } else {
         out += ",\"cheapest\":null";
     }
+    // Prices held back as glitches until a later check sees them again.
+    out += ",\"suspect\":" + std::string(v.suspect() ? "true" : "false") + ",\"suspects\":[";
+    for (std::size_t i = 0; i < v.suspects.size(); ++i) {
+        const WatchPrice& price = v.suspects[i];
+        out += std::string(i ? "," : "") + "{\"region\":" + jsonString(regionCode(price.region)) +
+               ",\"regionName\":" + jsonString(regionName(price.region)) +
+               ",\"price\":" + jsonString(price.priceText) +
+               ",\"currency\":" + jsonString(price.currency) +
+               ",\"cost\":" + jsonNumber(price.cost, 2) +
+               ",\"costCurrency\":" + jsonString(v.costCurrency) + ",\"suspect\":true}";
+    }
+    out += "]";
+    // The last check asked the store for the game and no region sold it.
+    out += ",\"delisted\":" + std::string(droppedByStore(game.item) ? "true" : "false");
     if (v.historicalLow) {
         out += ",\"historicalLow\":{\"region\":" + jsonString(regionCode(v.historicalLow->region)) +
                ",\"regionName\":" + jsonString(regionName(v.historicalLow->region)) +
@@ -142,8 +142,10 @@ std::string jsonLine(const CheckedGame& game) {
     for (std::size_t i = 0; i < badges.size(); ++i) {
         out += (i ? "," : "") + jsonString(badges[i]);
     }
-    const std::string alert = alertWord(game);
-    out += "],\"alert\":" + (alert.empty() ? "null" : jsonString(alert)) + "}\n";
+    const std::string_view alert = alertWord(v.alert);
+    out += "],\"alert\":" + (alert.empty() ? "null" : jsonString(alert));
+    out += ",\"alertText\":" +
+           (alert.empty() ? std::string("null") : jsonString(alertExplanation(game))) + "}\n";
     return out;
 }
 
@@ -182,10 +184,11 @@ std::size_t displayWidth(std::string_view text) {
 
 std::string table(const std::vector<CheckedGame>& games) {
     std::vector<std::vector<std::string>> rows;
-    const std::string home = games.empty() ? std::string(kYuanCode) : games.front().verdict.costCurrency;
+    const std::string home =
+        games.empty() ? std::string(kYuanCode) : games.front().verdict.costCurrency;
     // The amount column names what it holds: the yuan as before, or the buyer's own money.
     rows.push_back({"名称", "最低区域", home == kYuanCode ? "人民币" : "到手价 " + home, "原价",
-                    "史低", "提醒"});
+                    "史低", "提醒", "可疑价格"});
     for (const CheckedGame& game : games) {
         const WatchVerdict& v = game.verdict;
         std::vector<std::string> row;
@@ -199,8 +202,18 @@ std::string table(const std::vector<CheckedGame>& games) {
                                             regionName(v.historicalLow->region) + " " +
                                             localDate(v.historicalLow->timeMs)
                                       : "-");
-        const std::string alert = alertWord(game);
-        row.push_back(alert.empty() ? "-" : alert);
+        if (v.alert != AlertReason::None) {
+            row.push_back(tableCell(alertExplanation(game), 160));
+        } else {
+            row.push_back(droppedByStore(game.item) ? std::string(badgeDelisted) : "-");
+        }
+        std::string suspects;
+        for (const WatchPrice& price : v.suspects) {
+            suspects += (suspects.empty() ? std::string(badgeSuspect) : std::string(",")) + " " +
+                        regionName(price.region) + " " + tableCell(price.priceText, 24) + " " +
+                        tableCell(price.currency, 8);
+        }
+        row.push_back(suspects.empty() ? "-" : suspects);
         rows.push_back(std::move(row));
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
@@ -272,17 +285,19 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
                     ")");
     }
     PriceHistory history(folder, [err](const std::string& note) { print(err, note + "\n"); });
-    const ReadCostSettings cost = readCostSettings(settings.choices.homeCurrency,
-                                                   settings.choices.cardFeePercent,
-                                                   settings.choices.excludedRegions);
+    const ReadCostSettings cost =
+        readCostSettings(settings.choices.homeCurrency, settings.choices.cardFeePercent,
+                         settings.choices.excludedRegions);
     for (const std::string& note : cost.notes) {
         print(err, "pricewren: " + note + "\n");
     }
     if (!homeCurrencyHasRate(rates, cost.settings)) {
-        return fail("本币 " + cost.settings.homeCurrency + " 没有汇率,无法换算 (no usable rate for the home currency)");
+        return fail("本币 " + cost.settings.homeCurrency +
+                    " 没有汇率,无法换算 (no usable rate for the home currency)");
     }
     WatchCheckOptions options;
     options.rules.dropAlertPercent = settings.watch.dropPercent;
+    options.rules.lowMarginPercent = settings.watch.lowMarginPercent;
     options.rules.costing = costConversion(cost.settings, rates);
     const WatchCheckResult result = checkWatchList(store, &history, rates, options);
     if (!result.reached) {
@@ -310,10 +325,11 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
         // Reached only when there is something to send, within one bound for all of it; what
         // cannot be sent now waits for the next check.
         DesktopNotifier notifier(nullptr, std::chrono::seconds(5));
-        const AlertDelivery delivery = deliverAlerts(store, result, [&](const std::string& text) {
-            return notifier.notify(QString::fromUtf8(alertTitle), QString::fromStdString(text),
-                                   false);
-        });
+        const AlertDelivery delivery =
+            deliverAlerts(store, result, [&](const std::string& title, const std::string& text) {
+                return notifier.notify(QString::fromStdString(title), QString::fromStdString(text),
+                                       false);
+            });
         if (delivery.waiting > 0) {
             print(err, "pricewren: 桌面通知未能发送,将在下次检查时再发 (" +
                            std::to_string(delivery.waiting) +

@@ -18,11 +18,13 @@
 #include "watch/alert_delivery.h"
 #include "watch/desktop_notifier.h"
 #include "watch/watch_check.h"
+#include "watch/watch_csv.h"
 #include "watch/watch_settings.h"
 #include "watch/watch_store.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QShortcut>
 #include <QTimer>
@@ -30,6 +32,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 
@@ -257,6 +261,7 @@ void WatchWiring::refreshWindow() {
 WatchRuleSettings WatchWiring::ruleSettings() const {
     WatchRuleSettings rules;
     rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
+    rules.lowMarginPercent = windowSettings(window_)->settings().watch.lowMarginPercent;
     std::array<std::string, 23> rates;
     for (const Region& region : regionTable()) {
         rates[static_cast<std::size_t>(region.index - 1)] =
@@ -336,6 +341,8 @@ void WatchWiring::openWatchWindow() {
                     }
                     refreshWindow(); // the cell shows the target as kept
                 });
+        connect(watchWindow_, &WatchWindow::exportRequested, this, [this] { exportList(); });
+        connect(watchWindow_, &WatchWindow::importRequested, this, [this] { importList(); });
         connect(watchWindow_, &WatchWindow::gameActivated, this,
                 [this](const QString& id) { makeCurrent(id.toStdString()); });
         watchWindow_->setChecking(checking_);
@@ -449,9 +456,11 @@ bool WatchWiring::runCheck(std::vector<std::string> only) {
         // The check's alerts and those waiting from earlier checks; what no service takes now
         // waits for the next check.
         const int notified =
-            deliverAlerts(*store, result, [&notifier](const std::string& text) {
-                return notifier->notify(QString::fromUtf8(alertTitle), q(text), true);
-            }).delivered;
+            deliverAlerts(*store, result,
+                          [&notifier](const std::string& title, const std::string& text) {
+                              return notifier->notify(q(title), q(text), true);
+                          })
+                .delivered;
         checker_->post([this, result, notified, only] { finishCheck(result, notified, only); });
     });
     return true;
@@ -522,6 +531,95 @@ void WatchWiring::finishCheck(const WatchCheckResult& result, int notified,
         next.swap(addedWhileChecking_);
         runCheck(std::move(next));
     }
+}
+
+namespace {
+
+std::mutex watchFileHookMutex;
+std::function<std::string(bool saving)> watchFileHook;
+
+// The CSV file to write (saving) or read, asked in a dialog over the watch window; empty when
+// the user cancelled.
+std::string askWatchListFile(QWidget* parent, bool saving) {
+    {
+        std::lock_guard lock(watchFileHookMutex);
+        if (watchFileHook) {
+            return watchFileHook(saving);
+        }
+    }
+    const QString filter = QStringLiteral("CSV (*.csv)");
+    const QString path = saving
+                             ? QFileDialog::getSaveFileName(parent, QStringLiteral("导出关注列表"),
+                                                            QStringLiteral("关注列表.csv"), filter)
+                             : QFileDialog::getOpenFileName(parent, QStringLiteral("导入关注列表"),
+                                                            QString(), filter);
+    return path.toStdString();
+}
+
+// No watch list file comes near this; a larger file is no watch list.
+constexpr std::uintmax_t kMaxWatchListFile = 4 * 1024 * 1024;
+
+} // namespace
+
+void setWatchListFileHook(std::function<std::string(bool saving)> hook) {
+    std::lock_guard lock(watchFileHookMutex);
+    watchFileHook = std::move(hook);
+}
+
+void WatchWiring::exportList() {
+    const std::string path = askWatchListFile(watchWindow_, true);
+    if (path.empty()) {
+        return;
+    }
+    // A list of a few hundred lines: written at once.
+    const std::vector<WatchItem> items = store_->items();
+    std::ofstream file(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
+    file << watchListCsv(items);
+    file.close();
+    const std::string said =
+        file ? "已导出关注列表: " + formatInteger(static_cast<std::int64_t>(items.size())) +
+                   " 个游戏 → " + path
+             : "关注列表无法导出(" + path + " 无法写入)";
+    if (watchWindow_ != nullptr) {
+        watchWindow_->setNote(q(said));
+    }
+    note(said);
+}
+
+void WatchWiring::importList() {
+    const std::string path = askWatchListFile(watchWindow_, false);
+    if (path.empty()) {
+        return;
+    }
+    const std::shared_ptr<WatchStore> store = storeForWriting();
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    std::string said;
+    if (!store) {
+        said = "关注列表无法保存(" + std::string(historyFileName) + " 无法打开或写入)";
+    } else if (error || size > kMaxWatchListFile) {
+        said = "无法导入: " + path + (error ? " 无法读取" : " 不是关注列表文件(太大)");
+    } else {
+        std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        WatchItem base;
+        base.dataRegion = globalsReady() ? globals().dataRegionCode : std::string();
+        base.nameLanguage = globalsReady() ? globals().nameLanguage : std::string();
+        base.addedMs = nowMs();
+        const WatchImportReport report = importWatchList(*store, text, base);
+        said = report.summary();
+        // The first reasons a line was skipped; the count says how many there were.
+        for (std::size_t i = 0; i < report.notes.size() && i < 3; ++i) {
+            said += (i == 0 ? "。" : "；") + report.notes[i];
+        }
+        reloadWatched();
+        refreshWindow();
+    }
+    if (watchWindow_ != nullptr) {
+        watchWindow_->setNote(q(said));
+    }
+    note(said);
 }
 
 void WatchWiring::note(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -64,6 +65,9 @@ private:
     void removeSelected();
     void remove(const std::vector<std::string>& offerIds);
     void reloadWatched();
+    // The list to a CSV file, and a CSV file merged into the list (both ask for the file).
+    void exportList();
+    void importList();
     // Shows the store's games at once and has their figures read off the window thread.
     void refreshWindow();
     void startReading();
@@ -112,5 +116,9 @@ private:
 
 // The watch wiring of a wired main window; null when the window has none.
 WatchWiring* watchWiringOf(const MainWindow& window);
+
+// Stands in for the file dialogs of the watch list's export (saving) and import: returns the
+// path, or empty for a cancelled dialog. An empty hook brings the dialogs back.
+void setWatchListFileHook(std::function<std::string(bool saving)> hook);
 
 } // namespace pricewren

@@ -132,6 +132,15 @@ WatchSettings watchSettingsFrom(const ProfileEntries& entries) {
                                   numberText(defaults.dropPercent) + "% 计");
         }
     }
+    if (const std::string_view text = valueOf(entries, "LowMarginPercent"); !text.empty()) {
+        const std::optional<double> percent = strictNumber(text);
+        if (percent && *percent >= 0 && *percent <= kMaxDropPercent) {
+            watch.lowMarginPercent = *percent;
+        } else {
+            watch.notes.push_back("新史低幅度 LowMarginPercent 应在 0 到 90 之间,已按 " +
+                                  numberText(defaults.lowMarginPercent) + "% 计");
+        }
+    }
     return watch;
 }
 

@@ -63,13 +63,15 @@ struct UserChoices {
 // CheckHours: 0 turns the automatic checks off, anything else lies within kMinCheckHours to
 // kMaxCheckHours (a value outside is moved to the nearer bound). DropPercent lies above 0 and at
 // most kMaxDropPercent. A value that is no number, or negative, is the default; every value not
-// taken as written leaves a note.
+// taken as written leaves a note. LowMarginPercent, how far below the recorded low a price must
+// be to count as a new low, lies from 0 to kMaxDropPercent, with the same notes.
 inline constexpr double kMinCheckHours = 0.25;
 inline constexpr double kMaxCheckHours = 720;
 inline constexpr double kMaxDropPercent = 90;
 struct WatchSettings {
     double checkHours = 6;
     double dropPercent = 10;
+    double lowMarginPercent = 1;
     std::vector<std::string> notes;
 };
 

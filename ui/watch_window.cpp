@@ -186,8 +186,17 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     checkButton_->setAccessibleName(QStringLiteral("立即检查"));
     note_ = new QLabel(this);
     note_->setTextFormat(Qt::PlainText);
+    auto* exportButton = new QPushButton(QStringLiteral("导出…"), this);
+    exportButton->setObjectName(QStringLiteral("exportWatchList"));
+    exportButton->setToolTip(
+        QStringLiteral("把关注列表存为 CSV 文件(商品编号、名称、目标价、币种)"));
+    auto* importButton = new QPushButton(QStringLiteral("导入…"), this);
+    importButton->setObjectName(QStringLiteral("importWatchList"));
+    importButton->setToolTip(QStringLiteral("从 CSV 文件加入游戏;已关注的游戏保持不变"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(note_, 1);
+    bottom->addWidget(exportButton);
+    bottom->addWidget(importButton);
     bottom->addWidget(checkButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
@@ -204,6 +213,8 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
             });
     table_->installEventFilter(this);
     connect(checkButton_, &QPushButton::clicked, this, &WatchWindow::checkRequested);
+    connect(exportButton, &QPushButton::clicked, this, &WatchWindow::exportRequested);
+    connect(importButton, &QPushButton::clicked, this, &WatchWindow::importRequested);
     connect(table_, &QTableWidget::cellChanged, this, &WatchWindow::onItemChanged);
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         if (column != Target) {
@@ -301,7 +312,23 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
         for (const std::string& badge : v.badges()) {
             badges << q(badge);
         }
-        table_->setItem(row, Badge, cell(badges.join(QLatin1Char(' ')), {}));
+        // The last check asked for the game and no region sold it.
+        if (droppedByStore(game.item)) {
+            badges << q(badgeDelisted);
+        }
+        QTableWidgetItem* badgeCell = cell(badges.join(QLatin1Char(' ')), {});
+        if (v.suspect()) {
+            QStringList held;
+            for (const WatchPrice& price : v.suspects) {
+                CheckedGame shown;
+                shown.verdict.costCurrency = v.costCurrency;
+                shown.verdict.cheapestNow = price;
+                held << q(alertExplanation(shown));
+            }
+            badgeCell->setToolTip(QStringLiteral("可疑价格,下次检查再次出现才计入: ") +
+                                  held.join(QStringLiteral("; ")));
+        }
+        table_->setItem(row, Badge, badgeCell);
         ++row;
     }
     table_->setSortingEnabled(true);

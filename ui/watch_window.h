@@ -67,6 +67,9 @@ signals:
     // The user confirmed the removal of these games.
     void removeRequested(const QStringList& offerIds);
     void checkRequested();
+    // The user asked to write the list to a CSV file, or to merge one into it.
+    void exportRequested();
+    void importRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,7 +16,8 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
-const QString openActionKey = QStringLiteral("open-watch-list");
+// The default action: what a click on the notification itself does.
+const QString openActionKey = QStringLiteral("default");
 
 } // namespace
 
@@ -74,8 +75,12 @@ bool DesktopNotifier::notify(const QString& title, const QString& body, bool wit
     }
     // Servers that advertise body markup read the body as markup: ours is plain text, so its
     // markup characters are written as entities and control characters are left out.
-    const std::string shownBody =
-        escapeMarkup(plainRemoteText(body.toUtf8().toStdString()));
+    // A body listing several games keeps its line breaks; each line is cleaned on its own.
+    std::string shownBody;
+    for (const QString& line : body.split(QLatin1Char('\n'))) {
+        shownBody += (shownBody.empty() ? "" : "\n") +
+                     escapeMarkup(plainRemoteText(line.toUtf8().toStdString()));
+    }
     call << QStringLiteral("Pricewren") << uint(0) << QStringLiteral("pricewren") << title
          << QString::fromStdString(shownBody) << actions << QVariantMap() << int(-1);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, waitMs);

@@ -1,6 +1,7 @@
 #include "watch/watch_check.h"
 
 #include "prices/landed_cost.h"
+#include "prices/price_cells.h"
 #include "prices/region_table.h"
 #include "prices/store_prices.h"
 #include "support/core/remote_text.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <unordered_map>
 
 namespace pricewren {
@@ -22,18 +24,40 @@ std::vector<HistoryEntry> recordedRows(const PriceHistory* history, const std::s
     return history != nullptr ? history->entriesFor(offerId) : std::vector<HistoryEntry>{};
 }
 
-std::string_view reasonWord(const WatchVerdict& verdict) {
-    switch (verdict.alert) {
-    case AlertReason::TargetMet:
-        return badgeTargetMet;
-    case AlertReason::NewLow:
-        return badgeHistoricalLow;
-    case AlertReason::Drop:
-        return "降价";
-    case AlertReason::None:
-        break;
+std::string regionName(const WatchPrice& price) {
+    const Region* region = regionAt(price.region);
+    return region != nullptr ? std::string(region->priceColumnName) : price.currency;
+}
+
+// "英国 £9.99 = ¥90.82": the shop's own price, and what the buyer pays when that differs.
+std::string priceWords(const WatchPrice& price, std::string_view homeCurrency) {
+    std::string text = regionName(price) + " ";
+    const std::optional<double> asked = priceAmount(price.priceText);
+    if (asked && price.currency != homeCurrency && !price.currency.empty()) {
+        text += moneyText(price.currency, *asked) + " = ";
     }
-    return {};
+    return text + moneyText(homeCurrency, price.cost);
+}
+
+// The local calendar date of a time: "2026-11-02".
+std::string dateText(std::int64_t timeMs) {
+    const std::time_t seconds = static_cast<std::time_t>(timeMs / 1000);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[16];
+    const std::size_t size = std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::string(text, size);
+}
+
+// How much lower now is than before, in whole percent ("30%").
+std::string lowerBy(double now, double before) {
+    const long long percent = before > 0 ? std::llround((before - now) / before * 100) : 0;
+    char digits[24];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, percent).ptr) + "%";
 }
 
 } // namespace
@@ -42,6 +66,10 @@ bool WatchCheckResult::anyAlert() const {
     return std::any_of(games.begin(), games.end(), [](const CheckedGame& game) {
         return game.verdict.alert != AlertReason::None;
     });
+}
+
+bool droppedByStore(const WatchItem& item) {
+    return item.lastAskedMs && (!item.lastCheckedMs || *item.lastAskedMs > *item.lastCheckedMs);
 }
 
 std::string yuanText(double yuan) {
@@ -56,18 +84,58 @@ std::string yuanText(double yuan) {
     return text;
 }
 
-std::string alertText(const CheckedGame& game) {
-    std::string text =
-        cutText(plainRemoteText(game.item.name.empty() ? game.item.offerId : game.item.name),
-                kShownNameLength);
-    if (const auto& now = game.verdict.cheapestNow) {
-        const Region* region = regionAt(now->region);
-        text += ": ";
-        text += region != nullptr ? std::string(region->priceColumnName) : now->currency;
-        text += " " + moneyText(game.verdict.costCurrency, now->cost);
+std::string_view alertWord(AlertReason reason) {
+    switch (reason) {
+    case AlertReason::TargetMet:
+        return badgeTargetMet;
+    case AlertReason::NewLow:
+        return "新史低";
+    case AlertReason::Drop:
+        return "降价";
+    case AlertReason::Free:
+        return badgeFree;
+    case AlertReason::None:
+        break;
     }
-    if (const std::string_view word = reasonWord(game.verdict); !word.empty()) {
-        text += " (" + std::string(word) + ")";
+    return {};
+}
+
+std::string alertText(const CheckedGame& game) {
+    return cutText(plainRemoteText(game.item.name.empty() ? game.item.offerId : game.item.name),
+                   kShownNameLength) +
+           ": " + alertExplanation(game);
+}
+
+std::string alertExplanation(const CheckedGame& game) {
+    const WatchVerdict& verdict = game.verdict;
+    std::string text(alertWord(verdict.alert));
+    const auto& now = verdict.cheapestNow;
+    if (!now) {
+        return text;
+    }
+    text += (text.empty() ? "" : " ") + priceWords(*now, verdict.costCurrency);
+    switch (verdict.alert) {
+    case AlertReason::TargetMet:
+        if (game.item.target) {
+            text += "，目标 " + moneyText(game.item.targetCurrency, *game.item.target);
+        }
+        break;
+    case AlertReason::NewLow:
+        if (const auto& low = verdict.previousLow) {
+            text += "，比此前最低 " + moneyText(verdict.costCurrency, low->cost) + "（" +
+                    regionName(*low) + "，" + dateText(low->timeMs) + "）低 " +
+                    lowerBy(now->cost, low->cost);
+        }
+        break;
+    case AlertReason::Drop:
+        if (verdict.previousCheapest) {
+            text += "，比上次 " + moneyText(verdict.costCurrency, *verdict.previousCheapest) +
+                    " 低 " + lowerBy(now->cost, *verdict.previousCheapest);
+        }
+        break;
+    case AlertReason::Free:
+    case AlertReason::None:
+        break;
     }
     return text;
 }
@@ -157,16 +225,27 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         prices.current = received[item.offerId];
         const std::optional<double> target =
             amountInHome(item.target, item.targetCurrency, options.rules.costing);
-        CheckedGame game{item, judgeWatchedGame(prices, target, item.lastAlerted, options.rules)};
-        std::optional<double> alerted;
-        if (game.verdict.alert != AlertReason::None && game.verdict.cheapestNow) {
-            alerted = game.verdict.cheapestNow->cost;
-            game.item.lastAlerted = alerted;
-        }
+        CheckedGame game{item, judgeWatchedGame(prices, target,
+                                                WatchAlertState{item.targetArmed, item.lastAlerted},
+                                                options.rules)};
+        const WatchAlertState& next = game.verdict.nextState;
         // A game of an answered batch was checked; only one some region sold was priced.
         const bool priced = !prices.current.empty();
+        if (priced) {
+            game.item.lastAlerted = next.lastAlerted;
+            game.item.targetArmed = next.targetArmed;
+        } else {
+            // Nothing new was seen: earlier prices are no news, and the state stays as it was.
+            game.verdict.alert = AlertReason::None;
+            game.verdict.nextState = WatchAlertState{item.targetArmed, item.lastAlerted};
+        }
         if (answered[i] || priced) {
-            records.push_back({item.offerId, result.timeMs, alerted, priced});
+            WatchCheckRecord record{item.offerId, result.timeMs,
+                                    priced ? next.lastAlerted : std::nullopt, priced};
+            // The rules' state moves only with prices this check received.
+            record.keepsRuleState = priced;
+            record.targetArmed = next.targetArmed;
+            records.push_back(std::move(record));
             game.item.lastAskedMs = result.timeMs;
         }
         if (priced) {
@@ -205,7 +284,7 @@ std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
         // The rows of that time are the check's own; judged without an alert to send.
         WatchVerdict verdict = judgeWatchedGame(
             splitAtCheck(rows, at), amountInHome(item.target, item.targetCurrency, rules.costing),
-            std::nullopt, rules);
+            WatchAlertState{item.targetArmed, item.lastAlerted}, rules);
         verdict.alert = AlertReason::None;
         games.push_back({item, std::move(verdict)});
     }

@@ -66,10 +66,22 @@ std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
                                         const PriceHistory* history,
                                         const WatchRuleSettings& rules = {});
 
+// Whether the last check that asked the store for the game got no price from any region: the
+// store no longer sells it ("商店已下架").
+bool droppedByStore(const WatchItem& item);
+
 // The text of an amount in yuan with two decimals ("87.40").
 std::string yuanText(double yuan);
 
-// The alert's words for a game: "绝命异次元 3: 泰国 ¥87.40 (史低)".
+// The word for why a game alerts ("新史低"); empty for no alert.
+std::string_view alertWord(AlertReason reason);
+
+// Why a game alerts, with the region, the shop's own price and what the buyer pays, and for a
+// new low the low it beat: "新史低 英国 £9.99 = ¥90.82，比此前最低 ¥129.90（俄罗斯，2026-11-02）
+// 低 30%". Without an alert only the cheapest price ("英国 £9.99 = ¥90.82").
+std::string alertExplanation(const CheckedGame& game);
+
+// The same after the game's name: "特价游戏: 新史低 英国 £9.99 = ¥90.82，…".
 std::string alertText(const CheckedGame& game);
 
 } // namespace pricewren

@@ -1,6 +1,5 @@
 #include "watch/watch_rules.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -40,17 +39,61 @@ std::optional<WatchPrice> priceOf(const HistoryEntry& entry, const CostConversio
     if (!cost) {
         return std::nullopt;
     }
-    return WatchPrice{entry.region, entry.currency, entry.priceText, *entry.yuanAmount, *cost,
-                      entry.timeMs};
+    return WatchPrice{entry.region,      entry.currency, entry.priceText,
+                      *entry.yuanAmount, *cost,          entry.timeMs};
 }
 
-// The cheapest known cost of a state; on equal costs the region first in table order.
-std::optional<WatchPrice> cheapestOf(const std::map<int, const HistoryEntry*>& state,
-                                     const CostConversion& costing) {
-    std::optional<WatchPrice> best;
+// Whether two rows of a region ask the same price: the shop's own figure, or the yuan amount for
+// rows that lack it.
+bool samePrice(const HistoryEntry& a, const HistoryEntry& b) {
+    if (!a.priceText.empty() || !b.priceText.empty()) {
+        return a.currency == b.currency && a.priceText == b.priceText;
+    }
+    return a.yuanAmount && b.yuanAmount && cents(*a.yuanAmount) == cents(*b.yuanAmount);
+}
+
+// The priced regions of a state at one check, each marked suspect when it is far out of line
+// with the others: 0 while some region still charges, or under a tenth of the median. A price
+// the state before already held (the previous check saw it too) is confirmed and counts.
+std::vector<WatchPrice> pricesOf(const std::map<int, const HistoryEntry*>& state,
+                                 const std::map<int, const HistoryEntry*>& before,
+                                 const CostConversion& costing) {
+    std::vector<WatchPrice> prices;
     for (const auto& [region, entry] : state) {
-        const std::optional<WatchPrice> price = priceOf(*entry, costing);
-        if (price && (!best || cents(price->cost) < cents(best->cost))) {
+        if (std::optional<WatchPrice> price = priceOf(*entry, costing)) {
+            prices.push_back(*price);
+        }
+    }
+    if (prices.empty()) {
+        return prices;
+    }
+    std::vector<std::int64_t> amounts;
+    for (const WatchPrice& price : prices) {
+        amounts.push_back(cents(price.cost));
+    }
+    std::sort(amounts.begin(), amounts.end());
+    const std::size_t middle = amounts.size() / 2;
+    // Twice the median, so that an even count needs no halving.
+    const std::int64_t twiceMedian =
+        amounts.size() % 2 != 0 ? 2 * amounts[middle] : amounts[middle - 1] + amounts[middle];
+    const bool freeEverywhere = amounts.back() == 0;
+    for (WatchPrice& price : prices) {
+        const std::int64_t amount = cents(price.cost);
+        const bool outOfLine = (amount == 0 && !freeEverywhere) || amount * 20 < twiceMedian;
+        if (!outOfLine) {
+            continue;
+        }
+        const auto seen = before.find(price.region);
+        price.suspect = seen == before.end() || !samePrice(*seen->second, *state.at(price.region));
+    }
+    return prices;
+}
+
+// The cheapest price that counts; on equal costs the region first in table order.
+std::optional<WatchPrice> cheapestOf(const std::vector<WatchPrice>& prices) {
+    std::optional<WatchPrice> best;
+    for (const WatchPrice& price : prices) {
+        if (!price.suspect && (!best || cents(price.cost) < cents(best->cost))) {
             best = price;
         }
     }
@@ -78,6 +121,12 @@ std::int64_t cents(double yuan) {
 
 std::vector<std::string> WatchVerdict::badges() const {
     std::vector<std::string> shown;
+    if (!suspects.empty()) {
+        shown.emplace_back(badgeSuspect);
+    }
+    if (freeEverywhere) {
+        shown.emplace_back(badgeFree);
+    }
     if (targetMet) {
         shown.emplace_back(badgeTargetMet);
     }
@@ -103,40 +152,57 @@ WatchCheckPrices splitAtCheck(const std::vector<HistoryEntry>& entries, std::int
 }
 
 WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<double> target,
-                              std::optional<double> lastAlerted,
-                              const WatchRuleSettings& settings) {
+                              const WatchAlertState& state, const WatchRuleSettings& settings) {
     WatchVerdict verdict;
     verdict.costCurrency = settings.costing.homeCurrency;
-    std::map<int, const HistoryEntry*> state;
-    applyRows(state, prices.earlier);
+    verdict.nextState = state;
     const CostConversion& costing = settings.costing;
-    const std::optional<WatchPrice> previous = cheapestOf(state, costing);
-    applyRows(state, prices.current);
-    verdict.cheapestNow = cheapestOf(state, costing);
 
-    // The lowest earlier amount (the first time it was reached) and how far back records go.
-    std::optional<WatchPrice> earlierLow;
-    std::optional<std::int64_t> firstRecorded;
+    // The earlier checks replayed in order: each one's prices, judged against the check before,
+    // give the recorded low (the first time it was reached) and the previous check's cheapest.
+    std::vector<const HistoryEntry*> earlier;
     for (const HistoryEntry& entry : prices.earlier) {
-        if (!firstRecorded || entry.timeMs < *firstRecorded) {
-            firstRecorded = entry.timeMs;
+        earlier.push_back(&entry);
+    }
+    std::sort(earlier.begin(), earlier.end(), [](const HistoryEntry* a, const HistoryEntry* b) {
+        return std::tie(a->timeMs, a->run) < std::tie(b->timeMs, b->run);
+    });
+    std::map<int, const HistoryEntry*> regions;
+    std::optional<WatchPrice> previous;
+    std::optional<WatchPrice> earlierLow;
+    for (std::size_t first = 0; first < earlier.size();) {
+        std::size_t last = first;
+        const std::map<int, const HistoryEntry*> before = regions;
+        while (last < earlier.size() && earlier[last]->timeMs == earlier[first]->timeMs) {
+            const HistoryEntry*& held = regions[earlier[last]->region];
+            if (held == nullptr || !later(*held, *earlier[last])) {
+                held = earlier[last];
+            }
+            ++last;
         }
-        const std::optional<WatchPrice> price = priceOf(entry, costing);
-        if (!price) {
-            continue;
+        previous = cheapestOf(pricesOf(regions, before, costing));
+        if (previous && (!earlierLow || cents(previous->cost) < cents(earlierLow->cost))) {
+            earlierLow = previous;
         }
-        const std::int64_t amount = cents(price->cost);
-        if (!earlierLow || amount < cents(earlierLow->cost) ||
-            (amount == cents(earlierLow->cost) && entry.timeMs < earlierLow->timeMs)) {
-            earlierLow = price;
+        first = last;
+    }
+    const std::map<int, const HistoryEntry*> before = regions;
+    applyRows(regions, prices.current);
+    const std::vector<WatchPrice> checked = pricesOf(regions, before, costing);
+    for (const WatchPrice& price : checked) {
+        if (price.suspect) {
+            verdict.suspects.push_back(price);
         }
     }
-
+    verdict.cheapestNow = cheapestOf(checked);
+    verdict.previousLow = earlierLow;
     verdict.historicalLow = earlierLow;
     if (!verdict.cheapestNow) {
         return verdict;
     }
     const std::int64_t now = cents(verdict.cheapestNow->cost);
+    verdict.freeEverywhere = std::all_of(checked.begin(), checked.end(),
+                                         [](const WatchPrice& p) { return cents(p.cost) == 0; });
     if (!earlierLow || now < cents(earlierLow->cost)) {
         verdict.historicalLow = verdict.cheapestNow;
     }
@@ -147,33 +213,46 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
                 (verdict.cheapestNow->cost - previous->cost) / previous->cost * 100.0;
         }
     }
+    const auto farBelow = [now](std::int64_t reference, double percent) {
+        return reference > 0 && (reference - now) * 10000 >= basisPoints(percent) * reference;
+    };
 
     bool newLow = false;
     if (earlierLow) {
         const std::int64_t low = cents(earlierLow->cost);
         verdict.atHistoricalLow = now <= low;
-        newLow = now < low;
-        const bool longEnough =
-            firstRecorded && prices.checkTimeMs - *firstRecorded >= settings.goodPriceHistoryMs;
+        newLow = now < low && farBelow(low, settings.lowMarginPercent);
+        std::int64_t firstRecorded = earlier.front()->timeMs;
+        const bool longEnough = prices.checkTimeMs - firstRecorded >= settings.goodPriceHistoryMs;
         verdict.goodPrice = !verdict.atHistoricalLow && longEnough &&
                             now * 10000 <= low * (10000 + basisPoints(settings.goodPricePercent));
     }
     verdict.targetMet = target && now <= cents(*target);
-    bool dropped = false;
-    if (previous && cents(previous->cost) > 0) {
-        const std::int64_t before = cents(previous->cost);
-        dropped = (before - now) * 10000 >= basisPoints(settings.dropAlertPercent) * before;
-    }
+    const bool dropped = previous && farBelow(cents(previous->cost), settings.dropAlertPercent);
 
-    if (lastAlerted && cents(*lastAlerted) == now) {
-        return verdict; // this amount has alerted already
+    WatchAlertState& next = verdict.nextState;
+    if (target && !verdict.targetMet && !next.targetArmed) {
+        // Back above the target: the next crossing is news again, whatever alerted before.
+        next.targetArmed = true;
+        next.lastAlerted.reset();
+    }
+    const bool crossing = verdict.targetMet && next.targetArmed;
+    const bool further =
+        !next.lastAlerted || farBelow(cents(*next.lastAlerted), settings.dropAlertPercent);
+    if (verdict.freeEverywhere && (crossing || further)) {
+        verdict.alert = AlertReason::Free;
+    } else if (crossing) {
+        verdict.alert = AlertReason::TargetMet;
+    } else if (further && newLow) {
+        verdict.alert = AlertReason::NewLow;
+    } else if (further && dropped) {
+        verdict.alert = AlertReason::Drop;
     }
     if (verdict.targetMet) {
-        verdict.alert = AlertReason::TargetMet;
-    } else if (newLow) {
-        verdict.alert = AlertReason::NewLow;
-    } else if (dropped) {
-        verdict.alert = AlertReason::Drop;
+        next.targetArmed = false;
+    }
+    if (verdict.alert != AlertReason::None) {
+        next.lastAlerted = verdict.cheapestNow->cost;
     }
     return verdict;
 }

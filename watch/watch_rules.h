@@ -14,10 +14,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <set>
-#include <string_view>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pricewren {
@@ -25,6 +25,11 @@ namespace pricewren {
 inline constexpr std::string_view badgeHistoricalLow = "史低";
 inline constexpr std::string_view badgeGoodPrice = "好价";
 inline constexpr std::string_view badgeTargetMet = "达到目标";
+// A price far out of line with the game's others, not counted until a later check sees it again.
+inline constexpr std::string_view badgeSuspect = "⚠ 可疑";
+inline constexpr std::string_view badgeFree = "限时免费";
+// The last check asked the store for the game and no region sold it.
+inline constexpr std::string_view badgeDelisted = "商店已下架";
 
 // One region's price of a game in yuan, with what the shop asked for it and what the buyer
 // pays for it.
@@ -35,16 +40,34 @@ struct WatchPrice {
     double yuan = 0;
     double cost = 0;         // landed, in the home currency, two decimals
     std::int64_t timeMs = 0; // when it was recorded
+    // Far out of line with the game's other prices of the same check and not seen before: it
+    // is shown, but never the cheapest, the low or an alert.
+    bool suspect = false;
 };
 
 struct WatchRuleSettings {
     double dropAlertPercent = 10; // a drop of at least this much since the previous check alerts
-    double goodPricePercent = 5;  // "好价": within this much above the historical low ...
+    // A new low must lie at least this much below the recorded one: a rate wiggle is no new low.
+    double lowMarginPercent = 1;
+    double goodPricePercent = 5; // "好价": within this much above the historical low ...
     std::int64_t goodPriceHistoryMs = 35LL * 24 * 3600 * 1000; // ... with this much history
     CostConversion costing;
 };
 
-enum class AlertReason { None, TargetMet, NewLow, Drop };
+enum class AlertReason { None, TargetMet, NewLow, Drop, Free };
+
+// What the rules remember of a game from one check to the next; kept with the watch list, so
+// the window's checks and the headless ones continue each other.
+struct WatchAlertState {
+    // The target alerts when the cheapest crosses it from above: armed until a target alert,
+    // armed again only by a check that sees the cheapest above the target.
+    bool targetArmed = true;
+    // The cost of the last alert: until the target re-arms, another new low or drop alerts only
+    // a further DropPercent below it.
+    std::optional<double> lastAlerted;
+
+    bool operator==(const WatchAlertState&) const = default;
+};
 
 struct WatchVerdict {
     std::string costCurrency = "CNY"; // the home currency every cost below is in
@@ -57,7 +80,16 @@ struct WatchVerdict {
     bool atHistoricalLow = false; // "史低"
     bool goodPrice = false;       // "好价" (only when not already at the low)
     bool targetMet = false;       // "达到目标"
+    bool freeEverywhere = false;  // every usable region gives it away
     AlertReason alert = AlertReason::None;
+    // The lowest amount recorded before this check (what a new low is lower than).
+    std::optional<WatchPrice> previousLow;
+    // The check's prices held back as suspect (in region order); none when all look sound.
+    std::vector<WatchPrice> suspects;
+    // The state the next check starts from.
+    WatchAlertState nextState;
+
+    bool suspect() const { return !suspects.empty(); }
 
     // The badges in the order the window shows them.
     std::vector<std::string> badges() const;
@@ -76,11 +108,10 @@ struct WatchCheckPrices {
 // check's own. Rows after it are left out.
 WatchCheckPrices splitAtCheck(const std::vector<HistoryEntry>& entries, std::int64_t checkTimeMs);
 
-// The rules, over costs in the home currency. target is in the home currency; lastAlerted is
-// the cost the game last alerted at: an alert at the same cost stays quiet.
+// The rules, over costs in the home currency. target is in the home currency; state is what the
+// previous check left (WatchVerdict::nextState).
 WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<double> target,
-                              std::optional<double> lastAlerted,
-                              const WatchRuleSettings& settings = {});
+                              const WatchAlertState& state, const WatchRuleSettings& settings = {});
 
 // No usable yuan amount reaches this (the largest price over the smallest rate); whole cents
 // of anything below it fit in 64 bits with room to spare.

@@ -38,6 +38,9 @@ constexpr const char* createWatchTable = "CREATE TABLE IF NOT EXISTS watch("
 // column; it is added to them, and copies of the program that name only their own columns go on
 // reading and writing such a file as before.
 constexpr const char* addAskedColumn = "ALTER TABLE watch ADD COLUMN last_asked_ms INTEGER";
+// Whether the target alerts at its next crossing (empty or 1: yes, 0: it alerted and the price
+// has not been above the target since). Added the same way.
+constexpr const char* addArmedColumn = "ALTER TABLE watch ADD COLUMN target_armed INTEGER";
 // Alerts that no notification service took yet: sent at the next check that can deliver them.
 // A table of its own, so that the watch table and older copies of the program are unchanged.
 constexpr const char* createPendingTable = "CREATE TABLE IF NOT EXISTS watch_pending("
@@ -130,12 +133,12 @@ bool hasColumn(sqlite3* db, std::string_view table, std::string_view column) {
 // Brings a watch table of an older file up to this one's columns; false when the column is
 // still missing (a file that cannot be written). Another instance may do the same at the same
 // moment: whichever adds the column, it is there afterwards.
-bool addAskedColumnIfMissing(sqlite3* db) {
-    if (hasColumn(db, "watch", "last_asked_ms")) {
+bool addColumnIfMissing(sqlite3* db, std::string_view column, const char* addition) {
+    if (hasColumn(db, "watch", column)) {
         return true;
     }
-    sqlite3_exec(db, addAskedColumn, nullptr, nullptr, nullptr);
-    return hasColumn(db, "watch", "last_asked_ms");
+    sqlite3_exec(db, addition, nullptr, nullptr, nullptr);
+    return hasColumn(db, "watch", column);
 }
 
 } // namespace
@@ -168,7 +171,8 @@ WatchStore::WatchStore(const std::string& folder, bool create)
         return;
     }
     // Without the column the list still reads as before; the times asked are not kept then.
-    askedColumn_ = addAskedColumnIfMissing(db_);
+    askedColumn_ = addColumnIfMissing(db_, "last_asked_ms", addAskedColumn);
+    armedColumn_ = addColumnIfMissing(db_, "target_armed", addArmedColumn);
 }
 
 WatchStore::~WatchStore() {
@@ -191,19 +195,16 @@ std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) con
     if (db_ == nullptr) {
         return items;
     }
-    Statement select(db_, askedColumn_
-                              ? "SELECT w.offer_id, w.data_region, w.name_language, w.name,"
-                                " COALESCE(t.amount, w.target_yuan), w.added_ms,"
-                                " w.last_alerted_yuan, w.last_checked_ms, w.last_asked_ms,"
-                                " t.currency FROM watch AS w"
-                                " LEFT JOIN watch_target AS t ON t.offer_id = w.offer_id"
-                                " ORDER BY w.added_ms, w.rowid"
-                              : "SELECT w.offer_id, w.data_region, w.name_language, w.name,"
-                                " COALESCE(t.amount, w.target_yuan), w.added_ms,"
-                                " w.last_alerted_yuan, w.last_checked_ms, NULL,"
-                                " t.currency FROM watch AS w"
-                                " LEFT JOIN watch_target AS t ON t.offer_id = w.offer_id"
-                                " ORDER BY w.added_ms, w.rowid");
+    // Columns an older file may lack read as empty.
+    const std::string sql =
+        std::string("SELECT w.offer_id, w.data_region, w.name_language, w.name,"
+                    " COALESCE(t.amount, w.target_yuan), w.added_ms,"
+                    " w.last_alerted_yuan, w.last_checked_ms, ") +
+        (askedColumn_ ? "w.last_asked_ms" : "NULL") + ", t.currency, " +
+        (armedColumn_ ? "w.target_armed" : "NULL") +
+        " FROM watch AS w LEFT JOIN watch_target AS t ON t.offer_id = w.offer_id"
+        " ORDER BY w.added_ms, w.rowid";
+    Statement select(db_, sql.c_str());
     while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) {
         WatchItem item;
         item.offerId = select.columnText(0);
@@ -236,6 +237,8 @@ std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) con
         if (sqlite3_column_type(select.get(), 8) != SQLITE_NULL) {
             item.lastAskedMs = sqlite3_column_int64(select.get(), 8);
         }
+        item.targetArmed = sqlite3_column_type(select.get(), 10) == SQLITE_NULL ||
+                           sqlite3_column_int64(select.get(), 10) != 0;
         items.push_back(std::move(item));
     }
     return items;
@@ -363,20 +366,21 @@ bool WatchStore::recordChecks(const std::vector<WatchCheckRecord>& records) {
     }
     bool ok = true;
     for (const WatchCheckRecord& record : records) {
-        Statement update(db_, askedColumn_ ? "UPDATE watch SET last_asked_ms = ?2,"
-                                             " last_checked_ms = CASE WHEN ?4 THEN ?2"
-                                             " ELSE last_checked_ms END,"
-                                             " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)"
-                                             " WHERE offer_id = ?1"
-                                           : "UPDATE watch SET"
-                                             " last_checked_ms = CASE WHEN ?4 THEN ?2"
-                                             " ELSE last_checked_ms END,"
-                                             " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)"
-                                             " WHERE offer_id = ?1");
+        const std::string sql =
+            std::string("UPDATE watch SET") + (askedColumn_ ? " last_asked_ms = ?2," : "") +
+            " last_checked_ms = CASE WHEN ?4 THEN ?2 ELSE last_checked_ms END," +
+            (record.keepsRuleState ? " last_alerted_yuan = ?3"
+                                   : " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)") +
+            (record.keepsRuleState && armedColumn_ ? ", target_armed = ?5" : "") +
+            " WHERE offer_id = ?1";
+        Statement update(db_, sql.c_str());
         update.text(1, record.offerId);
         update.integer(2, record.checkMs);
         update.amount(3, record.alerted);
         update.integer(4, record.priced ? 1 : 0);
+        if (record.keepsRuleState && armedColumn_) {
+            update.integer(5, record.targetArmed ? 1 : 0);
+        }
         if (!update.done()) {
             ok = false;
             break;

@@ -34,6 +34,9 @@ struct WatchItem {
     // The time of the last check that reached the store and asked for the game, whether or not
     // any region sold it then; none when no check has asked for it since it was added.
     std::optional<std::int64_t> lastAskedMs;
+    // Whether the target alerts at its next crossing: false from a target alert until a check
+    // sees the cheapest above the target again.
+    bool targetArmed = true;
 
     bool operator==(const WatchItem&) const = default;
 };
@@ -51,6 +54,10 @@ struct WatchCheckRecord {
     // False when the check asked for the game and no region priced it: only the time it was
     // asked is kept then.
     bool priced = true;
+    // When set, the rules' state as the check left it replaces the kept one (an alerted amount
+    // that was cleared is cleared); otherwise only a new alerted amount is written.
+    bool keepsRuleState = false;
+    bool targetArmed = true;
 };
 
 class WatchStore {
@@ -97,6 +104,8 @@ private:
     // Whether the watch table has the column of the times asked (a file that could not be
     // brought up to date has not).
     bool askedColumn_ = false;
+    // The same for the column of the target's arming.
+    bool armedColumn_ = false;
 };
 
 } // namespace pricewren

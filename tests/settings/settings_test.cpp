@@ -145,6 +145,27 @@ TEST_F(SettingsTest, WatchSettingsStayWithinTheirBounds) {
     }
 }
 
+TEST_F(SettingsTest, TheNewLowMarginStaysWithinItsBounds) {
+    const std::pair<const char*, std::pair<double, std::size_t>> cases[] = {
+        {"", {1, 0}},
+        {"LowMarginPercent=2.5", {2.5, 0}},
+        {"LowMarginPercent=0", {0, 0}},
+        {"LowMarginPercent=90", {90, 0}},
+        {"LowMarginPercent=90.5", {1, 1}},
+        {"LowMarginPercent=-1", {1, 1}},
+        {"LowMarginPercent=abc", {1, 1}},
+        {"LowMarginPercent=1,5", {1, 1}},
+        {"LowMarginPercent=nan", {1, 1}},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const Settings settings = parseSettings(std::string("[Watch]\n") + text + "\n");
+        EXPECT_EQ(settings.watch.lowMarginPercent, expected.first);
+        EXPECT_EQ(settings.watch.notes.size(), expected.second);
+        EXPECT_EQ(settings.watch.dropPercent, 10);
+    }
+}
+
 TEST_F(SettingsTest, TheFileIsReadOnce) {
     writeFile("[Watch]\nDropPercent=30\n[EX]\nTWD=4.5\n");
     SettingsFile file(ini());

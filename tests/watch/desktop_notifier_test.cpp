@@ -32,6 +32,7 @@ TEST_F(DesktopNotifierTest, TheServiceReceivesTitleBodyAndTheOpenAction) {
     EXPECT_EQ(calls[0].summary, QStringLiteral("降价提醒"));
     EXPECT_EQ(calls[0].body, QStringLiteral("绝命异次元 3: 泰国 ¥87.40 (史低)"));
     ASSERT_EQ(calls[0].actions.size(), 2);
+    EXPECT_EQ(calls[0].actions[0], QStringLiteral("default")); // a click on the notification itself
     EXPECT_EQ(calls[0].actions[1], QStringLiteral("打开关注列表"));
 
     // Another notification's action is not ours; ours opens the watch list.

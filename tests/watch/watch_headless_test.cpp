@@ -11,6 +11,7 @@
 #include "tests/platform/test_app.h"
 #include "tests/watch/session_bus.h"
 #include "tools/demo_store/demo_pages.h"
+#include "watch/watch_check.h"
 #include "watch/watch_rules.h"
 #include "watch/watch_store.h"
 
@@ -20,7 +21,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -214,7 +217,14 @@ TEST_F(HeadlessCheckTest, JsonGivesOneObjectPerGame) {
         EXPECT_FALSE(now[QStringLiteral("currency")].toString().isEmpty());
         EXPECT_FALSE(now[QStringLiteral("price")].toString().isEmpty());
         EXPECT_TRUE(game[QStringLiteral("alert")].isNull());
+        EXPECT_TRUE(game[QStringLiteral("alertText")].isNull());
         EXPECT_TRUE(game[QStringLiteral("historicalLow")].isObject());
+        // The demo store's prices are all in line: nothing suspect, and the game is sold.
+        EXPECT_TRUE(game[QStringLiteral("suspect")].isBool());
+        EXPECT_FALSE(game[QStringLiteral("suspect")].toBool(true));
+        EXPECT_FALSE(now[QStringLiteral("suspect")].toBool(true));
+        EXPECT_TRUE(game[QStringLiteral("suspects")].toArray().isEmpty());
+        EXPECT_FALSE(game[QStringLiteral("delisted")].toBool(true));
     }
     EXPECT_EQ(QJsonDocument::fromJson(lines[0].toUtf8())
                   .object()[QStringLiteral("name")]
@@ -334,7 +344,110 @@ TEST_F(HeadlessCheckTest, AlertsGoToTheNotificationServiceOnTheSessionBus) {
     EXPECT_EQ(calls[0].summary.toStdString(), "降价提醒");
     const std::string text = calls[0].body.toStdString();
     EXPECT_EQ(text.rfind("绝命异次元 3: ", 0), 0u) << text;
-    EXPECT_NE(text.find("(达到目标)"), std::string::npos) << text;
+    EXPECT_NE(text.find(": 达到目标 "), std::string::npos) << text;
+}
+
+// The region and shop price the demo store makes an offer cheapest at, at the demo rates.
+struct DemoCheapest {
+    const Region* region = nullptr;
+    std::string priceText;
+    double yuan = 0;
+};
+
+DemoCheapest demoCheapest(const std::string& id) {
+    DemoCheapest best;
+    for (const Region& region : regionTable()) {
+        const std::string country(region.countryCode);
+        const std::string currency(region.currencyCode);
+        if (demoRatingQuirk(id, country) != RatingQuirk::None) {
+            continue;
+        }
+        const std::string price = demoRatedPrice(id, country, currency);
+        const auto yuan = knownYuanAmount(price, demoRateText(RateSite::Cha123, currency));
+        if (yuan && (best.region == nullptr || *yuan < best.yuan)) {
+            best = {&region, price, *yuan};
+        }
+    }
+    return best;
+}
+
+// A new low says where, what the shop asks, what the buyer pays, and the low it beat with its
+// region and date.
+TEST_F(HeadlessCheckTest, ANewLowNotificationExplainsItself) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates();
+    const DemoCheapest now = demoCheapest(gameA);
+    ASSERT_NE(now.region, nullptr);
+    // The earlier low: Russia, half as dear again, on 2 November at noon.
+    const double earlier = std::round(now.yuan * 150) / 100;
+    {
+        PriceRunReport report;
+        report.time = std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(1'793'620'800'000LL)); // 2026-11-02 12:00 UTC
+        report.rateTexts.fill("1");
+        ASSERT_EQ(regionAt(6)->countryCode, "RU");
+        report.received = {{gameA, 6, amountText(earlier)}};
+        PriceHistory history(folder.string(), {});
+        history.record(report);
+        history.flush();
+    }
+    watch(gameA, std::nullopt);
+    testing::NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.registered());
+    const Outcome outcome = run(check, bus.address());
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    const auto calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].summary.toStdString(), "降价提醒");
+    const std::string body = calls[0].body.toStdString();
+    const std::string shopPrice =
+        moneyText(now.region->currencyCode, std::strtod(now.priceText.c_str(), nullptr));
+    const std::string expected = "绝命异次元 3: 新史低 " +
+                                 std::string(now.region->priceColumnName) + " " + shopPrice +
+                                 " = " + moneyText("CNY", now.yuan) + "，比此前最低 " +
+                                 moneyText("CNY", earlier) + "（俄罗斯，2026-11-02）低 33%";
+    EXPECT_EQ(body, expected);
+    // The table says the same after the game's name.
+    EXPECT_NE(outcome.out.find(expected.substr(std::string("绝命异次元 3: ").size())),
+              std::string::npos)
+        << outcome.out;
+}
+
+// More than three games at once are one notification listing them, with the count in its
+// title.
+TEST_F(HeadlessCheckTest, FiveGamesAlertingAreOneNotification) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates();
+    std::vector<std::string> ids;
+    for (int i = 1; i <= 5; ++i) {
+        ids.push_back("Origin.OFR.50." + std::to_string(i));
+        WatchStore list(folder.string());
+        WatchItem item;
+        item.offerId = ids.back();
+        item.name = "游戏 " + std::to_string(i);
+        item.target = cheapest(ids.back()) + 1;
+        item.addedMs = i;
+        ASSERT_TRUE(list.add(item));
+    }
+    testing::NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.registered());
+    const Outcome outcome = run(check, bus.address());
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    const auto calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].summary.toStdString(), "降价提醒（5 个游戏）");
+    const QStringList lines = calls[0].body.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << calls[0].body.toStdString();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("游戏 %1: 达到目标 ").arg(i + 1)))
+            << lines[i].toStdString();
+    }
+    // Sent: nothing waits, and the same prices again say nothing.
+    EXPECT_TRUE(WatchStore(folder.string()).pendingAlerts().empty());
+    EXPECT_EQ(run(check, bus.address()).status, 0);
+    EXPECT_EQ(recorder.calls().size(), 1u);
 }
 
 // Whatever the names and the store's answers hold, every JSON line is valid JSON in valid UTF-8,
@@ -401,7 +514,7 @@ TEST_F(HeadlessCheckTest, AnAlertNoServiceTookIsSentAtTheNextCheckOnce) {
     const auto calls = recorder.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].body.toStdString().rfind("绝命异次元 3: ", 0), 0u);
-    EXPECT_NE(calls[0].body.toStdString().find("(达到目标)"), std::string::npos);
+    EXPECT_NE(calls[0].body.toStdString().find(": 达到目标 "), std::string::npos);
     // Sent once.
     const Outcome after = run(check, bus.address());
     EXPECT_EQ(after.status, 0) << after.err;

@@ -3,6 +3,7 @@
 
 #include "watch/watch_rules.h"
 
+#include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -46,7 +47,8 @@ TEST_P(WatchRulesTest, JudgesTheCheck) {
         checkTime = std::max(checkTime, entry.timeMs);
     }
     const WatchVerdict verdict =
-        judgeWatchedGame(splitAtCheck(c.history, checkTime), c.target, c.lastAlerted);
+        judgeWatchedGame(splitAtCheck(c.history, checkTime), c.target,
+                         WatchAlertState{!c.lastAlerted.has_value(), c.lastAlerted});
     ASSERT_TRUE(verdict.cheapestNow);
     EXPECT_EQ(cents(verdict.cheapestNow->yuan), cents(c.cheapestNow));
     EXPECT_EQ(verdict.badges(), c.badges);
@@ -111,13 +113,21 @@ const RuleCase ruleCases[] = {
      60,
      {"史低"},
      AlertReason::None},
-    {"AnotherAmountAlertsAgain",
+    // After an alert only a further DropPercent below the alerted amount alerts again.
+    {"ASmallerStepBelowTheAlertIsQuiet",
      {row(0, 2, 100), row(1, 7, 87.40), row(2, 7, 80)},
      88,
      87.40,
      80,
      {"达到目标", "史低"},
-     AlertReason::TargetMet},
+     AlertReason::None},
+    {"AFurtherDropPercentBelowTheAlertAlertsAgain",
+     {row(0, 2, 100), row(1, 7, 87.40), row(2, 7, 78.66)},
+     88,
+     87.40,
+     78.66,
+     {"达到目标", "史低"},
+     AlertReason::NewLow},
     {"FiveWeeksWithin5PercentIsAGoodPrice",
      {row(0, 2, 100), row(10, 2, 110), row(35, 2, 105)},
      {},
@@ -164,7 +174,7 @@ TEST(WatchRules, HistoricalLowNamesItsRegionAndFirstDate) {
     const std::vector<HistoryEntry> history = {row(0, 2, 100), row(3, 7, 60), row(5, 7, 60),
                                                row(6, 2, 90), row(6, 7, 75)};
     const WatchVerdict verdict =
-        judgeWatchedGame(splitAtCheck(history, start + 6 * day), std::nullopt, std::nullopt);
+        judgeWatchedGame(splitAtCheck(history, start + 6 * day), std::nullopt, WatchAlertState{});
     ASSERT_TRUE(verdict.historicalLow);
     EXPECT_EQ(verdict.historicalLow->region, 7);
     EXPECT_EQ(verdict.historicalLow->timeMs, start + 3 * day);
@@ -178,7 +188,7 @@ TEST(WatchRules, StepHistoryGivesTheSameVerdictAsEveryRunStored) {
                                                 row(1, 7, 90),  row(2, 2, 80), row(2, 7, 90)};
     const std::vector<HistoryEntry> changesOnly = {row(0, 2, 100), row(0, 7, 90), row(2, 2, 80)};
     const auto judge = [](const std::vector<HistoryEntry>& rows) {
-        return judgeWatchedGame(splitAtCheck(rows, start + 2 * day), 85.0, std::nullopt);
+        return judgeWatchedGame(splitAtCheck(rows, start + 2 * day), 85.0, WatchAlertState{});
     };
     const WatchVerdict a = judge(everyRun);
     const WatchVerdict b = judge(changesOnly);
@@ -192,8 +202,9 @@ TEST(WatchRules, StepHistoryGivesTheSameVerdictAsEveryRunStored) {
 TEST(WatchRules, RowsWithoutARateHaveNoAmount) {
     HistoryEntry noRate = row(1, 7, 10);
     noRate.yuanAmount.reset();
-    const WatchVerdict verdict = judgeWatchedGame(
-        splitAtCheck({row(0, 2, 100), noRate, row(1, 2, 100)}, start + day), 50.0, std::nullopt);
+    const WatchVerdict verdict =
+        judgeWatchedGame(splitAtCheck({row(0, 2, 100), noRate, row(1, 2, 100)}, start + day), 50.0,
+                         WatchAlertState{});
     ASSERT_TRUE(verdict.cheapestNow);
     EXPECT_EQ(verdict.cheapestNow->region, 2);
     EXPECT_FALSE(verdict.targetMet);
@@ -215,7 +226,7 @@ TEST(WatchRules, NonsenseAmountsInTheHistoryAreNeverJudged) {
             bad.yuanAmount = amount;
             const WatchVerdict verdict =
                 judgeWatchedGame(splitAtCheck({row(0, 2, 100), bad, row(1, 2, 100)}, start + day),
-                                 50.0, std::nullopt);
+                                 50.0, WatchAlertState{});
             ASSERT_TRUE(verdict.cheapestNow);
             EXPECT_EQ(verdict.cheapestNow->region, 2);
             ASSERT_TRUE(verdict.historicalLow);
@@ -223,6 +234,168 @@ TEST(WatchRules, NonsenseAmountsInTheHistoryAreNeverJudged) {
             EXPECT_FALSE(verdict.targetMet);
             EXPECT_EQ(verdict.alert, AlertReason::None);
         }
+    }
+}
+
+// A row of a shop price asked in Hong Kong dollars on day d, recorded with a rate (units per yuan).
+HistoryEntry shopRow(int d, int region, double price, double rate = 1) {
+    HistoryEntry entry = row(d, region, price / rate);
+    char text[32];
+    entry.priceText = std::string(
+        text, std::to_chars(text, text + sizeof text, price, std::chars_format::fixed, 2).ptr);
+    entry.rateText = std::string(
+        text, std::to_chars(text, text + sizeof text, rate, std::chars_format::fixed, 4).ptr);
+    return entry;
+}
+
+// One check a day over the rows given per day, each judged from the state the one before
+// left, as the watch list keeps it between checks.
+std::vector<WatchVerdict> replay(const std::vector<std::vector<HistoryEntry>>& days,
+                                 std::optional<double> target, WatchRuleSettings rules = {}) {
+    std::vector<HistoryEntry> history;
+    std::vector<WatchVerdict> verdicts;
+    WatchAlertState state;
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        history.insert(history.end(), days[d].begin(), days[d].end());
+        verdicts.push_back(
+            judgeWatchedGame(splitAtCheck(history, start + static_cast<std::int64_t>(d) * day),
+                             target, state, rules));
+        state = verdicts.back().nextState;
+    }
+    return verdicts;
+}
+
+std::vector<AlertReason> alertsOf(const std::vector<WatchVerdict>& verdicts) {
+    std::vector<AlertReason> alerts;
+    for (const WatchVerdict& verdict : verdicts) {
+        alerts.push_back(verdict.alert);
+    }
+    return alerts;
+}
+
+// The cheapest shop price per day in region 2, with a dearer region 7 beside it.
+std::vector<std::vector<HistoryEntry>> daily(const std::vector<double>& prices) {
+    std::vector<std::vector<HistoryEntry>> days;
+    for (std::size_t d = 0; d < prices.size(); ++d) {
+        const int at = static_cast<int>(d);
+        days.push_back({shopRow(at, 2, prices[d]), shopRow(at, 7, 500)});
+    }
+    return days;
+}
+
+TEST(WatchRuleEvents, AnUnchangedPriceUnderTheTargetAlertsOnceWhileRatesMove) {
+    std::vector<std::vector<HistoryEntry>> days;
+    const double rates[] = {1, 1.005, 0.995, 1.004, 0.996, 1.005, 0.995, 1.003, 0.997, 1.005};
+    for (int d = 0; d < 10; ++d) {
+        days.push_back({shopRow(d, 2, 90, rates[d]), shopRow(d, 7, 300, rates[d])});
+    }
+    const std::vector<WatchVerdict> verdicts = replay(days, 100.0);
+    std::vector<AlertReason> expected(10, AlertReason::None);
+    expected[0] = AlertReason::TargetMet;
+    EXPECT_EQ(alertsOf(verdicts), expected);
+    // The amounts did move: a cent-exact rule would have alerted again.
+    EXPECT_NE(cents(verdicts[1].cheapestNow->cost), cents(verdicts[0].cheapestNow->cost));
+}
+
+TEST(WatchRuleEvents, HistoriesGiveOneAlertPerEvent) {
+    using enum AlertReason;
+    struct Case {
+        const char* name;
+        std::vector<double> prices;
+        std::optional<double> target;
+        std::vector<AlertReason> alerts;
+    };
+    const Case cases[] = {
+        {"each down-crossing of the target alerts, staying under does not",
+         {130, 110, 105, 130, 110, 108, 130, 100},
+         120.0,
+         {None, TargetMet, None, None, TargetMet, None, None, TargetMet}},
+        {"a low 0.3 % better is no new low", {100, 100, 99.70}, {}, {None, None, None}},
+        {"a low 2 % better is one", {100, 100, 98}, {}, {None, None, NewLow}},
+        {"a drop of DropPercent from the last check alerts",
+         {100, 120, 108},
+         {},
+         {None, None, Drop}},
+        {"after an alert only a further DropPercent below it alerts",
+         {100, 100, 80, 75, 73, 71.9},
+         {},
+         {None, None, NewLow, None, None, NewLow}},
+        {"a target first met at the first check alerts", {90, 90}, 100.0, {TargetMet, None}},
+        {"rising above the target re-arms it",
+         {90, 101, 99.5},
+         100.0,
+         {TargetMet, None, TargetMet}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(alertsOf(replay(daily(c.prices), c.target)), c.alerts);
+    }
+}
+
+TEST(WatchRuleEvents, TheLowMarginIsASetting) {
+    WatchRuleSettings rules;
+    rules.lowMarginPercent = 0;
+    EXPECT_EQ(alertsOf(replay(daily({100, 100, 99.70}), {}, rules)).back(), AlertReason::NewLow);
+    rules.lowMarginPercent = 5;
+    EXPECT_EQ(alertsOf(replay(daily({100, 100, 98}), {}, rules)).back(), AlertReason::None);
+}
+
+TEST(WatchRuleGlitches, AZeroPriceIsSuspectUntilTheNextCheckSeesItAgain) {
+    const std::vector<std::vector<HistoryEntry>> days = {
+        {shopRow(0, 2, 100), shopRow(0, 7, 120), shopRow(0, 9, 110)},
+        {shopRow(1, 2, 100), shopRow(1, 7, 0), shopRow(1, 9, 110)},
+        {shopRow(2, 2, 100), shopRow(2, 7, 0), shopRow(2, 9, 110)},
+    };
+    const std::vector<WatchVerdict> verdicts = replay(days, 50.0);
+    const WatchVerdict& seen = verdicts[1];
+    ASSERT_EQ(seen.suspects.size(), 1u);
+    EXPECT_EQ(seen.suspects[0].region, 7);
+    EXPECT_TRUE(seen.suspects[0].suspect);
+    EXPECT_EQ(seen.cheapestNow->region, 2);
+    EXPECT_EQ(cents(seen.historicalLow->cost), 10000);
+    EXPECT_EQ(seen.alert, AlertReason::None);
+    EXPECT_EQ(seen.badges().front(), "⚠ 可疑");
+    const WatchVerdict& confirmed = verdicts[2];
+    EXPECT_FALSE(confirmed.suspect());
+    EXPECT_EQ(confirmed.cheapestNow->region, 7);
+    EXPECT_EQ(confirmed.alert, AlertReason::TargetMet);
+}
+
+TEST(WatchRuleGlitches, ADecimalSlipIsNeverTheLowNorAnAlert) {
+    const std::vector<std::vector<HistoryEntry>> days = {
+        {shopRow(0, 2, 100), shopRow(0, 7, 120), shopRow(0, 9, 110)},
+        {shopRow(1, 2, 100), shopRow(1, 7, 120),
+         shopRow(1, 9, 9.99)}, // under a tenth of the median 100
+        {shopRow(2, 2, 100), shopRow(2, 7, 120), shopRow(2, 9, 110)},
+    };
+    const std::vector<WatchVerdict> verdicts = replay(days, 50.0);
+    EXPECT_EQ(alertsOf(verdicts),
+              (std::vector<AlertReason>{AlertReason::None, AlertReason::None, AlertReason::None}));
+    EXPECT_TRUE(verdicts[1].suspect());
+    // Gone again: it never became the low.
+    EXPECT_FALSE(verdicts[2].suspect());
+    EXPECT_EQ(cents(verdicts[2].historicalLow->cost), 10000);
+    EXPECT_EQ(verdicts[2].historicalLow->region, 2);
+    // A price a little above a tenth of the median is no glitch.
+    const std::vector<WatchVerdict> sound =
+        replay({days[0], {shopRow(1, 2, 100), shopRow(1, 7, 120), shopRow(1, 9, 10.01)}}, {});
+    EXPECT_FALSE(sound[1].suspect());
+    EXPECT_EQ(sound[1].alert, AlertReason::NewLow);
+}
+
+TEST(WatchRuleGlitches, FreeEverywhereAlertsOnce) {
+    const std::vector<std::vector<HistoryEntry>> days = {
+        {shopRow(0, 2, 100), shopRow(0, 7, 120)},
+        {shopRow(1, 2, 0), shopRow(1, 7, 0)},
+        {shopRow(2, 2, 0), shopRow(2, 7, 0)},
+    };
+    for (const std::optional<double> target : {std::optional<double>{}, std::optional(50.0)}) {
+        const std::vector<WatchVerdict> verdicts = replay(days, target);
+        EXPECT_EQ(
+            alertsOf(verdicts),
+            (std::vector<AlertReason>{AlertReason::None, AlertReason::Free, AlertReason::None}));
+        EXPECT_FALSE(verdicts[1].suspect());
+        EXPECT_TRUE(verdicts[1].freeEverywhere);
     }
 }
 
@@ -250,7 +423,7 @@ CostConversion hongKongBuyer(double feePercent = 2) {
 
 TEST(CostConversion, ConvertsThroughTheYuanAndChargesTheFeeOnForeignCurrenciesOnly) {
     const CostConversion costing = hongKongBuyer();
-    HistoryEntry thai = row(0, 7, 87.4); // THB
+    HistoryEntry thai = row(0, 7, 87.4);    // THB
     EXPECT_EQ(costing.costOf(thai), 98.06); // 87.40 × 1.1 = 96.14, + 2 % 1.92
     HistoryEntry hongKong = row(0, 2, 90.91);
     hongKong.priceText = "100.00"; // the shop's own figure, not the yuan amount turned back
@@ -270,7 +443,7 @@ TEST(CostConversion, AnExcludedRegionIsNeverTheCheapestNorTheLow) {
     const std::vector<HistoryEntry> history = {row(0, 2, 100), row(0, 7, 50), row(1, 2, 98),
                                                row(1, 7, 40)};
     const WatchVerdict verdict =
-        judgeWatchedGame(splitAtCheck(history, start + day), 60.0, std::nullopt, rules);
+        judgeWatchedGame(splitAtCheck(history, start + day), 60.0, WatchAlertState{}, rules);
     ASSERT_TRUE(verdict.cheapestNow && verdict.historicalLow);
     EXPECT_EQ(verdict.cheapestNow->region, 2);
     EXPECT_EQ(verdict.historicalLow->region, 2);
@@ -278,8 +451,9 @@ TEST(CostConversion, AnExcludedRegionIsNeverTheCheapestNorTheLow) {
     EXPECT_EQ(verdict.alert, AlertReason::NewLow); // 98 below 100, region 7 not counted
     // Every region excluded: nothing to judge.
     rules.costing.excludedRegions = {2, 7};
-    EXPECT_FALSE(judgeWatchedGame(splitAtCheck(history, start + day), 60.0, std::nullopt, rules)
-                     .cheapestNow);
+    EXPECT_FALSE(
+        judgeWatchedGame(splitAtCheck(history, start + day), 60.0, WatchAlertState{}, rules)
+            .cheapestNow);
 }
 
 TEST(CostConversion, ATargetKeepsItsMeaningWhenTheHomeCurrencyChanges) {
@@ -294,13 +468,13 @@ TEST(CostConversion, ATargetKeepsItsMeaningWhenTheHomeCurrencyChanges) {
             WatchRuleSettings rules;
             rules.costing = costing;
             const std::optional<double> target = amountInHome(100.0, "CNY", costing);
-            return judgeWatchedGame(splitAtCheck(history, start), target, std::nullopt, rules)
+            return judgeWatchedGame(splitAtCheck(history, start), target, WatchAlertState{}, rules)
                 .targetMet;
         };
         const bool before = metWith(CostConversion{});
         EXPECT_EQ(before, c.met);
-        EXPECT_EQ(metWith(hongKongBuyer(0)), c.met); // ¥100 is HK$110, 100.01 HK$110.01
-        EXPECT_EQ(metWith(CostConversion{}), before);  // and back: as before, to the cent
+        EXPECT_EQ(metWith(hongKongBuyer(0)), c.met);  // ¥100 is HK$110, 100.01 HK$110.01
+        EXPECT_EQ(metWith(CostConversion{}), before); // and back: as before, to the cent
     }
     // A target in a currency without a rate cannot be compared.
     EXPECT_FALSE(amountInHome(100.0, "EUR", hongKongBuyer()));

@@ -12,6 +12,7 @@
 #include "watch/watch_store.h"
 
 #include <algorithm>
+#include <charconv>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -346,6 +347,57 @@ TEST_F(WatchCheckTest, PricesEveryWatchedGameWritesHistoryAndAlertsOnce) {
     EXPECT_EQ(state[0].verdict.alert, AlertReason::None);
 }
 
+// The rates with every region's currency worth factor times as many units per yuan.
+std::array<std::string, 23> scaledRates(const std::array<std::string, 23>& rates, double factor) {
+    std::array<std::string, 23> scaled;
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        double rate = 0;
+        std::from_chars(rates[i].data(), rates[i].data() + rates[i].size(), rate);
+        char text[40];
+        scaled[i] = std::string(text, std::to_chars(text, text + sizeof text, rate * factor,
+                                                    std::chars_format::fixed, 6)
+                                          .ptr);
+    }
+    return scaled;
+}
+
+// What the rules remember is kept with the list: a program started again (or another one on
+// the same data folder) goes on where the last check left, and rate moves on unchanged shop
+// prices are no news.
+TEST_F(WatchCheckTest, TheRulesStateSurvivesReopeningAndRateMovesAreNoNews) {
+    const std::string a = "Origin.OFR.50.1";
+    const double target = expectedCheapest(a) * 1.1;
+    const auto check = [&](const std::array<std::string, 23>& rateTexts, std::int64_t ms) {
+        WatchStore watch(folder.string());
+        PriceHistory history(folder.string(), {});
+        const WatchCheckResult result = checkWatchList(watch, &history, rateTexts, {}, at(ms));
+        EXPECT_TRUE(result.written);
+        EXPECT_EQ(result.games.size(), 1u);
+        return result.games.empty() ? AlertReason::None : result.games[0].verdict.alert;
+    };
+    ASSERT_TRUE(WatchStore(folder.string()).add(watched(a, target)));
+    EXPECT_EQ(check(rates, 1'000'000), AlertReason::TargetMet);
+    EXPECT_FALSE(WatchStore(folder.string()).items()[0].targetArmed);
+    // Each check a program of its own, the rates a little up and down.
+    std::int64_t ms = 2'000'000;
+    for (const double factor : {1.005, 0.995, 1.004, 0.996}) {
+        SCOPED_TRACE(factor);
+        EXPECT_EQ(check(scaledRates(rates, factor), ms += 1'000'000), AlertReason::None);
+    }
+    // The target lowered below the price: the next check sees it above and re-arms it.
+    ASSERT_TRUE(WatchStore(folder.string()).setTarget(a, expectedCheapest(a) * 0.5));
+    EXPECT_EQ(check(rates, ms += 1'000'000), AlertReason::None);
+    std::vector<WatchItem> items = WatchStore(folder.string()).items();
+    EXPECT_TRUE(items[0].targetArmed);
+    EXPECT_FALSE(items[0].lastAlerted);
+    // Raised again: a crossing, and one alert for it.
+    ASSERT_TRUE(WatchStore(folder.string()).setTarget(a, target));
+    EXPECT_EQ(check(rates, ms += 1'000'000), AlertReason::TargetMet);
+    EXPECT_EQ(check(rates, ms += 1'000'000), AlertReason::None);
+    // A real fall of every price well past the margin is a new low.
+    EXPECT_EQ(check(scaledRates(rates, 1.3), ms += 1'000'000), AlertReason::NewLow);
+}
+
 TEST_F(WatchCheckTest, ManyGamesGoInBatchesOneAfterAnother) {
     WatchStore watch(folder.string());
     for (int n = 1; n <= 5; ++n) {
@@ -512,19 +564,60 @@ TEST_F(WatchCheckTest, AnUnreachableStoreChecksNothing) {
     EXPECT_FALSE(watch.items()[0].lastAskedMs);
 }
 
-TEST(WatchAlertText, NamesTheGameRegionAmountAndReason) {
+// "商店已下架" only after a check that asked for the game and got no price for it.
+TEST(WatchAlertText, AGameTheStoreNoLongerSellsIsToldAfterACheckAskedForIt) {
+    struct Case {
+        std::optional<std::int64_t> asked;
+        std::optional<std::int64_t> priced;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {{}, {}, false},
+        {5000, 5000, false},
+        {7000, 5000, true},
+        {7000, {}, true},
+        // A copy of the program that keeps no time asked priced it later.
+        {5000, 7000, false},
+    };
+    for (const Case& c : cases) {
+        WatchItem item;
+        item.lastAskedMs = c.asked;
+        item.lastCheckedMs = c.priced;
+        EXPECT_EQ(droppedByStore(item), c.dropped)
+            << c.asked.value_or(-1) << " " << c.priced.value_or(-1);
+    }
+}
+
+TEST(WatchAlertText, NamesTheGameRegionPricesAndReason) {
     CheckedGame game;
-    game.item.name = "绝命异次元 3";
-    game.verdict.cheapestNow = WatchPrice{7, "THB", "399.00", 87.4, 87.4, 0};
-    game.verdict.alert = AlertReason::NewLow;
-    EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 ¥87.40 (史低)");
-    game.verdict.alert = AlertReason::Drop;
-    game.verdict.cheapestNow->cost = 1234.5;
-    EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 ¥1234.50 (降价)");
-    // The amount is what the buyer pays, in the buyer's own money.
-    game.verdict.costCurrency = "HKD";
-    game.verdict.cheapestNow->cost = 96.71;
-    EXPECT_EQ(alertText(game), "绝命异次元 3: 泰国 HK$96.71 (降价)");
+    game.item.name = "特价游戏";
+    game.item.target = 100;
+    game.verdict.cheapestNow = WatchPrice{10, "GBP", "9.99", 90.82, 90.82, 0};
+    // Noon, so that the date is the same in every time zone the test may run in.
+    const std::int64_t noon = 1'793'620'800'000LL; // 2026-11-02 12:00 UTC
+    game.verdict.previousLow = WatchPrice{6, "RUB", "1299.00", 129.9, 129.9, noon};
+    game.verdict.previousCheapest = 100.91;
+    struct Case {
+        AlertReason reason;
+        std::string_view home;
+        const char* text;
+    };
+    const Case cases[] = {
+        {AlertReason::NewLow, "CNY",
+         "特价游戏: 新史低 英国 £9.99 = ¥90.82，比此前最低 ¥129.90（俄罗斯，2026-11-02）低 30%"},
+        {AlertReason::Drop, "CNY", "特价游戏: 降价 英国 £9.99 = ¥90.82，比上次 ¥100.91 低 10%"},
+        {AlertReason::TargetMet, "CNY", "特价游戏: 达到目标 英国 £9.99 = ¥90.82，目标 ¥100.00"},
+        {AlertReason::Free, "CNY", "特价游戏: 限时免费 英国 £9.99 = ¥90.82"},
+        {AlertReason::None, "CNY", "特价游戏: 英国 £9.99 = ¥90.82"},
+        // In the shop's own currency the price is said once.
+        {AlertReason::None, "GBP", "特价游戏: 英国 £90.82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        game.verdict.alert = c.reason;
+        game.verdict.costCurrency = std::string(c.home);
+        EXPECT_EQ(alertText(game), c.text);
+    }
 }
 
 } // namespace

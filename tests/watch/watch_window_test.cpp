@@ -39,6 +39,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <fstream>
 #include <numeric>
 
 // Readable texts in the failures' messages.
@@ -495,6 +496,54 @@ TEST(WatchWindowPlace, CentredOverTheAnchorInsideTheArea) {
     }
 }
 
+// The buttons under the list write it to a CSV file and merge one into it; the file dialogs
+// are stood in for by the hook.
+TEST_F(WatchWindowTest, TheListGoesToACsvFileAndComesBackMerged) {
+    const std::vector<std::string> ids = addGames(3);
+    select({0, 1});
+    addWithoutChecking();
+    wiring->openAction()->trigger();
+    WatchWindow* shown = wiring->watchWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitForFigures());
+    auto* exportButton = shown->findChild<QPushButton*>(QStringLiteral("exportWatchList"));
+    auto* importButton = shown->findChild<QPushButton*>(QStringLiteral("importWatchList"));
+    ASSERT_TRUE(exportButton != nullptr && importButton != nullptr);
+
+    const fs::path written = dataFolder / "list.csv";
+    setWatchListFileHook([&](bool saving) { return saving ? written.string() : std::string(); });
+    exportButton->click();
+    std::ifstream in(written, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(ids[0] + ",游戏 1,,"), std::string::npos) << text;
+    EXPECT_NE(text.find(ids[1] + ",游戏 2,,"), std::string::npos) << text;
+    EXPECT_TRUE(shown->note().startsWith(QStringLiteral("已导出关注列表: 2 个游戏")))
+        << shown->note().toStdString();
+
+    const fs::path read = dataFolder / "import.csv";
+    {
+        std::ofstream out(read, std::ios::binary);
+        out << "offer_id,name,target,target_currency\n"
+            << ids[0] << ",游戏 1,10,CNY\n"
+            << ids[2] << ",游戏 3,30.5,CNY\n"
+            << "Origin.OFR.50.4,游戏 4,0,CNY\n";
+    }
+    setWatchListFileHook([&](bool saving) { return saving ? std::string() : read.string(); });
+    importButton->click();
+    setWatchListFileHook({});
+    ASSERT_TRUE(waitForFigures());
+    EXPECT_TRUE(shown->note().startsWith(
+        QStringLiteral("已导入 1 个游戏，1 个已在列表中，跳过 1 行。第 4 行已跳过: 目标价无效")))
+        << shown->note().toStdString();
+    EXPECT_TRUE(wiring->isWatched(ids[2]));
+    EXPECT_FALSE(wiring->isWatched("Origin.OFR.50.4"));
+    EXPECT_EQ(shown->table()->rowCount(), 3);
+    const std::vector<WatchItem> items = WatchStore(dataFolder.string()).items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_FALSE(items[0].target); // a watched game keeps its own target
+    EXPECT_EQ(items[2].target, 30.5);
+}
+
 TEST_F(WatchWindowTest, WithoutANotificationServiceTheAlertIsNotedInTheStatusLine) {
     // No session bus for this program: the alert has nowhere to go but the window.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -509,7 +558,7 @@ TEST_F(WatchWindowTest, WithoutANotificationServiceTheAlertIsNotedInTheStatusLin
     ASSERT_TRUE(pumpUntil([&] { return !wiring->checking(); }));
     const std::string status = window->controlText("status");
     EXPECT_EQ(status.rfind("降价提醒: 游戏 1: ", 0), 0u) << status;
-    EXPECT_NE(status.find("(达到目标)"), std::string::npos) << status;
+    EXPECT_NE(status.find(": 达到目标 "), std::string::npos) << status;
 
     // The same amount at the next check: nothing new to say.
     window->setControlText("status", "");
