@@ -12,8 +12,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pricewren {
 
@@ -207,6 +211,52 @@ void placeSearchBox(QWidget& window, GameListView& list) {
     list.setCornerBox(search);
 }
 
+// Shows the panel whole when the window is wide enough, else scrolls it sideways; always as
+// tall as the panel (and its scroll bar when that shows), never taller.
+class PanelScroller : public QScrollArea {
+public:
+    PanelScroller(QWidget* panel, QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("panelScroller"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setWidget(panel);
+        fitHeight();
+    }
+    QSize sizeHint() const override { return {widget()->sizeHint().width(), heightFor(width())}; }
+    QSize minimumSizeHint() const override {
+        // Narrow enough for any screen; the panel scrolls below its own width.
+        return {std::min(widget()->minimumSizeHint().width(), 320), heightFor(0)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        fitHeight();
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            fitHeight();
+        }
+        return QScrollArea::event(event);
+    }
+
+private:
+    int heightFor(int width) const {
+        const bool scrolls = widget()->minimumSizeHint().width() > width;
+        return widget()->sizeHint().height() +
+               (scrolls ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+    void fitHeight() {
+        const int wanted = heightFor(viewport()->width() > 0 ? width() : sizeHint().width());
+        if (height() != wanted || minimumHeight() != wanted) {
+            setFixedHeight(wanted);
+        }
+    }
+};
+
 } // namespace
 
 void buildDesignedControls(QWidget& window, GameListView& list) {
@@ -230,7 +280,13 @@ void buildDesignedControls(QWidget& window, GameListView& list) {
     lower->addWidget(buildLanguageBox(window), 1);
     right->addLayout(lower);
     panel->addLayout(right, 1);
-    main->addLayout(panel, 0);
+    // On a narrow screen (a laptop at 150 %) the panel scrolls sideways instead of making the
+    // window wider than the screen; the list above keeps the window's whole width.
+    auto* host = new QWidget;
+    host->setObjectName(text("panelHost"));
+    panel->setContentsMargins(0, 0, 0, 0);
+    host->setLayout(panel);
+    main->addWidget(new PanelScroller(host, &window), 0);
 
     auto* status = make<QStatusBar>(window, "状态栏");
     status->setSizeGripEnabled(true);

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeView>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,7 +49,7 @@ TEST_F(MainWindowTest, DesignedControls) {
     struct Designed {
         const char* name;
         Kind kind;
-        const char* parent; // nullptr: directly on the window
+        const char* parent; // nullptr: the window's own arrangement (the list, the panel)
         const char* text;   // caption, text or selected item; nullptr: not checked
     };
     const Designed controls[] = {
@@ -70,12 +72,21 @@ TEST_F(MainWindowTest, DesignedControls) {
         {"status", Label, "状态栏", ""},
     };
     window.show();
+    // Wide enough for the whole panel: on a narrower screen it scrolls (see below).
+    window.resize(1400, 820);
+    QApplication::processEvents();
+    const QWidget* panel = window.control("panelHost");
+    ASSERT_NE(panel, nullptr);
     for (const Designed& d : controls) {
         SCOPED_TRACE(d.name);
         QWidget* widget = window.control(d.name);
         ASSERT_NE(widget, nullptr);
-        const QWidget* expectedParent = d.parent ? window.control(d.parent) : &window;
-        EXPECT_EQ(widget->parentWidget(), expectedParent);
+        if (d.parent != nullptr) {
+            EXPECT_EQ(widget->parentWidget(), window.control(d.parent));
+        } else {
+            // The list, search box and status bar sit on the window; the groups in its panel.
+            EXPECT_TRUE(widget->parentWidget() == &window || widget->parentWidget() == panel);
+        }
         switch (d.kind) {
         case List:
             EXPECT_NE(qobject_cast<QTreeView*>(widget), nullptr);
@@ -154,6 +165,29 @@ TEST_F(MainWindowTest, DesignedControls) {
             break;
         }
     }
+}
+
+// At 150 % a 1366×768 laptop screen is 910 pixels wide: the window fits it, its list keeps
+// the whole width and the panel below scrolls sideways; given room, the panel shows whole.
+TEST_F(MainWindowTest, TheWindowFitsANarrowScreenAndItsPanelScrolls) {
+    EXPECT_LE(window.minimumSizeHint().width(), 910);
+    window.show();
+    window.resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(window.width(), 900);
+    auto* scroller = window.findChild<QScrollArea*>(q("panelScroller"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
+    EXPECT_GT(scroller->horizontalScrollBar()->maximum(), 0);
+    // The panel is shown whole in height: nothing of it is cut off below.
+    EXPECT_GE(scroller->viewport()->height(),
+              window.control("panelHost")->minimumSizeHint().height());
+    // The list keeps the window's width.
+    EXPECT_GE(window.gameListView()->width(), 900 - 20);
+
+    window.resize(1400, 820);
+    QApplication::processEvents();
+    EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindowTest, InitialStates) {
