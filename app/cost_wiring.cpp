@@ -2,6 +2,7 @@
 
 #include "app/list_wiring.h"
 #include "app/price_query_wiring.h"
+#include "app/rate_wiring.h"
 #include "app/settings_wiring.h"
 #include "prices/price_table_snapshot.h"
 #include "support/core/numbers.h"
@@ -53,20 +54,10 @@ void showBasket(MainWindow& window) {
             tooMany = true;
             break;
         }
-        BasketGame game{list.cell(row, column::displayName), {}};
-        for (std::size_t slot = 0; slot < game.prices.size(); ++slot) {
-            if (!record->prices[slot].empty()) {
-                game.prices[slot] = record->prices[slot];
-            }
-        }
-        games.push_back(std::move(game));
+        games.push_back({list.cell(row, column::displayName), offerPricesOf(record->prices)});
     }
-    std::array<std::string, kRegionCount> rateTexts;
-    for (const Region& region : regionTable()) {
-        rateTexts[static_cast<std::size_t>(region.index - 1)] =
-            window.controlText(rateFieldName(region));
-    }
-    BasketLine line = basketLine(rankBasket(games, rateTexts, cost), games.size(), cost);
+    BasketLine line =
+        basketLine(rankBasket(games, rateFieldTexts(window), cost), games.size(), cost);
     if (tooMany) {
         line.text = "所选游戏超过 300 个,不计合计";
         line.details.clear();

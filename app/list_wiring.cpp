@@ -8,6 +8,7 @@
 #include "app/background_work.h"
 #include "app/cost_wiring.h"
 #include "app/feature_wiring.h"
+#include "app/rate_wiring.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
 #include "listui/selection_details.h"
@@ -553,13 +554,9 @@ void showSelectionDetails(WindowOps& window) {
     } else if (window.isChecked("sourceonly")) {
         display = PriceDisplay::sourceOnly;
     }
-    std::array<std::string, 23> rates;
-    if (display == PriceDisplay::sourceOnly) {
-        for (const Region& region : regionTable()) {
-            rates[static_cast<std::size_t>(region.index - 1)] =
-                window.controlText(rateFieldName(region));
-        }
-    }
+    // Only the source-currency ranking converts with the rate fields.
+    const RateTexts rates =
+        display == PriceDisplay::sourceOnly ? rateFieldTexts(window) : RateTexts{};
     const SelectionDetails details = selectionDetails(offer, display, rates);
     window.setControlText("语言", details.languages);
     window.setControlText("分组框4", details.caption);
@@ -570,27 +567,17 @@ void showSelectionDetails(WindowOps& window) {
     // costs, from the prices as received; the plain yuan comparison ranks the cells as shown.
     const CostSettings cost = costSettingsOf(window);
     const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
-    const PriceRecord* record = row < 0 || cost.plainYuan() || !table
-                                    ? nullptr
-                                    : table->find(cell(column::offerId));
+    const PriceRecord* record =
+        row < 0 || cost.plainYuan() || !table ? nullptr : table->find(cell(column::offerId));
     if (record == nullptr) {
         window.setControlText("price", details.ranking);
         window.setControlToolTip("price", "");
         return;
     }
-    std::array<std::string, 23> rateTexts;
-    for (const Region& region : regionTable()) {
-        rateTexts[static_cast<std::size_t>(region.index - 1)] =
-            window.controlText(rateFieldName(region));
-    }
-    OfferPrices prices;
-    for (std::size_t slot = 0; slot < prices.size(); ++slot) {
-        if (!record->prices[slot].empty()) {
-            prices[slot] = record->prices[slot];
-        }
-    }
-    const CostRanking ranking = costRanking(regionCosts(prices, rateTexts, cost), cost,
-                                            homeCurrencyHasRate(rateTexts, cost));
+    const RateTexts rateTexts = rateFieldTexts(window);
+    const CostRanking ranking =
+        costRanking(regionCosts(offerPricesOf(record->prices), rateTexts, cost), cost,
+                    homeCurrencyHasRate(rateTexts, cost));
     window.setControlText("price", ranking.text);
     window.setControlToolTip("price", ranking.breakdown);
 }

@@ -1,6 +1,7 @@
 #include "app/price_query_wiring.h"
 
 #include "app/cost_wiring.h"
+#include "app/rate_wiring.h"
 #include "platform/platform.h"
 #include "prices/landed_cost.h"
 #include "prices/price_age.h"
@@ -40,15 +41,6 @@ std::optional<DisplayMode> checkedDisplayMode(const WindowOps& window) {
         return DisplayMode::RmbOnly;
     }
     return std::nullopt;
-}
-
-std::array<std::string, kRegionCount> rateFieldTexts(const WindowOps& window) {
-    std::array<std::string, kRegionCount> texts;
-    for (const Region& region : regionTable()) {
-        texts[static_cast<std::size_t>(region.index - 1)] =
-            window.controlText(rateFieldName(region));
-    }
-    return texts;
 }
 
 std::vector<PriceRecord>& priceTable() {

@@ -4,6 +4,7 @@
 #include "app/cost_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
+#include "app/rate_wiring.h"
 #include "app/settings_wiring.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
@@ -262,12 +263,7 @@ WatchRuleSettings WatchWiring::ruleSettings() const {
     WatchRuleSettings rules;
     rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
     rules.lowMarginPercent = windowSettings(window_)->settings().watch.lowMarginPercent;
-    std::array<std::string, 23> rates;
-    for (const Region& region : regionTable()) {
-        rates[static_cast<std::size_t>(region.index - 1)] =
-            window_.controlText(rateFieldName(region));
-    }
-    rules.costing = costConversion(costSettingsOf(window_), rates);
+    rules.costing = costConversion(costSettingsOf(window_), rateFieldTexts(window_));
     return rules;
 }
 

@@ -138,13 +138,7 @@ std::string priceCsvHeader(const CostSettings& cost) {
 std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>& rateTexts,
                          const CostSettings& cost) {
     std::vector<std::string> cells = {game.offerId, game.type, game.name, game.storePath};
-    OfferPrices prices;
-    for (std::size_t slot = 0; slot < prices.size(); ++slot) {
-        if (!game.prices[slot].empty()) {
-            prices[slot] = game.prices[slot];
-        }
-    }
-    const std::vector<RegionCost> costs = regionCosts(prices, rateTexts, cost);
+    const std::vector<RegionCost> costs = regionCosts(offerPricesOf(game.prices), rateTexts, cost);
     for (const RegionCost& region : costs) {
         cells.push_back(game.prices[static_cast<std::size_t>(region.region - 1)]);
         cells.push_back(region.state == OfferState::Priced ? amountText(region.landed)

@@ -190,6 +190,16 @@ bool homeCurrencyHasRate(const std::array<std::string, kRegionCount>& rateTexts,
     return homeRate(rateTexts, settings).has_value();
 }
 
+OfferPrices offerPricesOf(const std::array<std::string, kRegionCount>& received) {
+    OfferPrices prices;
+    for (std::size_t slot = 0; slot < prices.size(); ++slot) {
+        if (!received[slot].empty()) {
+            prices[slot] = received[slot];
+        }
+    }
+    return prices;
+}
+
 std::vector<RegionCost> regionCosts(const OfferPrices& prices,
                                     const std::array<std::string, kRegionCount>& rateTexts,
                                     const CostSettings& settings) {
@@ -489,13 +499,8 @@ CellTexts costCellsOfRecord(const PriceRecord& record, const std::vector<int>& r
                             DisplayMode mode,
                             const std::array<std::string, kRegionCount>& rateTexts,
                             const CostSettings& settings) {
-    OfferPrices prices;
-    for (std::size_t slot = 0; slot < prices.size(); ++slot) {
-        if (!record.prices[slot].empty()) {
-            prices[slot] = record.prices[slot];
-        }
-    }
-    const std::vector<RegionCost> costs = regionCosts(prices, rateTexts, settings);
+    const std::vector<RegionCost> costs =
+        regionCosts(offerPricesOf(record.prices), rateTexts, settings);
     CellTexts cells;
     cells.reserve(regions.size());
     for (const int k : regions) {

@@ -86,6 +86,10 @@ struct RegionCost {
 // did not carry the offer.
 using OfferPrices = std::array<std::optional<std::string>, kRegionCount>;
 
+// An offer's answer from the 23 price texts a record keeps: an empty text is a region whose
+// answer did not carry the offer.
+OfferPrices offerPricesOf(const std::array<std::string, kRegionCount>& received);
+
 // The landed cost in every region, in region order. rateTexts are the 23 rate fields.
 std::vector<RegionCost> regionCosts(const OfferPrices& prices,
                                     const std::array<std::string, kRegionCount>& rateTexts,

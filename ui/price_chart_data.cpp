@@ -34,13 +34,7 @@ namespace {
 std::vector<PriceBar> costBars(const std::array<std::string, 23>& prices,
                                const std::array<std::string, 23>& rateTexts, int dataRegion,
                                const CostSettings& cost) {
-    OfferPrices offer;
-    for (std::size_t slot = 0; slot < offer.size(); ++slot) {
-        if (isReceivedPrice(prices[slot])) {
-            offer[slot] = prices[slot];
-        }
-    }
-    const std::vector<RegionCost> costs = regionCosts(offer, rateTexts, cost);
+    const std::vector<RegionCost> costs = regionCosts(offerPricesOf(prices), rateTexts, cost);
     std::optional<double> reference;
     if (dataRegion >= 1 && dataRegion <= kRegionCount) {
         const RegionCost& own = costs[static_cast<std::size_t>(dataRegion - 1)];
