@@ -2,6 +2,8 @@
 
 #include "app/watch_check_command.h"
 #include "support/core/program_version.h"
+#include "watch/session_bus_probe.h"
+#include "watch/window_requests.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,6 +52,7 @@ std::string usageText() {
            "  -v, --version           显示程序版本后退出\n"
            "  --check-watchlist       检查关注列表的价格后退出,不打开窗口\n"
            "  --json                  与 --check-watchlist 一起: 每个游戏输出一行 JSON\n"
+           "  --show-watchlist        启动后打开关注列表窗口(程序已在运行时打开它的关注列表)\n"
            "\n"
            "Qt 程序通用的选项同样可用。\n";
 }
@@ -60,6 +63,14 @@ std::string refusal(const QCommandLineParser& parser) {
         return "未知选项: " + utf8(parser.unknownOptionNames().constFirst());
     }
     return "命令行有误: 选项缺少值或多给了值";
+}
+
+// Whether a window of the program already runs and has been asked to show its watch list.
+bool runningWindowShowsWatchList() {
+    constexpr std::chrono::milliseconds probeTimeout{2000};
+    constexpr std::chrono::milliseconds answerTimeout{5000};
+    return sessionBusAnswers(probeTimeout) &&
+           requestWatchWindow(answerTimeout, false) == WindowRequestAnswer::Answered;
 }
 
 } // namespace
@@ -73,7 +84,8 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption checkWatchList(QStringLiteral("check-watchlist"));
     const QCommandLineOption json(QStringLiteral("json"));
-    for (const QCommandLineOption& option : {help, version, checkWatchList, json}) {
+    const QCommandLineOption showWatchList(QString::fromLatin1(kShowWatchListAction));
+    for (const QCommandLineOption& option : {help, version, checkWatchList, json, showWatchList}) {
         parser.addOption(option);
     }
     for (const char* name : qtOptionsWithValue) {
@@ -100,6 +112,10 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
         refuse("--json 只能与 --check-watchlist 一起使用");
         return answer;
     }
+    if (parser.isSet(showWatchList) && parser.isSet(checkWatchList)) {
+        refuse("--show-watchlist 不能与 --check-watchlist 一起使用");
+        return answer;
+    }
     // Help wins over version when both are asked for, as most programs do.
     if (parser.isSet(help)) {
         answer.exitCode = 0;
@@ -112,11 +128,13 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
     } else if (parser.isSet(checkWatchList)) {
         answer.checkWatchList = true;
         answer.json = parser.isSet(json);
+    } else {
+        answer.showWatchList = parser.isSet(showWatchList);
     }
     return answer;
 }
 
-std::optional<int> handleCommandLine(int argc, char** argv) {
+std::optional<int> handleCommandLine(int argc, char** argv, bool* showWatchList) {
     CommandLineAnswer answer;
     {
         // A core application only: it needs no display, and it is gone before the GUI
@@ -128,6 +146,8 @@ std::optional<int> handleCommandLine(int argc, char** argv) {
         if (answer.checkWatchList) {
             // The headless check runs on this core application: no display is needed.
             answer.exitCode = runWatchCheckCommand(answer.json);
+        } else if (answer.showWatchList && runningWindowShowsWatchList()) {
+            answer.exitCode = 0; // the window that runs shows it; no second window
         }
     }
     if (!answer.out.empty()) {
@@ -137,6 +157,9 @@ std::optional<int> handleCommandLine(int argc, char** argv) {
     if (!answer.err.empty()) {
         std::fwrite(answer.err.data(), 1, answer.err.size(), stderr);
         std::fflush(stderr);
+    }
+    if (showWatchList != nullptr) {
+        *showWatchList = answer.showWatchList;
     }
     return answer.exitCode;
 }

@@ -15,6 +15,7 @@ struct CommandLineAnswer {
     std::string err;             // for standard error
     bool checkWatchList = false; // --check-watchlist: the headless check, no window
     bool json = false;           // with it, --json: one JSON object per game
+    bool showWatchList = false;  // --show-watchlist: the watch window opens with the window
 };
 
 // Reads the arguments (the first is the program's path). Needs a QCoreApplication with the
@@ -22,7 +23,8 @@ struct CommandLineAnswer {
 CommandLineAnswer readCommandLine(const QStringList& arguments);
 
 // Reads argv before the GUI runtime starts, so --help and --version work without a display.
-// Prints the answer and gives the status to end with, or nothing when the program should start.
-std::optional<int> handleCommandLine(int argc, char** argv);
+// Prints the answer and gives the status to end with, or nothing when the program should start;
+// then showWatchList (when given) says whether the watch window should open with the window.
+std::optional<int> handleCommandLine(int argc, char** argv, bool* showWatchList = nullptr);
 
 } // namespace pricewren

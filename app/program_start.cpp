@@ -8,14 +8,15 @@
 #include "app/qt_translations.h"
 #include "app/settings_wiring.h"
 #include "app/startup.h"
+#include "app/window_requests_wiring.h"
 #include "platform/platform.h"
 #include "support/core/program_version.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "support/http/http_request.h"
 #include "ui/main_window.h"
-#include "ui/program_font.h"
 #include "ui/message_box.h"
+#include "ui/program_font.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -57,7 +58,8 @@ void installExitRoutine(std::function<void(int workers)> observer) {
 }
 
 int programStart(int argc, char** argv) {
-    if (const std::optional<int> status = handleCommandLine(argc, argv)) {
+    bool showWatchList = false;
+    if (const std::optional<int> status = handleCommandLine(argc, argv, &showWatchList)) {
         return *status;
     }
     QApplication app(argc, argv);
@@ -74,6 +76,7 @@ int programStart(int argc, char** argv) {
     const auto settings = std::make_shared<SettingsFile>(settingsPath());
     attachSettings(window, settings);
     wireWindowFeatures(window);
+    wireWindowRequests(window, showWatchList);
     const UserChoices choices = loadUserChoices(settings->settings());
     restoreWindowChoices(window, choices);
     keepWindowChoices(window);

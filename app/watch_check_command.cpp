@@ -1,5 +1,6 @@
 #include "app/watch_check_command.h"
 
+#include "app/notification_clicks.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "prices/landed_cost.h"
@@ -328,13 +329,17 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
         const AlertDelivery delivery =
             deliverAlerts(store, result, [&](const std::string& title, const std::string& text) {
                 return notifier.notify(QString::fromStdString(title), QString::fromStdString(text),
-                                       false);
+                                       true);
             });
         if (delivery.waiting > 0) {
             print(err, "pricewren: 桌面通知未能发送,将在下次检查时再发 (" +
                            std::to_string(delivery.waiting) +
                            " alert(s) kept for the next check)\n");
         }
+        answerNotificationClicks(notifier,
+                                 std::chrono::milliseconds(static_cast<long long>(
+                                     std::llround(settings.watch.clickWaitMinutes * 60 * 1000))),
+                                 err);
     }
     return result.anyAlert() ? watchCheckAlerted : watchCheckQuiet;
 }

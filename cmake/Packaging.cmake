@@ -44,6 +44,13 @@ configure_file("${_packaging}/pricewren-watch.service.in"
                "${_generated}/pricewren-watch.service" @ONLY)
 install(FILES "${_generated}/pricewren-watch.service" "${_packaging}/pricewren-watch.timer"
         DESTINATION lib/systemd/user)
+# The window's bus name, activatable: a click on a notification of that check starts the program
+# on its watch list when no window runs. Started by the bus, the program is no part of the
+# check's unit, which ends as soon as the check does.
+configure_file("${_packaging}/${PRICEWREN_APP_ID}.service.in"
+               "${_generated}/${PRICEWREN_APP_ID}.service" @ONLY)
+install(FILES "${_generated}/${PRICEWREN_APP_ID}.service"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 
 # The manual page, the copyright file and the Debian changelog, where Debian users look for them;
 # the page and the changelog compressed as Debian wants them (best compression, no name or time

@@ -141,6 +141,15 @@ WatchSettings watchSettingsFrom(const ProfileEntries& entries) {
                                   numberText(defaults.lowMarginPercent) + "% 计");
         }
     }
+    if (const std::string_view text = valueOf(entries, "ClickWaitMinutes"); !text.empty()) {
+        const std::optional<double> minutes = strictNumber(text);
+        if (minutes && *minutes >= 0 && *minutes <= kMaxClickWaitMinutes) {
+            watch.clickWaitMinutes = *minutes;
+        } else {
+            watch.notes.push_back("通知等待时间 ClickWaitMinutes 应在 0 到 60 分钟之间,已按 " +
+                                  numberText(defaults.clickWaitMinutes) + " 分钟计");
+        }
+    }
     return watch;
 }
 

@@ -65,13 +65,17 @@ struct UserChoices {
 // most kMaxDropPercent. A value that is no number, or negative, is the default; every value not
 // taken as written leaves a note. LowMarginPercent, how far below the recorded low a price must
 // be to count as a new low, lies from 0 to kMaxDropPercent, with the same notes.
+// ClickWaitMinutes, how long a check run without a window keeps its notifications' click
+// answered (0: it ends at once), lies from 0 to kMaxClickWaitMinutes, with the same notes.
 inline constexpr double kMinCheckHours = 0.25;
 inline constexpr double kMaxCheckHours = 720;
 inline constexpr double kMaxDropPercent = 90;
+inline constexpr double kMaxClickWaitMinutes = 60;
 struct WatchSettings {
     double checkHours = 6;
     double dropPercent = 10;
     double lowMarginPercent = 1;
+    double clickWaitMinutes = 10;
     std::vector<std::string> notes;
 };
 

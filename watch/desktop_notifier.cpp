@@ -54,6 +54,8 @@ bool DesktopNotifier::connected() {
         }
         bus.connect(service, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
                     SLOT(onActionInvoked(uint, QString)));
+        bus.connect(service, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
+                    SLOT(onClosed(uint, uint)));
         bus_ = BusState::Connected;
     }
     return bus_ == BusState::Connected;
@@ -88,10 +90,30 @@ bool DesktopNotifier::notify(const QString& title, const QString& body, bool wit
         return false;
     }
     if (!reply.arguments().isEmpty()) {
+        const uint id = reply.arguments().constFirst().toUInt();
         QMutexLocker lock(&mutex_);
-        ours_.insert(reply.arguments().constFirst().toUInt());
+        ours_.insert(id);
+        if (withOpenAction) {
+            withOpenAction_.insert(id);
+        }
     }
     return true;
+}
+
+int DesktopNotifier::openActionsShown() const {
+    QMutexLocker lock(&mutex_);
+    return static_cast<int>(withOpenAction_.size());
+}
+
+void DesktopNotifier::gone(uint id) {
+    bool last = false;
+    {
+        QMutexLocker lock(&mutex_);
+        last = withOpenAction_.remove(id) && withOpenAction_.isEmpty();
+    }
+    if (last) {
+        emit openActionsGone();
+    }
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
@@ -101,9 +123,15 @@ void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
             return;
         }
     }
-    if (actionKey == openActionKey || actionKey == QLatin1String("default")) {
+    if (actionKey == openActionKey) {
         emit openRequested();
     }
+    // A chosen notification is done with, whether or not its server also says it closed.
+    gone(id);
+}
+
+void DesktopNotifier::onClosed(uint id, uint /*reason*/) {
+    gone(id);
 }
 
 } // namespace pricewren

@@ -37,11 +37,18 @@ public:
     // answer (at most callTimeout, and never past the budget).
     bool notify(const QString& title, const QString& body, bool withOpenAction);
 
+    // How many notifications with the open action are still on screen: sent by this notifier
+    // and neither chosen nor closed since.
+    int openActionsShown() const;
+
 signals:
     void openRequested();
+    // The last notification with the open action went away (closed, expired or chosen).
+    void openActionsGone();
 
 private slots:
     void onActionInvoked(uint id, const QString& actionKey);
+    void onClosed(uint id, uint reason);
 
 private:
     // Probes and connects at the first call; false when the bus is absent or silent.
@@ -49,8 +56,12 @@ private:
     // Milliseconds the next call may wait; 0 when the budget is spent.
     int nextWaitMs() const;
 
-    QMutex mutex_;
+    // Forgets a notification that has left the screen.
+    void gone(uint id);
+
+    mutable QMutex mutex_;
     QSet<uint> ours_;
+    QSet<uint> withOpenAction_;
     enum class BusState { Unknown, Connected, Absent };
     BusState bus_ = BusState::Unknown;
     std::chrono::steady_clock::time_point deadline_;

@@ -61,6 +61,11 @@ TEST_F(CommandLineTest, Answers) {
         // --json belongs to the headless check.
         {{"--json"}, Usage},
         {{"--check-watchlist", "extra"}, Usage},
+        // The watch window at start belongs to the window, not to the headless check.
+        {{"--show-watchlist"}, Starts},
+        {{"--show-watchlist", "-platform", "offscreen"}, Starts},
+        {{"--show-watchlist", "--check-watchlist"}, Usage},
+        {{"--show-watchlist", "--json"}, Usage},
     };
     const std::string version(kProgramVersion);
     for (const Case& c : cases) {
@@ -112,6 +117,8 @@ TEST_F(CommandLineTest, ARefusalSaysWhyInTheWindowsLanguage) {
         {{"--bogus"}, "未知选项: bogus\n"},
         {{"some-file.json"}, "多余的参数: some-file.json\n"},
         {{"--json"}, "--json 只能与 --check-watchlist 一起使用\n"},
+        {{"--check-watchlist", "--show-watchlist"},
+         "--show-watchlist 不能与 --check-watchlist 一起使用\n"},
         {{"-platform"}, "命令行有误"},
     };
     for (const Case& c : cases) {
@@ -135,6 +142,13 @@ TEST_F(CommandLineTest, TheWatchListCheckIsAskedForWithOrWithoutJson) {
     EXPECT_FALSE(json.exitCode.has_value());
     EXPECT_TRUE(contains(read({"--help"}).out, "--check-watchlist"));
     EXPECT_FALSE(read({}).checkWatchList);
+}
+
+TEST_F(CommandLineTest, TheWatchWindowCanBeAskedForAtStart) {
+    EXPECT_TRUE(read({"--show-watchlist"}).showWatchList);
+    EXPECT_FALSE(read({"--show-watchlist"}).checkWatchList);
+    EXPECT_FALSE(read({}).showWatchList);
+    EXPECT_TRUE(contains(read({"--help"}).out, "--show-watchlist"));
 }
 
 } // namespace

@@ -68,6 +68,7 @@ expected=(
     "usr/share/icons/hicolor/256x256/apps/$app_id.png"
     "usr/lib/systemd/user/pricewren-watch.service"
     "usr/lib/systemd/user/pricewren-watch.timer"
+    "usr/share/dbus-1/services/$app_id.service"
     "usr/share/man/man1/pricewren.1.gz"
     "usr/share/doc/pricewren/copyright"
     "usr/share/doc/pricewren/changelog.Debian.gz"
@@ -119,9 +120,15 @@ grep -qx 'ExecStart=/usr/bin/pricewren --check-watchlist' "$units/pricewren-watc
     fail "the service does not run /usr/bin/pricewren --check-watchlist"
 grep -qx 'OnCalendar=daily' "$units/pricewren-watch.timer" || fail "the timer is not daily"
 # A hung check must end, or the timer never runs again; the unit is hardened and documented.
-for line in 'TimeoutStartSec=15min' 'NoNewPrivileges=yes' 'Documentation=man:pricewren(1) man:systemd.timer(5)'; do
+for line in 'TimeoutStartSec=30min' 'NoNewPrivileges=yes' 'Documentation=man:pricewren(1) man:systemd.timer(5)'; do
     grep -qxF "$line" "$units/pricewren-watch.service" || fail "the service lacks $line"
 done
+# A click on the check's notification may start the window through the bus, by its own name.
+bus_service="$root/usr/share/dbus-1/services/$app_id.service"
+grep -qx "Name=$app_id" "$bus_service" || fail "the bus service file does not name $app_id"
+grep -qx 'Exec=/usr/bin/pricewren' "$bus_service" || fail "the bus service does not run /usr/bin/pricewren"
+# The desktop entry's action for the watch list runs the program with its option.
+grep -qx 'Exec=pricewren --show-watchlist' "$desktop" || fail "the entry has no watch-list action"
 # Installed, never enabled: no unit is linked into a .wants folder.
 [[ -z "$(find "$root" -path '*.wants*')" ]] || fail "the package enables a unit"
 if command -v systemd-analyze >/dev/null; then

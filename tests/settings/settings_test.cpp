@@ -145,23 +145,39 @@ TEST_F(SettingsTest, WatchSettingsStayWithinTheirBounds) {
     }
 }
 
-TEST_F(SettingsTest, TheNewLowMarginStaysWithinItsBounds) {
-    const std::pair<const char*, std::pair<double, std::size_t>> cases[] = {
-        {"", {1, 0}},
-        {"LowMarginPercent=2.5", {2.5, 0}},
-        {"LowMarginPercent=0", {0, 0}},
-        {"LowMarginPercent=90", {90, 0}},
-        {"LowMarginPercent=90.5", {1, 1}},
-        {"LowMarginPercent=-1", {1, 1}},
-        {"LowMarginPercent=abc", {1, 1}},
-        {"LowMarginPercent=1,5", {1, 1}},
-        {"LowMarginPercent=nan", {1, 1}},
+TEST_F(SettingsTest, TheNewLowMarginAndTheClickWaitStayWithinTheirBounds) {
+    struct Case {
+        const char* text;
+        double WatchSettings::*field;
+        double value;
+        std::size_t notes;
     };
-    for (const auto& [text, expected] : cases) {
-        SCOPED_TRACE(text);
-        const Settings settings = parseSettings(std::string("[Watch]\n") + text + "\n");
-        EXPECT_EQ(settings.watch.lowMarginPercent, expected.first);
-        EXPECT_EQ(settings.watch.notes.size(), expected.second);
+    constexpr auto margin = &WatchSettings::lowMarginPercent;
+    constexpr auto wait = &WatchSettings::clickWaitMinutes;
+    const Case cases[] = {
+        {"", margin, 1, 0},
+        {"LowMarginPercent=2.5", margin, 2.5, 0},
+        {"LowMarginPercent=0", margin, 0, 0},
+        {"LowMarginPercent=90", margin, 90, 0},
+        {"LowMarginPercent=90.5", margin, 1, 1},
+        {"LowMarginPercent=-1", margin, 1, 1},
+        {"LowMarginPercent=abc", margin, 1, 1},
+        {"LowMarginPercent=1,5", margin, 1, 1},
+        {"LowMarginPercent=nan", margin, 1, 1},
+        {"", wait, 10, 0},
+        {"ClickWaitMinutes=0", wait, 0, 0},
+        {"ClickWaitMinutes=2.5", wait, 2.5, 0},
+        {"ClickWaitMinutes=60", wait, 60, 0},
+        {"ClickWaitMinutes=61", wait, 10, 1},
+        {"ClickWaitMinutes=-1", wait, 10, 1},
+        {"ClickWaitMinutes=inf", wait, 10, 1},
+        {"ClickWaitMinutes=ten", wait, 10, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Settings settings = parseSettings(std::string("[Watch]\n") + c.text + "\n");
+        EXPECT_EQ(settings.watch.*c.field, c.value);
+        EXPECT_EQ(settings.watch.notes.size(), c.notes);
         EXPECT_EQ(settings.watch.dropPercent, 10);
     }
 }

@@ -46,6 +46,37 @@ TEST_F(DesktopNotifierTest, TheServiceReceivesTitleBodyAndTheOpenAction) {
     EXPECT_TRUE(opened);
 }
 
+// Which notifications still offer the open action: closed or chosen ones leave, others' and
+// those without the action never count.
+TEST_F(DesktopNotifierTest, KnowsWhichOfItsNotificationsAreStillShown) {
+    testing::NotificationRecorder recorder(testing::SessionBus::shared().address());
+    ASSERT_TRUE(recorder.registered());
+    DesktopNotifier notifier;
+    int gone = 0;
+    QObject::connect(&notifier, &DesktopNotifier::openActionsGone, [&] { ++gone; });
+    ASSERT_TRUE(notifier.notify(QStringLiteral("降价提醒"), QStringLiteral("a"), true));  // 1
+    ASSERT_TRUE(notifier.notify(QStringLiteral("降价提醒"), QStringLiteral("b"), false)); // 2
+    ASSERT_TRUE(notifier.notify(QStringLiteral("降价提醒"), QStringLiteral("c"), true));  // 3
+    EXPECT_EQ(notifier.openActionsShown(), 2);
+    const auto settle = [] {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 300) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    };
+    recorder.close(2);
+    recorder.close(99);
+    recorder.close(1, 1); // expired
+    settle();
+    EXPECT_EQ(notifier.openActionsShown(), 1);
+    EXPECT_EQ(gone, 0);
+    recorder.invokeAction(3, QStringLiteral("default"));
+    settle();
+    EXPECT_EQ(notifier.openActionsShown(), 0);
+    EXPECT_EQ(gone, 1);
+}
+
 TEST_F(DesktopNotifierTest, WithoutAServiceNothingIsShown) {
     DesktopNotifier notifier;
     EXPECT_FALSE(notifier.notify(QStringLiteral("降价提醒"), QStringLiteral("x"), false));

@@ -115,6 +115,14 @@ public:
         signal << id << key;
         QDBusConnection(connectionName()).send(signal);
     }
+    // The service's signal that notification id left the screen (2: the user dismissed it).
+    void close(uint id, uint reason = 2) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("NotificationClosed"));
+        signal << id << reason;
+        QDBusConnection(connectionName()).send(signal);
+    }
 
 protected:
     void run() override {
@@ -143,6 +151,74 @@ private:
     QSemaphore ready_;
     bool registered_ = false;
     NotificationService* service_ = nullptr;
+};
+
+// A stand-in for the program's running window: owns its bus name and records the actions asked
+// of it through the desktop's application interface.
+class ApplicationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+public:
+    QStringList actions() const {
+        std::lock_guard lock(mutex_);
+        return actions_;
+    }
+
+public slots:
+    void Activate(const QVariantMap&) { record(QStringLiteral("(activate)")); }
+    void Open(const QStringList&, const QVariantMap&) { record(QStringLiteral("(open)")); }
+    void ActivateAction(const QString& name, const QVariantList&, const QVariantMap&) {
+        record(name);
+    }
+
+private:
+    void record(const QString& what) {
+        std::lock_guard lock(mutex_);
+        actions_ << what;
+    }
+    mutable std::mutex mutex_;
+    QStringList actions_;
+};
+
+class ApplicationRecorder : public QThread {
+public:
+    explicit ApplicationRecorder(QString address) : address_(std::move(address)) {
+        start();
+        ready_.acquire();
+    }
+    ~ApplicationRecorder() override {
+        quit();
+        wait();
+    }
+    bool registered() const { return registered_; }
+    QStringList actions() const { return service_ ? service_->actions() : QStringList(); }
+
+protected:
+    void run() override {
+        {
+            QDBusConnection connection = QDBusConnection::connectToBus(address_, connectionName());
+            ApplicationService service;
+            registered_ = connection.isConnected() &&
+                          connection.registerObject(QStringLiteral("/org/pricewren/Pricewren"),
+                                                    &service, QDBusConnection::ExportAllSlots) &&
+                          connection.registerService(QStringLiteral("org.pricewren.Pricewren"));
+            service_ = &service;
+            ready_.release();
+            exec();
+            service_ = nullptr;
+            connection.unregisterService(QStringLiteral("org.pricewren.Pricewren"));
+            connection.unregisterObject(QStringLiteral("/org/pricewren/Pricewren"));
+        }
+        QDBusConnection::disconnectFromBus(connectionName());
+    }
+
+private:
+    static QString connectionName() { return QStringLiteral("application-recorder"); }
+
+    QString address_;
+    QSemaphore ready_;
+    bool registered_ = false;
+    ApplicationService* service_ = nullptr;
 };
 
 } // namespace pricewren::testing

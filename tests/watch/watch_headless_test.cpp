@@ -15,6 +15,7 @@
 #include "watch/watch_rules.h"
 #include "watch/watch_store.h"
 
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -62,8 +64,17 @@ protected:
         fs::remove_all(folder);
     }
 
-    void writeRates(const std::string& choices = {}) {
-        std::string ini = choices + "[EX]\n";
+    // Unless a test says otherwise, the check ends as soon as its notifications are sent instead
+    // of waiting for a click that no test makes.
+    void writeRates(const std::string& choices = {},
+                    const std::string& clickWait = "ClickWaitMinutes=0") {
+        std::string ini = choices;
+        if (const std::size_t watch = ini.find("[Watch]\n"); watch != std::string::npos) {
+            ini.insert(watch + 8, clickWait + "\n");
+        } else {
+            ini += "[Watch]\n" + clickWait + "\n";
+        }
+        ini += "[EX]\n";
         for (const Region& region : regionTable()) {
             const std::string code(region.currencyCode);
             ini += code + "=" + demoRateText(RateSite::Cha123, code) + "\n";
@@ -108,10 +119,14 @@ protected:
         return finish(process);
     }
 
+    // offscreenChildren: programs the check starts run on the offscreen platform.
     void start(QProcess& process, const QStringList& arguments, const QString& busAddress = {},
-               long fileSizeLimit = 0) {
+               long fileSizeLimit = 0, bool offscreenChildren = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (offscreenChildren) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
         environment.insert(QStringLiteral("DISPLAY"), QString());
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
@@ -448,6 +463,113 @@ TEST_F(HeadlessCheckTest, FiveGamesAlertingAreOneNotification) {
     EXPECT_TRUE(WatchStore(folder.string()).pendingAlerts().empty());
     EXPECT_EQ(run(check, bus.address()).status, 0);
     EXPECT_EQ(recorder.calls().size(), 1u);
+}
+
+// The check's notifications offer to open the watch list. While one is on screen the check
+// stays (at most ClickWaitMinutes); a click asks the running window for its watch window, a
+// notification dismissed ends the wait with nothing asked.
+TEST_F(HeadlessCheckTest, AClickOnItsNotificationAsksTheWindowForTheWatchList) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    // A wait far longer than the test's own limit for the process: only the click or the
+    // close can end it in time.
+    writeRates({}, "ClickWaitMinutes=60");
+    watch(gameA, cheapest(gameA));
+    testing::NotificationRecorder notifications(bus.address());
+    ASSERT_TRUE(notifications.registered());
+    testing::ApplicationRecorder window(bus.address());
+    ASSERT_TRUE(window.registered());
+    const auto sent = [&notifications](std::size_t count) {
+        return [&notifications, count] {
+            QElapsedTimer clock;
+            clock.start();
+            while (notifications.calls().size() < count && clock.elapsed() < 60000) {
+                QThread::msleep(20);
+            }
+            return notifications.calls().size() >= count;
+        };
+    };
+
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "clicked" : "dismissed");
+        if (!click) {
+            // A new target to alert at again.
+            WatchStore list(folder.string());
+            ASSERT_TRUE(list.remove(gameA));
+            watch(gameA, cheapest(gameA));
+        }
+        const std::size_t count = click ? 1 : 2;
+        QProcess process;
+        start(process, check, bus.address());
+        ASSERT_TRUE(sent(count)());
+        const testing::NotifyCall call = notifications.calls().back();
+        ASSERT_EQ(call.actions.size(), 2);
+        EXPECT_EQ(call.actions[0], QStringLiteral("default"));
+        EXPECT_EQ(call.actions[1], QStringLiteral("打开关注列表"));
+        if (click) {
+            notifications.invokeAction(static_cast<uint>(count), QStringLiteral("default"));
+        } else {
+            notifications.close(static_cast<uint>(count));
+        }
+        const Outcome outcome = finish(process);
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find("点击通知可打开关注列表"), std::string::npos) << outcome.err;
+        EXPECT_EQ(window.actions(), QStringList{QStringLiteral("show-watchlist")});
+    }
+}
+
+// Asking for the watch list on the command line while a window runs asks that window, and
+// starts no second one (this one has no display to start on).
+TEST_F(HeadlessCheckTest, TheWatchListAskedForWhileAWindowRunsOpensThere) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    testing::ApplicationRecorder window(bus.address());
+    ASSERT_TRUE(window.registered());
+    const Outcome outcome = run({QStringLiteral("--show-watchlist")}, bus.address());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(window.actions(), QStringList{QStringLiteral("show-watchlist")});
+}
+
+// With no window running and no bus activation for it, a click starts the program itself,
+// asked to show the watch window.
+TEST_F(HeadlessCheckTest, WithNoWindowAClickStartsTheProgramOnTheWatchList) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates("[Choices]\nRegion=台湾\nLanguage=繁中\n", "ClickWaitMinutes=60");
+    watch(gameA, cheapest(gameA));
+    testing::NotificationRecorder notifications(bus.address());
+    ASSERT_TRUE(notifications.registered());
+    QDBusConnection asker = QDBusConnection::connectToBus(bus.address(), QStringLiteral("asker"));
+    ASSERT_TRUE(asker.isConnected());
+    const QString name = QStringLiteral("org.pricewren.Pricewren");
+    ASSERT_FALSE(asker.interface()->isServiceRegistered(name).value());
+
+    QProcess process;
+    // The program the check starts runs offscreen; the check itself needs no platform.
+    start(process, check, bus.address(), 0, /*offscreenChildren=*/true);
+    QElapsedTimer clock;
+    clock.start();
+    while (notifications.calls().empty() && clock.elapsed() < 60000) {
+        QThread::msleep(20);
+    }
+    ASSERT_EQ(notifications.calls().size(), 1u);
+    notifications.invokeAction(1, QStringLiteral("default"));
+    const Outcome outcome = finish(process);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+
+    // The started program takes the window's bus name; its command line asks for the list.
+    clock.restart();
+    while (!asker.interface()->isServiceRegistered(name).value() && clock.elapsed() < 60000) {
+        QThread::msleep(50);
+    }
+    const uint pid = asker.interface()->servicePid(name).value();
+    ASSERT_NE(pid, 0u) << "no program took the window's bus name; the check said: " << outcome.err;
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
+                                std::istreambuf_iterator<char>());
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    EXPECT_EQ(arguments, (folder / "pricewren").string() + '\0' + "--show-watchlist" + '\0');
+    QDBusConnection::disconnectFromBus(QStringLiteral("asker"));
 }
 
 // Whatever the names and the store's answers hold, every JSON line is valid JSON in valid UTF-8,
