@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QSemaphore>
@@ -55,6 +56,59 @@ private:
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
     }
 
+    QString address_;
+    pid_t pid_ = 0;
+};
+
+// A bus of its own for one test that starts programs for names by the service files in a
+// folder, as the desktop's session bus does for installed programs. Programs it starts get its
+// address in their environment.
+class ActivatingBus {
+public:
+    explicit ActivatingBus(const std::string& serviceFolder) {
+        const std::string config = serviceFolder + "/bus.conf";
+        {
+            QFile file(QString::fromStdString(config));
+            if (!file.open(QIODevice::WriteOnly)) {
+                return;
+            }
+            file.write(("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                        "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                        "busconfig.dtd\">\n"
+                        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                        "<servicedir>" +
+                        serviceFolder +
+                        "</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
+                        "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                        "</policy></busconfig>\n")
+                           .c_str());
+        }
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--config-file=") + QString::fromStdString(config),
+                      QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
+                      QStringLiteral("--print-pid=1")});
+        if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0) {
+            return;
+        }
+        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() >= 2) {
+            address_ = lines[0].trimmed();
+            pid_ = static_cast<pid_t>(lines[1].trimmed().toLongLong());
+        }
+    }
+    ~ActivatingBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+        }
+    }
+    ActivatingBus(const ActivatingBus&) = delete;
+    ActivatingBus& operator=(const ActivatingBus&) = delete;
+    bool running() const { return pid_ > 0 && !address_.isEmpty(); }
+    const QString& address() const { return address_; }
+
+private:
     QString address_;
     pid_t pid_ = 0;
 };

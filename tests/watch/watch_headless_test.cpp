@@ -572,6 +572,49 @@ TEST_F(HeadlessCheckTest, WithNoWindowAClickStartsTheProgramOnTheWatchList) {
     QDBusConnection::disconnectFromBus(QStringLiteral("asker"));
 }
 
+// Installed with its bus service file, the program is started by the bus for the click: it
+// takes its name in time to answer the request the bus held for it.
+TEST_F(HeadlessCheckTest, WithItsBusServiceFileTheBusStartsTheWindowForAClick) {
+    writeRates("[Choices]\nRegion=台湾\nLanguage=繁中\n", "ClickWaitMinutes=60");
+    watch(gameA, cheapest(gameA));
+    const fs::path services = folder / "services";
+    fs::create_directories(services);
+    testing::writeBytes(services / "org.pricewren.Pricewren.service",
+                        "[D-BUS Service]\nName=org.pricewren.Pricewren\nExec=" +
+                            (folder / "pricewren").string() + "\n");
+    const testing::ActivatingBus bus(services.string());
+    ASSERT_TRUE(bus.running());
+    testing::NotificationRecorder notifications(bus.address());
+    ASSERT_TRUE(notifications.registered());
+
+    QProcess process;
+    start(process, check, bus.address(), 0, /*offscreenChildren=*/true);
+    QElapsedTimer clock;
+    clock.start();
+    while (notifications.calls().empty() && clock.elapsed() < 60000) {
+        QThread::msleep(20);
+    }
+    ASSERT_EQ(notifications.calls().size(), 1u);
+    notifications.invokeAction(1, QStringLiteral("default"));
+    const Outcome outcome = finish(process);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    // The window answered: the check neither gave up on it nor started one itself.
+    EXPECT_EQ(outcome.err.find("没有回应"), std::string::npos) << outcome.err;
+
+    QDBusConnection asker =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("activation-asker"));
+    const uint pid =
+        asker.interface()->servicePid(QStringLiteral("org.pricewren.Pricewren")).value();
+    QDBusConnection::disconnectFromBus(QStringLiteral("activation-asker"));
+    ASSERT_NE(pid, 0u) << "no window owns the bus name; the check said: " << outcome.err;
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
+                                std::istreambuf_iterator<char>());
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    // Started as the service file says, not by the check with its option.
+    EXPECT_EQ(arguments, (folder / "pricewren").string() + '\0');
+}
+
 // Whatever the names and the store's answers hold, every JSON line is valid JSON in valid UTF-8,
 // and the table carries no control or reordering characters.
 TEST_F(HeadlessCheckTest, HostileNamesAndAmountsGiveValidOutput) {
