@@ -56,22 +56,31 @@ void WindowRequestService::ActivateAction(const QString& name, const QVariantLis
 }
 
 WindowRequestAnswer requestWatchWindow(std::chrono::milliseconds timeout, bool startWindow) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        return WindowRequestAnswer::Failed;
+    // A connection of its own, gone when the request is answered: the program asks before its
+    // window's application exists, and the shared session connection would stay bound to the
+    // application it was first used under, leaving the window's own bus object unanswered.
+    const QString connectionName = QStringLiteral("pricewren-window-request");
+    WindowRequestAnswer answer = WindowRequestAnswer::Failed;
+    {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        if (bus.isConnected()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QString::fromLatin1(kAppBusName), QString::fromLatin1(kAppObjectPath),
+                applicationInterface, QStringLiteral("ActivateAction"));
+            call << QString::fromLatin1(kShowWatchListAction) << QVariantList() << QVariantMap();
+            call.setAutoStartService(startWindow);
+            const QDBusMessage reply = bus.call(
+                call, QDBus::Block, static_cast<int>(std::max<long long>(timeout.count(), 1)));
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                answer = WindowRequestAnswer::Answered;
+            } else if (meansNoWindow(reply.errorName())) {
+                answer = WindowRequestAnswer::NoWindow;
+            }
+        }
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kAppBusName), QString::fromLatin1(kAppObjectPath), applicationInterface,
-        QStringLiteral("ActivateAction"));
-    call << QString::fromLatin1(kShowWatchListAction) << QVariantList() << QVariantMap();
-    call.setAutoStartService(startWindow);
-    const QDBusMessage reply =
-        bus.call(call, QDBus::Block, static_cast<int>(std::max<long long>(timeout.count(), 1)));
-    if (reply.type() == QDBusMessage::ReplyMessage) {
-        return WindowRequestAnswer::Answered;
-    }
-    return meansNoWindow(reply.errorName()) ? WindowRequestAnswer::NoWindow
-                                            : WindowRequestAnswer::Failed;
+    QDBusConnection::disconnectFromBus(connectionName);
+    return answer;
 }
 
 } // namespace pricewren

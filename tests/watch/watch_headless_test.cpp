@@ -567,7 +567,15 @@ TEST_F(HeadlessCheckTest, WithNoWindowAClickStartsTheProgramOnTheWatchList) {
     std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
     const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
                                 std::istreambuf_iterator<char>());
+    // Having asked for a running window first and found none, the started window answers
+    // requests itself.
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        name, QStringLiteral("/org/pricewren/Pricewren"),
+        QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
+    request << QStringLiteral("show-watchlist") << QVariantList() << QVariantMap();
+    const QDBusMessage reply = asker.call(request, QDBus::Block, 20000);
     ::kill(static_cast<pid_t>(pid), SIGKILL);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(arguments, (folder / "pricewren").string() + '\0' + "--show-watchlist" + '\0');
     QDBusConnection::disconnectFromBus(QStringLiteral("asker"));
 }
