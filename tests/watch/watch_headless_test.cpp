@@ -813,5 +813,43 @@ TEST_F(HeadlessCheckTest, AGameTheStoreWithdrewIsMarkedUntilItIsSoldAgain) {
     EXPECT_EQ(delisted(outcome), (std::map<std::string, bool>{{gameB, true}}));
 }
 
+// Only a check that got the suspect price from its region again confirms it: a check in which
+// that region did not answer keeps it suspect, and the one after that sees it confirms it.
+TEST_F(HeadlessCheckTest, AGlitchIsConfirmedOnlyByACheckThatGotItAgain) {
+    writeRates();
+    watch(gameA, std::nullopt);
+    const DemoCheapest normal = demoCheapest(gameA);
+    const Region* glitched = dearestRegion(gameA);
+    ASSERT_NE(glitched, nullptr);
+    ASSERT_NE(glitched, normal.region);
+    const std::string country(glitched->countryCode);
+    ASSERT_EQ(run(checkJson).status, 0);
+    store->setRatedPrice(gameA, country, "0.00");
+
+    struct Step {
+        const char* what;
+        RatingFault fault; // of the glitched region's rating service
+        int status;
+        bool suspect;
+        std::string cheapestRegion;
+    };
+    const Step steps[] = {
+        {"first seen", RatingFault::None, 0, true, std::string(normal.region->countryCode)},
+        {"its region failed", RatingFault::Status500, 0, true,
+         std::string(normal.region->countryCode)},
+        {"its region answered it again", RatingFault::None, 1, false, country},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        store->setRatingFault(country, step.fault);
+        const Outcome outcome = run(checkJson);
+        EXPECT_EQ(outcome.status, step.status) << outcome.err << outcome.out;
+        const QJsonObject game = onlyGame(outcome);
+        EXPECT_EQ(game[QStringLiteral("suspect")].toBool(!step.suspect), step.suspect);
+        EXPECT_EQ(text(game[QStringLiteral("cheapest")].toObject()[QStringLiteral("region")]),
+                  step.cheapestRegion);
+    }
+}
+
 } // namespace
 } // namespace pricewren
