@@ -52,12 +52,30 @@ bool samePrice(const HistoryEntry& a, const HistoryEntry& b) {
     return a.yuanAmount && b.yuanAmount && cents(*a.yuanAmount) == cents(*b.yuanAmount);
 }
 
+// Per region, whether its price in the state was received by a check after the one that first
+// brought it: only such a price is confirmed.
+using SeenAgain = std::map<int, bool>;
+
+// Marks the regions a check received rows for: seen again when the row asks what the region
+// asked before the check. A region the check received nothing for keeps its mark, since the
+// check did not see its price at all.
+void markSeenAgain(SeenAgain& seenAgain, const std::map<int, const HistoryEntry*>& before,
+                   const std::map<int, const HistoryEntry*>& state) {
+    for (const auto& [region, entry] : state) {
+        const auto held = before.find(region);
+        if (held == before.end()) {
+            seenAgain[region] = false;
+        } else if (held->second != entry) {
+            seenAgain[region] = samePrice(*held->second, *entry);
+        }
+    }
+}
+
 // The priced regions of a state at one check, each marked suspect when it is far out of line
 // with the others: 0 while some region still charges, or under a tenth of the median. A price
-// the state before already held (the previous check saw it too) is confirmed and counts.
+// a later check received again is confirmed and counts.
 std::vector<WatchPrice> pricesOf(const std::map<int, const HistoryEntry*>& state,
-                                 const std::map<int, const HistoryEntry*>& before,
-                                 const CostConversion& costing) {
+                                 const SeenAgain& seenAgain, const CostConversion& costing) {
     std::vector<WatchPrice> prices;
     for (const auto& [region, entry] : state) {
         if (std::optional<WatchPrice> price = priceOf(*entry, costing)) {
@@ -83,8 +101,8 @@ std::vector<WatchPrice> pricesOf(const std::map<int, const HistoryEntry*>& state
         if (!outOfLine) {
             continue;
         }
-        const auto seen = before.find(price.region);
-        price.suspect = seen == before.end() || !samePrice(*seen->second, *state.at(price.region));
+        const auto seen = seenAgain.find(price.region);
+        price.suspect = seen == seenAgain.end() || !seen->second;
     }
     return prices;
 }
@@ -168,6 +186,7 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
         return std::tie(a->timeMs, a->run) < std::tie(b->timeMs, b->run);
     });
     std::map<int, const HistoryEntry*> regions;
+    SeenAgain seenAgain;
     std::optional<WatchPrice> previous;
     std::optional<WatchPrice> earlierLow;
     for (std::size_t first = 0; first < earlier.size();) {
@@ -180,7 +199,8 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
             }
             ++last;
         }
-        previous = cheapestOf(pricesOf(regions, before, costing));
+        markSeenAgain(seenAgain, before, regions);
+        previous = cheapestOf(pricesOf(regions, seenAgain, costing));
         if (previous && (!earlierLow || cents(previous->cost) < cents(earlierLow->cost))) {
             earlierLow = previous;
         }
@@ -188,7 +208,8 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
     }
     const std::map<int, const HistoryEntry*> before = regions;
     applyRows(regions, prices.current);
-    const std::vector<WatchPrice> checked = pricesOf(regions, before, costing);
+    markSeenAgain(seenAgain, before, regions);
+    const std::vector<WatchPrice> checked = pricesOf(regions, seenAgain, costing);
     for (const WatchPrice& price : checked) {
         if (price.suspect) {
             verdict.suspects.push_back(price);

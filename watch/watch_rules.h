@@ -40,8 +40,9 @@ struct WatchPrice {
     double yuan = 0;
     double cost = 0;         // landed, in the home currency, two decimals
     std::int64_t timeMs = 0; // when it was recorded
-    // Far out of line with the game's other prices of the same check and not seen before: it
-    // is shown, but never the cheapest, the low or an alert.
+    // Far out of line with the game's other prices of the same check, and no check after the
+    // one that brought it has received it again: it is shown, but never the cheapest, the low
+    // or an alert.
     bool suspect = false;
 };
 

@@ -759,3 +759,270 @@ TEST_F(HeadlessCheckTest, TwoChecksAtOnceNotifyOnce) {
 
 } // namespace
 } // namespace pricewren
+
+// Prices the store gets wrong and games it stops selling, as the headless check reports them.
+namespace pricewren {
+namespace {
+
+// The region of an offer the demo store asks the most for, in yuan at the demo rates: never its
+// cheapest, so a glitch there shows whether the glitch is what the check counted.
+const Region* dearestRegion(const std::string& id) {
+    const Region* dearest = nullptr;
+    double most = -1;
+    for (const Region& region : regionTable()) {
+        const std::string country(region.countryCode);
+        const std::string currency(region.currencyCode);
+        if (demoRatingQuirk(id, country) != RatingQuirk::None) {
+            continue;
+        }
+        const auto yuan = knownYuanAmount(demoRatedPrice(id, country, currency),
+                                          demoRateText(RateSite::Cha123, currency));
+        if (yuan && *yuan > most) {
+            most = *yuan;
+            dearest = &region;
+        }
+    }
+    return dearest;
+}
+
+QJsonObject onlyGame(const Outcome& outcome) {
+    const QStringList lines =
+        QString::fromStdString(outcome.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 1) << outcome.out;
+    return lines.isEmpty() ? QJsonObject()
+                           : QJsonDocument::fromJson(lines.front().toUtf8()).object();
+}
+
+// The table's line that names the text; empty when none does.
+std::string lineWith(const std::string& table, const std::string& text) {
+    const std::size_t at = table.find(text);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = table.rfind('\n', at);
+    const std::size_t end = table.find('\n', at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return table.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// A table line's cells: the columns are padded apart by at least two spaces, and no cell of
+// these tests holds two spaces in a row.
+std::vector<std::string> tableColumns(const std::string& line) {
+    std::vector<std::string> columns;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t gap = line.find("  ", at);
+        columns.push_back(line.substr(at, gap == std::string::npos ? std::string::npos : gap - at));
+        if (gap == std::string::npos) {
+            break;
+        }
+        at = line.find_first_not_of(' ', gap);
+    }
+    return columns;
+}
+
+std::string text(const QJsonValue& value) {
+    return value.toString().toStdString();
+}
+
+// A 0 price for a paid game, or one whose decimal point slipped, is shown as suspect and counts
+// for nothing at its first check; the next check that sees it again confirms it, and from then
+// on it is the cheapest, the low and a new low's alert like any price.
+TEST_F(HeadlessCheckTest, AGlitchPriceIsHeldBackUntilTheNextCheckSeesItAgain) {
+    writeRates();
+    struct Case {
+        const char* what;
+        std::string id;
+        bool slip; // else a 0 price
+        bool json; // else the table
+    };
+    const Case cases[] = {
+        {"0 price, JSON", "Origin.OFR.50.1", false, true},
+        {"0 price, table", "Origin.OFR.50.3", false, false},
+        {"decimal slip, JSON", "Origin.OFR.50.4", true, true},
+        {"decimal slip, table", "Origin.OFR.50.5", true, false},
+    };
+    std::string watched;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!watched.empty()) {
+            ASSERT_TRUE(WatchStore(folder.string()).remove(watched));
+        }
+        watched = c.id;
+        watch(c.id, std::nullopt);
+        const DemoCheapest normal = demoCheapest(c.id);
+        const Region* glitched = dearestRegion(c.id);
+        ASSERT_NE(normal.region, nullptr);
+        ASSERT_NE(glitched, nullptr);
+        ASSERT_NE(glitched, normal.region);
+        const std::string country(glitched->countryCode);
+        const std::string currency(glitched->currencyCode);
+        const std::string regionName(glitched->priceColumnName);
+        // A paid game everywhere: nothing of this offer is free in the demo store.
+        ASSERT_EQ(demoRatedPrice(c.id, country, currency), demoPrice(c.id, country, currency));
+        const std::string glitch =
+            c.slip ? demoSlippedPrice(c.id, country, currency) : std::string("0.00");
+        const double glitchYuan =
+            knownYuanAmount(glitch, demoRateText(RateSite::Cha123, currency)).value_or(-1);
+        ASSERT_GE(glitchYuan, 0);
+        ASSERT_LT(glitchYuan * 10, normal.yuan); // out of line with every price of the game
+
+        // The prices as they are: the low is known before the glitch comes.
+        store->clearRatingOverrides();
+        const Outcome before = run(checkJson);
+        ASSERT_EQ(before.status, 0) << before.err;
+        EXPECT_FALSE(onlyGame(before)[QStringLiteral("suspect")].toBool(true));
+
+        store->setRatedPrice(c.id, country, glitch);
+        const Outcome first = run(c.json ? checkJson : check);
+        const Outcome second = run(c.json ? checkJson : check);
+        // Held back: no alert, though the price would be a new low.
+        EXPECT_EQ(first.status, 0) << first.err << first.out;
+        // Confirmed: a new low, below the one it beat.
+        EXPECT_EQ(second.status, 1) << second.err << second.out;
+        if (c.json) {
+            const QJsonObject held = onlyGame(first);
+            EXPECT_TRUE(held[QStringLiteral("suspect")].toBool(false));
+            const QJsonArray suspects = held[QStringLiteral("suspects")].toArray();
+            ASSERT_EQ(suspects.size(), 1);
+            const QJsonObject price = suspects[0].toObject();
+            EXPECT_EQ(text(price[QStringLiteral("region")]), country);
+            EXPECT_EQ(text(price[QStringLiteral("price")]), glitch);
+            EXPECT_EQ(text(price[QStringLiteral("currency")]), currency);
+            EXPECT_EQ(cents(price[QStringLiteral("cost")].toDouble()), cents(glitchYuan));
+            EXPECT_TRUE(price[QStringLiteral("suspect")].toBool(false));
+            const QJsonObject cheapestHeld = held[QStringLiteral("cheapest")].toObject();
+            EXPECT_EQ(text(cheapestHeld[QStringLiteral("region")]),
+                      std::string(normal.region->countryCode));
+            EXPECT_EQ(cents(cheapestHeld[QStringLiteral("cost")].toDouble()), cents(normal.yuan));
+            EXPECT_FALSE(cheapestHeld[QStringLiteral("suspect")].toBool(true));
+            EXPECT_EQ(
+                text(held[QStringLiteral("historicalLow")].toObject()[QStringLiteral("region")]),
+                std::string(normal.region->countryCode));
+            EXPECT_TRUE(held[QStringLiteral("alert")].isNull());
+            EXPECT_TRUE(held[QStringLiteral("badges")].toArray().contains(
+                QString::fromUtf8(badgeSuspect.data(), badgeSuspect.size())));
+
+            const QJsonObject counted = onlyGame(second);
+            EXPECT_FALSE(counted[QStringLiteral("suspect")].toBool(true));
+            EXPECT_TRUE(counted[QStringLiteral("suspects")].toArray().isEmpty());
+            const QJsonObject cheapestNow = counted[QStringLiteral("cheapest")].toObject();
+            EXPECT_EQ(text(cheapestNow[QStringLiteral("region")]), country);
+            EXPECT_EQ(text(cheapestNow[QStringLiteral("price")]), glitch);
+            EXPECT_EQ(cents(cheapestNow[QStringLiteral("cost")].toDouble()), cents(glitchYuan));
+            const QJsonObject low = counted[QStringLiteral("historicalLow")].toObject();
+            EXPECT_EQ(text(low[QStringLiteral("region")]), country);
+            EXPECT_EQ(text(counted[QStringLiteral("alert")]), "新史低");
+            EXPECT_NE(text(counted[QStringLiteral("alertText")])
+                          .find("比此前最低 " + moneyText("CNY", normal.yuan)),
+                      std::string::npos)
+                << text(counted[QStringLiteral("alertText")]);
+        } else {
+            const std::string shown = "⚠ 可疑 " + regionName + " " + glitch + " " + currency;
+            const std::string row = lineWith(first.out, shown);
+            EXPECT_FALSE(row.empty()) << first.out;
+            // The cheapest columns still name the region that was cheapest before.
+            const std::vector<std::string> columns = tableColumns(row);
+            ASSERT_GE(columns.size(), 3u) << row;
+            EXPECT_EQ(columns[1], std::string(normal.region->priceColumnName)) << row;
+            EXPECT_EQ(columns[2], moneyText("CNY", normal.yuan)) << row;
+            EXPECT_EQ(first.out.find("新史低"), std::string::npos) << first.out;
+
+            EXPECT_EQ(second.out.find(std::string(badgeSuspect)), std::string::npos) << second.out;
+            EXPECT_NE(second.out.find("新史低 " + regionName + " "), std::string::npos)
+                << second.out;
+        }
+    }
+}
+
+// A watched game no region answers for is marked "商店已下架" after the check that asked for it,
+// also when it is the only game watched; when the store sells it again the mark goes at the
+// next check.
+TEST_F(HeadlessCheckTest, AGameTheStoreWithdrewIsMarkedUntilItIsSoldAgain) {
+    writeRates();
+    watch(gameA, std::nullopt);
+    watch(gameB, std::nullopt);
+    const auto delisted = [](const Outcome& outcome) {
+        std::map<std::string, bool> marks;
+        for (const QString& line :
+             QString::fromStdString(outcome.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject game = QJsonDocument::fromJson(line.toUtf8()).object();
+            marks[text(game[QStringLiteral("offerId")])] =
+                game[QStringLiteral("delisted")].toBool(false);
+            EXPECT_TRUE(game[QStringLiteral("delisted")].isBool()) << line.toStdString();
+        }
+        return marks;
+    };
+    const std::string nameB = "Game \"B\"";
+    const std::string mark(badgeDelisted);
+
+    Outcome outcome = run(checkJson);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(delisted(outcome), (std::map<std::string, bool>{{gameA, false}, {gameB, false}}));
+
+    store->setWithdrawn(gameB, true);
+    outcome = run(checkJson);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(delisted(outcome), (std::map<std::string, bool>{{gameA, false}, {gameB, true}}));
+    outcome = run(check);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(lineWith(outcome.out, nameB).find(mark), std::string::npos) << outcome.out;
+    EXPECT_EQ(lineWith(outcome.out, "绝命异次元 3").find(mark), std::string::npos) << outcome.out;
+
+    store->setWithdrawn(gameB, false);
+    outcome = run(checkJson);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(delisted(outcome), (std::map<std::string, bool>{{gameA, false}, {gameB, false}}));
+    outcome = run(check);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_FALSE(lineWith(outcome.out, nameB).empty()) << outcome.out;
+    EXPECT_EQ(outcome.out.find(mark), std::string::npos) << outcome.out;
+
+    // The only game watched, withdrawn: the store still answered, so the check was made.
+    ASSERT_TRUE(WatchStore(folder.string()).remove(gameA));
+    store->setWithdrawn(gameB, true);
+    outcome = run(checkJson);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(delisted(outcome), (std::map<std::string, bool>{{gameB, true}}));
+}
+
+// Only a check that got the suspect price from its region again confirms it: a check in which
+// that region did not answer keeps it suspect, and the one after that sees it confirms it.
+TEST_F(HeadlessCheckTest, AGlitchIsConfirmedOnlyByACheckThatGotItAgain) {
+    writeRates();
+    watch(gameA, std::nullopt);
+    const DemoCheapest normal = demoCheapest(gameA);
+    const Region* glitched = dearestRegion(gameA);
+    ASSERT_NE(glitched, nullptr);
+    ASSERT_NE(glitched, normal.region);
+    const std::string country(glitched->countryCode);
+    ASSERT_EQ(run(checkJson).status, 0);
+    store->setRatedPrice(gameA, country, "0.00");
+
+    struct Step {
+        const char* what;
+        RatingFault fault; // of the glitched region's rating service
+        int status;
+        bool suspect;
+        std::string cheapestRegion;
+    };
+    const Step steps[] = {
+        {"first seen", RatingFault::None, 0, true, std::string(normal.region->countryCode)},
+        {"its region failed", RatingFault::Status500, 0, true,
+         std::string(normal.region->countryCode)},
+        {"its region answered it again", RatingFault::None, 1, false, country},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        store->setRatingFault(country, step.fault);
+        const Outcome outcome = run(checkJson);
+        EXPECT_EQ(outcome.status, step.status) << outcome.err << outcome.out;
+        const QJsonObject game = onlyGame(outcome);
+        EXPECT_EQ(game[QStringLiteral("suspect")].toBool(!step.suspect), step.suspect);
+        EXPECT_EQ(text(game[QStringLiteral("cheapest")].toObject()[QStringLiteral("region")]),
+                  step.cheapestRegion);
+    }
+}
+
+} // namespace
+} // namespace pricewren

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iconv.h>
 
@@ -275,20 +276,34 @@ std::string demoRatedPrice(const std::string& offerId, const std::string& countr
     return demoPrice(offerId, country, currency);
 }
 
+std::string demoSlippedPrice(const std::string& offerId, const std::string& country,
+                             const std::string& currency) {
+    return fixed(std::strtod(demoPrice(offerId, country, currency).c_str(), nullptr) / 100, 2);
+}
+
 std::string demoFloodOfferId(int n) {
     return "Origin.OFR.FLOOD." + std::to_string(n);
 }
 
 std::string ratingAnswer(const std::vector<std::string>& offerIds, const std::string& country,
-                         const std::string& currency, int floodOffers) {
+                         const std::string& currency, int floodOffers,
+                         const RatingOverrides& overrides) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                       "<offerRatingResults>";
     for (const std::string& id : offerIds) {
-        const RatingQuirk quirk = demoRatingQuirk(id, country);
-        if (quirk == RatingQuirk::Missing) {
+        if (overrides.withdrawn.count(id) != 0) {
             continue;
         }
-        std::string price = demoRatedPrice(id, country, currency);
+        const auto set = overrides.prices.find({id, country});
+        RatingQuirk quirk = demoRatingQuirk(id, country);
+        if (set != overrides.prices.end()) {
+            quirk = RatingQuirk::None;
+        } else if (quirk == RatingQuirk::Missing) {
+            continue;
+        }
+        // A price set by hand is written as given, escaped: it may be any text.
+        const std::string price = escapeMarkup(
+            set != overrides.prices.end() ? set->second : demoRatedPrice(id, country, currency));
         xml += "<offerRatingResult><offerId>" + escapeMarkup(id) +
                "</offerId><rating><originalUnitPrice>" + price + "</originalUnitPrice>";
         if (quirk != RatingQuirk::WithoutFinalAmount) {

@@ -3,7 +3,10 @@
 // product search's JSON pages. Everything is a pure function of its inputs, so that tests can
 // compute what a page must have said.
 
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pricewren {
@@ -54,11 +57,29 @@ RatingQuirk demoRatingQuirk(const std::string& offerId, const std::string& count
 // The finalTotalAmount of an offer in a region: "0.00" for a free one, else demoPrice.
 std::string demoRatedPrice(const std::string& offerId, const std::string& country,
                            const std::string& currency);
+// The price as if its decimal point had slipped two places to the left (demoPrice over 100,
+// two decimals), as a shop's typing slip might show it.
+std::string demoSlippedPrice(const std::string& offerId, const std::string& country,
+                             const std::string& currency);
+
+// What the store's rating service answers differently from its own prices: a price set by hand
+// for an offer in one country (a glitch such as "0.00" for a paid game), and offers the store no
+// longer sells, which no region answers for.
+struct RatingOverrides {
+    std::map<std::pair<std::string, std::string>, std::string> prices; // (offer id, country)
+    std::set<std::string> withdrawn;                                   // offer ids
+
+    bool empty() const { return prices.empty() && withdrawn.empty(); }
+};
+
 // The rating service's answer for the offers (one result each, in the order given, except
 // those missing in the region; see RatingQuirk), followed by floodOffers results for made-up
-// offers that were not asked for (demoFloodOfferId(1), (2), ...).
+// offers that were not asked for (demoFloodOfferId(1), (2), ...). A withdrawn offer has no
+// result; an offer with a price set for the country has a result with that price as both its
+// amounts, whatever its quirk there.
 std::string ratingAnswer(const std::vector<std::string>& offerIds, const std::string& country,
-                         const std::string& currency, int floodOffers = 0);
+                         const std::string& currency, int floodOffers = 0,
+                         const RatingOverrides& overrides = {});
 // The id of the n-th made-up offer of a flooded rating answer.
 std::string demoFloodOfferId(int n);
 

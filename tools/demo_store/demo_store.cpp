@@ -199,6 +199,30 @@ void DemoStore::setRatingFault(const std::string& country, RatingFault fault) {
     }
 }
 
+void DemoStore::setRatedPrice(const std::string& offerId, const std::string& country,
+                              std::string price) {
+    std::lock_guard lock(mutex_);
+    if (price.empty()) {
+        options_.ratingOverrides.prices.erase({offerId, country});
+    } else {
+        options_.ratingOverrides.prices[{offerId, country}] = std::move(price);
+    }
+}
+
+void DemoStore::setWithdrawn(const std::string& offerId, bool withdrawn) {
+    std::lock_guard lock(mutex_);
+    if (withdrawn) {
+        options_.ratingOverrides.withdrawn.insert(offerId);
+    } else {
+        options_.ratingOverrides.withdrawn.erase(offerId);
+    }
+}
+
+void DemoStore::clearRatingOverrides() {
+    std::lock_guard lock(mutex_);
+    options_.ratingOverrides = {};
+}
+
 void DemoStore::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_.clear();
@@ -346,13 +370,17 @@ ServerResponse DemoStore::route(const RecordedRequest& request) {
         std::string country = rawParameter(query, "country");
         std::string currency = rawParameter(query, "currency");
         int flood = 0;
+        RatingOverrides overrides;
         {
             std::lock_guard lock(mutex_);
             flood = options_.ratingFloodOffers;
+            if (!options_.ratingOverrides.empty()) {
+                overrides = options_.ratingOverrides;
+            }
         }
         ServerResponse answer = page(200, "OK", "application/xml; charset=utf-8",
                                      ratingAnswer(splitList(rawParameter(query, "offerIds"), ','),
-                                                  country, currency, flood));
+                                                  country, currency, flood, overrides));
         std::lock_guard lock(mutex_);
         auto fault = ratingFaults_.find(country);
         switch (fault == ratingFaults_.end() ? RatingFault::None : fault->second) {

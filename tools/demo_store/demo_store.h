@@ -57,6 +57,8 @@ struct DemoStoreOptions {
     // Every rating answer also carries this many results for offers nobody asked for, as a
     // broken or hostile rating service might send.
     int ratingFloodOffers = 0;
+    // Prices set by hand and offers withdrawn (see DemoStore::setRatedPrice, setWithdrawn).
+    RatingOverrides ratingOverrides;
     bool http2 = false; // the HTTPS listener also offers HTTP/2 (ALPN "h2")
 };
 
@@ -92,6 +94,14 @@ public:
     void setRatingFlood(int extraOffers);
     // Makes the rating answer for one country fail that way (RatingFault::None: normal again).
     void setRatingFault(const std::string& country, RatingFault fault);
+    // Makes the rating service answer `price` (as written, e.g. "0.00") for one offer in one
+    // country instead of the offer's own price there; an empty price gives it back its own.
+    void setRatedPrice(const std::string& offerId, const std::string& country, std::string price);
+    // A withdrawn offer is in no region's rating answer, as for an offer the store no longer
+    // sells; withdrawn false sells it again.
+    void setWithdrawn(const std::string& offerId, bool withdrawn);
+    // Every price set and every withdrawal undone.
+    void clearRatingOverrides();
     // Switches one rate site's behaviour; a default RateSiteSwitch puts it back to normal.
     void setRateSiteSwitch(RateSite site, RateSiteSwitch behaviour);
 

@@ -3,13 +3,17 @@
 //   pricewren_demo_store --dir DIR [--https-port N] [--http-port N] [--offers N]
 //                        [--on-sale N] [--rate-site SITE=MODE ...] [--rating-delay MS]
 //                        [--slow-region CC=MS ...] [--rating-flood N] [--http2]
+//                        [--rated-price OFFER@CC=PRICE ...] [--withdrawn OFFER ...]
 //
 // SITE is 123cha, ip138, 91guzhi, 55cha or ecb (the euro reference rates file; nopattern
 // leaves the yuan out of it); MODE is refused, nopattern, status:N, delay:MS or
 // fail:CODE (that one currency answers 500). Several --rate-site options add up. --http2 lets
 // the HTTPS port offer HTTP/2 to clients that ask for it. --slow-region delays the rating
 // answers of one country (TW, HK, ...) by MS instead; --rating-flood adds N results for offers
-// nobody asked for to every rating answer.
+// nobody asked for to every rating answer. --rated-price makes the rating service answer PRICE
+// for that offer in that country (a glitch such as 0.00; "slip" is the offer's own price with its
+// decimal point two places to the left); --withdrawn leaves the offer out of every region's
+// answer, as for a game the store no longer sells.
 //
 // Writes DIR/ca.pem (the authority to trust), DIR/endpoints.ini (an override file pointing every
 // service here) and finally DIR/ready, then serves until SIGINT or SIGTERM.
@@ -17,6 +21,7 @@
 #include "tools/demo_store/demo_store.h"
 #include "tools/demo_store/test_ca.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +41,7 @@ int usage() {
     std::fprintf(stderr, "usage: pricewren_demo_store --dir DIR [--https-port N] [--http-port N]"
                          " [--offers N] [--on-sale N] [--rate-site SITE=MODE ...]"
                          " [--rating-delay MS] [--slow-region CC=MS ...] [--rating-flood N]"
-                         " [--http2]\n");
+                         " [--http2] [--rated-price OFFER@CC=PRICE ...] [--withdrawn OFFER ...]\n");
     return 2;
 }
 
@@ -79,6 +84,32 @@ bool addRateSiteMode(const std::string& option,
     return true;
 }
 
+// "Origin.OFR.50.1@GB=0.00" or "...@GB=slip": the price the rating service answers for that offer
+// in that country.
+bool addRatedPrice(const std::string& option, pricewren::RatingOverrides& overrides) {
+    const size_t at = option.rfind('@');
+    const size_t equals = option.find('=', at == std::string::npos ? 0 : at);
+    if (at == std::string::npos || at == 0 || equals == std::string::npos ||
+        equals + 1 == option.size()) {
+        return false;
+    }
+    const std::string offer = option.substr(0, at);
+    const std::string country = option.substr(at + 1, equals - at - 1);
+    std::string price = option.substr(equals + 1);
+    const auto& countries = pricewren::demoCountries();
+    const auto found = std::find(countries.begin(), countries.end(), country);
+    if (found == countries.end()) {
+        return false;
+    }
+    if (price == "slip") {
+        const std::string& currency =
+            pricewren::demoCurrencies()[static_cast<size_t>(found - countries.begin())];
+        price = pricewren::demoSlippedPrice(offer, country, currency);
+    }
+    overrides.prices[{offer, country}] = price;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +149,12 @@ int main(int argc, char** argv) {
                 std::max(0, std::atoi(value.c_str() + equals + 1));
         } else if (arg == "--rating-flood") {
             options.ratingFloodOffers = std::max(0, std::atoi(value.c_str()));
+        } else if (arg == "--rated-price") {
+            if (!addRatedPrice(value, options.ratingOverrides)) {
+                return usage();
+            }
+        } else if (arg == "--withdrawn") {
+            options.ratingOverrides.withdrawn.insert(value);
         } else if (arg == "--rate-site") {
             if (!addRateSiteMode(value, rateSwitches)) {
                 return usage();

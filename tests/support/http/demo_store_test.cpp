@@ -29,6 +29,7 @@ protected:
     void SetUp() override {
         store_->pointEndpointsHere();
         store_->clearFaults();
+        store_->clearRatingOverrides();
         store_->clearRequests();
         store_->setOnSaleCount(65);
     }
@@ -116,6 +117,122 @@ TEST_F(DemoStoreTest, RatingAnswersOneResultPerOffer) {
                                               "currency=TWD&offerIds=");
     EXPECT_EQ(none.responseText(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                                    "<offerRatingResults></offerRatingResults>");
+}
+
+// The offers of one country's rating answer with their finalTotalAmount, in answer order.
+std::vector<std::pair<std::string, std::string>> ratedOffers(const std::string& country,
+                                                             const std::string& currency,
+                                                             const std::vector<std::string>& ids) {
+    std::string list;
+    for (const std::string& id : ids) {
+        list += (list.empty() ? "" : ",") + id;
+    }
+    HttpRequest request;
+    Endpoint where = endpoint(Service::StoreApi);
+    request.open("GET", where.url("/supercarp/rating/offers/anonymous?country=" + country +
+                                  "&currency=" + currency + "&offerIds=" + list));
+    request.setRequestHeader("Host", where.host);
+    request.send();
+    std::vector<std::pair<std::string, std::string>> offers;
+    if (request.status() != 200) {
+        return offers;
+    }
+    RegexMatcher results;
+    results.compile("<offerId>(.*?)</offerId><rating>.*?<finalTotalAmount>(.*?)<");
+    const int count = results.execute(request.responseText());
+    for (int n = 1; n <= count; ++n) {
+        offers.emplace_back(results.subMatchText(n, 1), results.subMatchText(n, 2));
+    }
+    return offers;
+}
+
+// An offer the store does not sell in a country (no result there).
+std::string offerMissingIn(const std::string& country) {
+    for (int n = 1; n <= 400; ++n) {
+        const std::string id = "Origin.OFR.50." + std::to_string(n);
+        if (demoRatingQuirk(id, country) == RatingQuirk::Missing) {
+            return id;
+        }
+    }
+    return {};
+}
+
+// A price set for one offer in one country replaces only that result, even where the offer had
+// none; a withdrawn offer is in no country's answer; undone, every answer is as before.
+TEST_F(DemoStoreTest, SetPricesAndWithdrawnOffersChangeOnlyTheirOwnResults) {
+    const std::string a = "Origin.OFR.50.1";
+    const std::string b = "Origin.OFR.50.2";
+    const std::string missing = offerMissingIn("GB");
+    ASSERT_FALSE(missing.empty());
+    ASSERT_EQ(demoRatingQuirk(a, "GB"), RatingQuirk::None);
+    ASSERT_EQ(demoRatingQuirk(b, "GB"), RatingQuirk::None);
+    const std::vector<std::string> ids = {a, b, missing};
+
+    struct Case {
+        const char* what;
+        std::string offer;
+        std::string price;
+    };
+    const Case cases[] = {
+        {"a free glitch", a, "0.00"},
+        {"a slipped decimal point", a, demoSlippedPrice(a, "GB", "GBP")},
+        {"a price where the offer was not sold", missing, "12.34"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store_->setRatedPrice(c.offer, "GB", c.price);
+        for (const std::string& id : ids) {
+            std::string expected = demoRatingQuirk(id, "GB") == RatingQuirk::Missing
+                                       ? std::string()
+                                       : demoRatedPrice(id, "GB", "GBP");
+            if (id == c.offer) {
+                expected = c.price;
+            }
+            std::string answered;
+            for (const auto& [offer, amount] : ratedOffers("GB", "GBP", ids)) {
+                if (offer == id) {
+                    answered = amount;
+                }
+            }
+            EXPECT_EQ(answered, expected) << id;
+        }
+        // Another country answers as ever.
+        const auto us = ratedOffers("US", "USD", {c.offer});
+        if (demoRatingQuirk(c.offer, "US") == RatingQuirk::None) {
+            ASSERT_EQ(us.size(), 1u);
+            EXPECT_EQ(us[0].second, demoRatedPrice(c.offer, "US", "USD"));
+        }
+        store_->setRatedPrice(c.offer, "GB", "");
+    }
+    EXPECT_NE(demoSlippedPrice(a, "GB", "GBP"), demoPrice(a, "GB", "GBP"));
+    EXPECT_EQ(ratedOffers("GB", "GBP", {a})[0].second, demoRatedPrice(a, "GB", "GBP"));
+
+    // Withdrawn: no country answers for it; the offers beside it are answered as before.
+    store_->setWithdrawn(b, true);
+    for (const std::string& country : demoCountries()) {
+        SCOPED_TRACE(country);
+        const std::string& currency =
+            demoCurrencies()[static_cast<size_t>(&country - demoCountries().data())];
+        const RatingQuirk quirk = demoRatingQuirk(a, country);
+        const bool aPriced = quirk == RatingQuirk::None || quirk == RatingQuirk::Free;
+        const auto answered = ratedOffers(country, currency, {a, b});
+        ASSERT_EQ(answered.size(), aPriced ? 1u : 0u);
+        if (aPriced) {
+            EXPECT_EQ(answered[0].first, a);
+            EXPECT_EQ(answered[0].second, demoRatedPrice(a, country, currency));
+        }
+    }
+    store_->setWithdrawn(b, false);
+    ASSERT_EQ(ratedOffers("GB", "GBP", {b}).size(), 1u);
+
+    // Everything undone at once.
+    store_->setRatedPrice(a, "GB", "0.00");
+    store_->setWithdrawn(b, true);
+    store_->clearRatingOverrides();
+    const auto again = ratedOffers("GB", "GBP", {a, b});
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].second, demoRatedPrice(a, "GB", "GBP"));
+    EXPECT_EQ(again[1].second, demoRatedPrice(b, "GB", "GBP"));
 }
 
 // Reads a rate the way the rate sources do: the first match of the site's pattern, its fixed
