@@ -27,6 +27,7 @@
 #include "catalog/catalog_listing.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
+#include "listui/sort_game_list.h"
 #include "listui/sort_keys.h"
 #include "listui/sort_row_keys.h"
 #include "support/core/texts.h"
@@ -400,10 +401,10 @@ int main(int argc, char** argv) {
             });
             coldSortMs = msSince(start);
         }
-        // The keys of the listed rows are made on a worker meanwhile, outside the timed
-        // operations.
+        // The keys of the listed rows are made (and their names ranked) on a worker meanwhile,
+        // outside the timed operations.
         start = Clock::now();
-        while (listKeyStore(*window).size() < rows.size()) {
+        while (listKeyStore(*window).size() < rows.size() || listKeysInTheMaking(*window)) {
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         finishListWork(*window);
@@ -473,6 +474,37 @@ int main(int argc, char** argv) {
                         "view_layout_ms=%.2f list_paint_ms=%.2f\n",
                         cellsReadMs, columnReadMs, keysMs, indexSortMs, reorderMs, layoutMs,
                         paintMs);
+            // The name order's own steps: finding each row's keys, copying its order keys
+            // out, the order of the rows and the list's reorder.
+            start = Clock::now();
+            const std::vector<std::uint32_t> nameSlots = store.lookup(list.rowTags()).slotIds;
+            const double nameLookupMs = msSince(start);
+            start = Clock::now();
+            const std::vector<OrderKeys> nameKeysOfRows = store.orderKeysOf(nameSlots);
+            const double nameKeysMs = msSince(start);
+            start = Clock::now();
+            std::vector<int> nameOrder = sortedRowOrder(ListOrder::name, nameKeysOfRows);
+            const double nameSortMs = msSince(start);
+            // The same order by the names' texts, as before the worker has ranked them.
+            std::vector<OrderKeys> unrankedKeys = nameKeysOfRows;
+            for (OrderKeys& k : unrankedKeys) {
+                k.nameRank = noNameRank;
+            }
+            start = Clock::now();
+            const std::vector<int> textOrder = sortedRowOrder(ListOrder::name, unrankedKeys);
+            const double nameTextSortMs = msSince(start);
+            if (textOrder != nameOrder) {
+                std::fprintf(stderr, "the name order by ranks differs from the one by texts\n");
+                std::abort();
+            }
+            start = Clock::now();
+            list.reorderRows(std::move(nameOrder));
+            const double nameReorderMs = msSince(start);
+            QApplication::processEvents();
+            std::printf("info sort_name parts: lookup_ms=%.2f order_keys_ms=%.2f "
+                        "row_order_ms=%.2f (by the names' texts, without ranks: %.2f) "
+                        "reorder_ms=%.2f\n",
+                        nameLookupMs, nameKeysMs, nameSortMs, nameTextSortMs, nameReorderMs);
             // The same for the search's own steps.
             const std::string text = asciiLower(normaliseForSearch(searchWord));
             start = Clock::now();
