@@ -207,7 +207,10 @@ std::vector<GameRow> makeRows() {
 // The program's listing hand-over: rows appended in a few batches, then the sale-first order.
 // listMs gets the time spent in the list's operations; the rest is the copying of the batches
 // (which the program's catalog thread does).
-void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows, double& listMs) {
+// appendMs and orderMs get each append and the order apart: in the program each is an event
+// of its own, with the event loop running in between.
+void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows, double& listMs,
+                          std::vector<double>* appendMs = nullptr, double* orderMs = nullptr) {
     listMs = 0;
     std::vector<std::string> labels;
     labels.reserve(rows.size());
@@ -221,11 +224,19 @@ void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows, 
         }
         const auto appendStart = Clock::now();
         window.gameList().appendRows(std::move(batch));
-        listMs += msSince(appendStart);
+        const double ms = msSince(appendStart);
+        listMs += ms;
+        if (appendMs != nullptr) {
+            appendMs->push_back(ms);
+        }
     }
     const auto orderStart = Clock::now();
     orderBySale(window.gameList(), labels);
-    listMs += msSince(orderStart);
+    const double ms = msSince(orderStart);
+    listMs += ms;
+    if (orderMs != nullptr) {
+        *orderMs = ms;
+    }
 }
 
 void baselineGameList(const std::vector<GameRow>& rows) {
@@ -346,6 +357,8 @@ int main(int argc, char** argv) {
     double listedSortMs = 0;
     double listedStallMs = 0;
     double batchCopyMs = 0; // the bench's copying of the batches, done by the catalog thread
+    Timing batchAppends;    // one batch's append, over every round
+    Timing saleOrders;      // the sale-first order after the listing, over every round
     std::size_t matched = 0;
 
     for (int round = 0; round < rounds; ++round) {
@@ -359,13 +372,19 @@ int main(int argc, char** argv) {
         // The listing: only the list's own operations are the window thread's; the bench's
         // copying of each batch (the catalog thread's in the program) is timed apart.
         double listMs = 0;
+        std::vector<double> appendMs;
+        double orderMs = 0;
         OperationTimes listing = timeOperation(frameTimer, [&] {
             const auto start = Clock::now();
-            appendLikeTheListing(*window, rows, listMs);
+            appendLikeTheListing(*window, rows, listMs, &appendMs, &orderMs);
             batchCopyMs = std::max(batchCopyMs, msSince(start) - listMs);
         });
         listing.call = listMs;
         record("gamelist", listing);
+        for (double ms : appendMs) {
+            batchAppends.add(ms);
+        }
+        saleOrders.add(orderMs);
 
         auto start = Clock::now();
         if (round == 0) {
@@ -562,6 +581,13 @@ int main(int argc, char** argv) {
     std::printf("info gamelist: the bench's copying of the batches (catalog thread in the "
                 "program) took up to %.1f ms besides\n",
                 batchCopyMs);
+    // gamelist's call adds up holds that the program spreads over several events: each batch
+    // is a posted event of its own, and the sale-first order follows once the window has
+    // painted the new rows.
+    std::printf("info gamelist holds: %d appends of up to %zu rows and the sale-first order; "
+                "one append took %.2f..%.2f ms, the order %.2f..%.2f ms\n",
+                batches, rows.size() / batches + 1, batchAppends.best, batchAppends.worst,
+                saleOrders.best, saleOrders.worst);
     for (const char* name :
          {"gamelist", "sort_date", "sort_type", "sort_name", "sort_discount", "search"}) {
         const double base = baseline[name].best;
