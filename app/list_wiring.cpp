@@ -123,6 +123,7 @@ public:
 
     RowKeyStore& store() { return store_; }
     bool pending() const { return !waiting_.empty(); }
+    bool keysInTheMaking() { return workerBusy(); }
 
     // Runs an operation now, or once the keys it needs are made. Operations run in the order
     // they were asked for. The operation answers false when it must wait (only when allowed).
@@ -205,6 +206,9 @@ public:
                 newTags.push_back(
                     {unknownRows[k], std::move(sources[k].offerId), store_.tagOf(made[k])});
             }
+            // Their names have no rank yet: the next name orders place them by their texts
+            // until the worker has ranked them with the others.
+            rankNamesSoon();
         }
         list.setRowTags(std::move(newTags));
         return std::move(found.slotIds);
@@ -296,6 +300,18 @@ private:
         return workerActive_;
     }
 
+    // The worker ranks the names once it has nothing else to do; it is started for that when
+    // it is not running.
+    void rankNamesSoon() {
+        {
+            std::lock_guard lock(queueMutex_);
+            if (workerActive_) {
+                return;
+            }
+        }
+        startWorker();
+    }
+
     void enqueue(std::vector<RowKeySource> rows, std::vector<std::uint64_t> tags,
                  std::uint64_t generation) {
         {
@@ -320,17 +336,25 @@ private:
         work_.start([this](std::stop_token stop) {
             prepareChineseConverters();
             for (;;) {
-                Request request;
+                std::optional<Request> request;
                 {
                     std::lock_guard lock(queueMutex_);
-                    if (queue_.empty() || stop.stop_requested()) {
+                    if (stop.stop_requested() || (queue_.empty() && store_.namesRanked())) {
                         workerActive_ = false;
                         break;
                     }
-                    request = std::move(queue_.front());
-                    queue_.pop_front();
+                    if (!queue_.empty()) {
+                        request = std::move(queue_.front());
+                        queue_.pop_front();
+                    }
                 }
-                store_.prepare(request.rows, request.tags, request.generation, stop);
+                if (request) {
+                    store_.prepare(request->rows, request->tags, request->generation, stop);
+                } else {
+                    // Every key asked for is made: the names are ranked once for all the name
+                    // orders to come, before the waiting operations are told.
+                    store_.rankNames(stop);
+                }
             }
             work_.post([this] { keysReady(); });
         });
@@ -512,6 +536,10 @@ void searchGameList(MainWindow& window, std::string_view text) {
 
 bool listWorkPending(MainWindow& window) {
     return wiringOf(window).pending();
+}
+
+bool listKeysInTheMaking(MainWindow& window) {
+    return wiringOf(window).keysInTheMaking();
 }
 
 RowKeyStore& listKeyStore(MainWindow& window) {

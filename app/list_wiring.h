@@ -27,6 +27,10 @@ void searchGameList(MainWindow& window, std::string_view text);
 // Whether an order or a search waits for keys being made.
 bool listWorkPending(MainWindow& window);
 
+// Whether the worker is making rows' keys or ranking their names; it tells the window thread
+// (an event) when it is done.
+bool listKeysInTheMaking(MainWindow& window);
+
 // The keys of the window's rows.
 RowKeyStore& listKeyStore(MainWindow& window);
 

@@ -7,6 +7,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 add_library(pricewren_search_sort STATIC
     ${CMAKE_CURRENT_LIST_DIR}/name_keys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/name_keys_chinese.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/name_ranks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sort_keys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sort_row_keys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/search_games.cpp

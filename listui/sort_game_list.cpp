@@ -1,5 +1,6 @@
 #include "listui/sort_game_list.h"
 
+#include "listui/name_ranks.h"
 #include "listui/sort_keys.h"
 
 #include <algorithm>
@@ -37,6 +38,116 @@ std::uint64_t nameHead(const OrderKeys& keys) {
     return value;
 }
 
+NameSortKey nameKeyOf(const OrderKeys& keys) {
+    return {keys.nameInitialKey, keys.nameTieKey};
+}
+
+// The given rows (ascending) in the name order, by their texts. The first-letter key and the
+// tie key's first bytes, read as one number, settle most comparisons without reading the texts;
+// the rows are sorted as these small entries, side by side in memory.
+std::vector<int> nameOrderByTexts(const std::vector<OrderKeys>& keys,
+                                  const std::vector<int>& rows) {
+    struct Entry {
+        std::uint64_t head;
+        std::string_view tie;
+        int row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (int row : rows) {
+        const OrderKeys& key = keys[static_cast<std::size_t>(row)];
+        entries.push_back({nameHead(key), key.nameTieKey, row});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.head != b.head ? a.head < b.head : a.tie < b.tie;
+    });
+    std::vector<int> order;
+    order.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        order.push_back(entry.row);
+    }
+    return order;
+}
+
+// The given rows (ascending), all with a rank, in the order of their ranks: a counting sort,
+// which keeps rows of one rank in their order.
+std::vector<int> nameOrderByRanks(const std::vector<OrderKeys>& keys,
+                                  const std::vector<int>& rows) {
+    std::uint32_t highest = 0;
+    for (int row : rows) {
+        highest = std::max(highest, keys[static_cast<std::size_t>(row)].nameRank);
+    }
+    // Ranks from a store hold no more numbers than it has slots; should they be spread much
+    // wider than the rows, a comparison sort of rank and row is the smaller work.
+    if (highest / 4 > rows.size()) {
+        std::vector<std::uint64_t> ranked;
+        ranked.reserve(rows.size());
+        for (int row : rows) {
+            ranked.push_back(std::uint64_t{keys[static_cast<std::size_t>(row)].nameRank} << 32 |
+                             static_cast<std::uint32_t>(row));
+        }
+        std::sort(ranked.begin(), ranked.end());
+        std::vector<int> order;
+        order.reserve(ranked.size());
+        for (std::uint64_t entry : ranked) {
+            order.push_back(static_cast<int>(entry & 0xffffffffU));
+        }
+        return order;
+    }
+    std::vector<std::size_t> next(std::size_t{highest} + 2, 0);
+    for (int row : rows) {
+        ++next[std::size_t{keys[static_cast<std::size_t>(row)].nameRank} + 1];
+    }
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    std::vector<int> order(rows.size());
+    for (int row : rows) {
+        order[next[keys[static_cast<std::size_t>(row)].nameRank]++] = row;
+    }
+    return order;
+}
+
+// The name order: the first letter decides first; the whole name's initials, then the name,
+// break its ties; rows of equal names keep their order. Rows whose names a store has ranked
+// are sorted by the ranks; the few without one are sorted by their texts and each put in where
+// its texts place it among the others. When many rows lack a rank, every row goes by its texts.
+std::vector<int> nameOrder(const std::vector<OrderKeys>& keys) {
+    std::vector<int> ranked;
+    std::vector<int> unranked;
+    ranked.reserve(keys.size());
+    for (std::size_t row = 0; row < keys.size(); ++row) {
+        (keys[row].nameRank == noNameRank ? unranked : ranked).push_back(static_cast<int>(row));
+    }
+    if (unranked.size() * 16 > keys.size()) {
+        std::vector<int> all(keys.size());
+        std::iota(all.begin(), all.end(), 0);
+        return nameOrderByTexts(keys, all);
+    }
+    std::vector<int> order = nameOrderByRanks(keys, ranked);
+    if (unranked.empty()) {
+        return order;
+    }
+    // The stable order is the order of (name, earlier row), in which no two rows are equal.
+    const auto before = [&keys](int a, int b) {
+        const NameSortKey keyA = nameKeyOf(keys[static_cast<std::size_t>(a)]);
+        const NameSortKey keyB = nameKeyOf(keys[static_cast<std::size_t>(b)]);
+        if (nameKeyBefore(keyA, keyB)) {
+            return true;
+        }
+        return !nameKeyBefore(keyB, keyA) && a < b;
+    };
+    std::vector<int> merged;
+    merged.reserve(keys.size());
+    auto from = order.begin();
+    for (int row : nameOrderByTexts(keys, unranked)) {
+        const auto at = std::lower_bound(from, order.end(), row, before);
+        merged.insert(merged.end(), from, at);
+        merged.push_back(row);
+        from = at;
+    }
+    merged.insert(merged.end(), from, order.end());
+    return merged;
+}
+
 template <typename Key, typename Field>
 std::vector<Key> field(const std::vector<OrderKeys>& rows, Field member) {
     std::vector<Key> keys;
@@ -72,31 +183,8 @@ std::vector<int> sortedRowOrder(ListOrder order, const std::vector<OrderKeys>& k
     case ListOrder::saleType:
         return orderByKeys(field<int>(keys, &OrderKeys::saleTypeRank),
                            [](int a, int b) { return compareKeysDescending(a, b) < 0; });
-    case ListOrder::name: {
-        // The first letter decides first; the whole name's initials, then the name, break
-        // its ties. The first-letter key and the tie key's first bytes, read as one number,
-        // settle most comparisons without reading the texts; the rows are sorted as these small
-        // entries, side by side in memory.
-        struct Entry {
-            std::uint64_t head;
-            std::string_view tie;
-            int row;
-        };
-        std::vector<Entry> entries;
-        entries.reserve(keys.size());
-        for (std::size_t row = 0; row < keys.size(); ++row) {
-            entries.push_back({nameHead(keys[row]), keys[row].nameTieKey, static_cast<int>(row)});
-        }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.head != b.head ? a.head < b.head : a.tie < b.tie;
-        });
-        std::vector<int> order;
-        order.reserve(entries.size());
-        for (const Entry& entry : entries) {
-            order.push_back(entry.row);
-        }
-        return order;
-    }
+    case ListOrder::name:
+        return nameOrder(keys);
     case ListOrder::discount:
         // The listing's sale-first order (orderBySale): rows on sale before the others. One byte
         // per row, not std::vector<bool>'s packed bits: the sort reads each key often.

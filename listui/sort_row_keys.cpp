@@ -170,6 +170,9 @@ std::uint32_t RowKeyStore::insert(const std::string& offerId, Keys keys) {
 
 void RowKeyStore::fill(std::uint32_t slot, Keys keys) {
     orderKeys_[slot] = keys ? orderKeysFrom(*keys) : OrderKeys{};
+    if (keys) {
+        ++fills_;
+    }
     SearchNames names;
     if (keys) {
         names.offset = searchText_.size();
@@ -261,6 +264,54 @@ void RowKeyStore::prepare(const std::vector<RowKeySource>& rows,
     }
 }
 
+void RowKeyStore::rankNames(std::stop_token stop) {
+    // The keys of every slot that has some, held here so that a clear meanwhile does not take
+    // their texts away.
+    std::vector<std::pair<std::uint32_t, Keys>> ranked;
+    std::uint64_t serial = 0;
+    std::uint64_t fillsRead = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (fills_ == fillsRanked_) {
+            return;
+        }
+        serial = ++rankingSerial_;
+        fillsRead = fills_;
+        ranked.reserve(slots_.size());
+        for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
+            if (made_[slot] != 0) {
+                ranked.emplace_back(slot, slots_[slot]);
+            }
+        }
+    }
+    std::vector<std::uint32_t> ranks;
+    if (!stop.stop_requested()) {
+        std::vector<NameSortKey> names;
+        names.reserve(ranked.size());
+        for (const auto& [slot, keys] : ranked) {
+            names.push_back({keys->nameInitialKey, keys->nameTieKey});
+        }
+        ranks = denseNameRanks(names);
+    }
+    std::lock_guard lock(mutex_);
+    if (rankingSerial_ != serial || stop.stop_requested()) {
+        return; // a clear or a later ranking came meanwhile, or the ranking was stopped
+    }
+    fillsRanked_ = fillsRead;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        const auto& [slot, keys] = ranked[i];
+        // A slot filled anew meanwhile has other keys, and no rank until the next ranking.
+        if (slots_[slot] == keys) {
+            orderKeys_[slot].nameRank = ranks[i];
+        }
+    }
+}
+
+bool RowKeyStore::namesRanked() const {
+    std::lock_guard lock(mutex_);
+    return fills_ == fillsRanked_;
+}
+
 void RowKeyStore::forget(std::string_view offerId) {
     std::lock_guard lock(mutex_);
     const auto found = slotOf_.find(std::string(offerId));
@@ -283,6 +334,8 @@ void RowKeyStore::clear() {
     slotOf_.clear();
     stamp_ = newStamp();
     ++generation_;
+    fillsRanked_ = fills_;
+    ++rankingSerial_;
 }
 
 std::size_t RowKeyStore::size() const {

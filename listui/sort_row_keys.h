@@ -5,6 +5,8 @@
 // find its keys again) and, for rows without usable tags, the row's cells, and puts the tags it
 // gets back on the rows. The listing never lists an offer id twice.
 
+#include "listui/name_ranks.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,12 +43,15 @@ struct RowKeys {
 // The keys that the orderings compare, kept side by side for all rows so that a sort reads
 // one small array rather than one RowKeys per row. nameTieKey is the text of the RowKeys they
 // were made from: valid as long as those keys are (in a RowKeyStore, until its clear).
+// nameRank, where a store has ranked its names (rankNames), places the row in the name order
+// among every other row that has a rank from the same store; noNameRank elsewhere.
 struct OrderKeys {
     double dateValue = 0;
     int saleTypeRank = 0;
     int nameInitialKey = 1;
     bool onSale = false;
     std::string_view nameTieKey;
+    std::uint32_t nameRank = noNameRank;
 };
 
 RowKeys computeRowKeys(const RowKeySource& source);
@@ -105,6 +110,15 @@ public:
         prepare(rows, {}, readAtGeneration);
     }
 
+    // Ranks the names of every slot that has keys (any thread, typically the worker once it
+    // has made a listing's keys), so that the name order of their rows compares numbers. The
+    // texts are compared without the lock held. Slots filled meanwhile stay without a rank;
+    // the ranks in the store at any time all come from one ranking. Does nothing when every
+    // slot with keys has a rank already; ends early when asked to stop.
+    void rankNames(std::stop_token stop = {});
+    // Whether every slot with keys has a name rank.
+    bool namesRanked() const;
+
     // A row's cells changed: its keys are made again at their next use.
     void forget(std::string_view offerId);
     void clear();
@@ -147,6 +161,13 @@ private:
     std::vector<Keys> retired_;
     std::uint32_t stamp_; // this store since its last clear, unique in the process
     std::uint64_t generation_ = 0;
+    // How often a slot got keys, and how often it had when the ranking in place read them:
+    // every slot with keys has a rank while the two are equal.
+    std::uint64_t fills_ = 0;
+    std::uint64_t fillsRanked_ = 0;
+    // Counts the rankings begun and the clears: a ranking puts its ranks in only if no other
+    // ranking began and no clear came since it read the keys.
+    std::uint64_t rankingSerial_ = 0;
 };
 
 } // namespace pricewren

@@ -27,6 +27,7 @@
 #include "catalog/catalog_listing.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
+#include "listui/sort_game_list.h"
 #include "listui/sort_keys.h"
 #include "listui/sort_row_keys.h"
 #include "support/core/texts.h"
@@ -206,7 +207,10 @@ std::vector<GameRow> makeRows() {
 // The program's listing hand-over: rows appended in a few batches, then the sale-first order.
 // listMs gets the time spent in the list's operations; the rest is the copying of the batches
 // (which the program's catalog thread does).
-void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows, double& listMs) {
+// appendMs and orderMs get each append and the order apart: in the program each is an event
+// of its own, with the event loop running in between.
+void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows, double& listMs,
+                          std::vector<double>* appendMs = nullptr, double* orderMs = nullptr) {
     listMs = 0;
     std::vector<std::string> labels;
     labels.reserve(rows.size());
@@ -220,11 +224,19 @@ void appendLikeTheListing(MainWindow& window, const std::vector<GameRow>& rows, 
         }
         const auto appendStart = Clock::now();
         window.gameList().appendRows(std::move(batch));
-        listMs += msSince(appendStart);
+        const double ms = msSince(appendStart);
+        listMs += ms;
+        if (appendMs != nullptr) {
+            appendMs->push_back(ms);
+        }
     }
     const auto orderStart = Clock::now();
     orderBySale(window.gameList(), labels);
-    listMs += msSince(orderStart);
+    const double ms = msSince(orderStart);
+    listMs += ms;
+    if (orderMs != nullptr) {
+        *orderMs = ms;
+    }
 }
 
 void baselineGameList(const std::vector<GameRow>& rows) {
@@ -345,6 +357,8 @@ int main(int argc, char** argv) {
     double listedSortMs = 0;
     double listedStallMs = 0;
     double batchCopyMs = 0; // the bench's copying of the batches, done by the catalog thread
+    Timing batchAppends;    // one batch's append, over every round
+    Timing saleOrders;      // the sale-first order after the listing, over every round
     std::size_t matched = 0;
 
     for (int round = 0; round < rounds; ++round) {
@@ -358,13 +372,19 @@ int main(int argc, char** argv) {
         // The listing: only the list's own operations are the window thread's; the bench's
         // copying of each batch (the catalog thread's in the program) is timed apart.
         double listMs = 0;
+        std::vector<double> appendMs;
+        double orderMs = 0;
         OperationTimes listing = timeOperation(frameTimer, [&] {
             const auto start = Clock::now();
-            appendLikeTheListing(*window, rows, listMs);
+            appendLikeTheListing(*window, rows, listMs, &appendMs, &orderMs);
             batchCopyMs = std::max(batchCopyMs, msSince(start) - listMs);
         });
         listing.call = listMs;
         record("gamelist", listing);
+        for (double ms : appendMs) {
+            batchAppends.add(ms);
+        }
+        saleOrders.add(orderMs);
 
         auto start = Clock::now();
         if (round == 0) {
@@ -400,10 +420,10 @@ int main(int argc, char** argv) {
             });
             coldSortMs = msSince(start);
         }
-        // The keys of the listed rows are made on a worker meanwhile, outside the timed
-        // operations.
+        // The keys of the listed rows are made (and their names ranked) on a worker meanwhile,
+        // outside the timed operations.
         start = Clock::now();
-        while (listKeyStore(*window).size() < rows.size()) {
+        while (listKeyStore(*window).size() < rows.size() || listKeysInTheMaking(*window)) {
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         finishListWork(*window);
@@ -473,6 +493,37 @@ int main(int argc, char** argv) {
                         "view_layout_ms=%.2f list_paint_ms=%.2f\n",
                         cellsReadMs, columnReadMs, keysMs, indexSortMs, reorderMs, layoutMs,
                         paintMs);
+            // The name order's own steps: finding each row's keys, copying its order keys
+            // out, the order of the rows and the list's reorder.
+            start = Clock::now();
+            const std::vector<std::uint32_t> nameSlots = store.lookup(list.rowTags()).slotIds;
+            const double nameLookupMs = msSince(start);
+            start = Clock::now();
+            const std::vector<OrderKeys> nameKeysOfRows = store.orderKeysOf(nameSlots);
+            const double nameKeysMs = msSince(start);
+            start = Clock::now();
+            std::vector<int> nameOrder = sortedRowOrder(ListOrder::name, nameKeysOfRows);
+            const double nameSortMs = msSince(start);
+            // The same order by the names' texts, as before the worker has ranked them.
+            std::vector<OrderKeys> unrankedKeys = nameKeysOfRows;
+            for (OrderKeys& k : unrankedKeys) {
+                k.nameRank = noNameRank;
+            }
+            start = Clock::now();
+            const std::vector<int> textOrder = sortedRowOrder(ListOrder::name, unrankedKeys);
+            const double nameTextSortMs = msSince(start);
+            if (textOrder != nameOrder) {
+                std::fprintf(stderr, "the name order by ranks differs from the one by texts\n");
+                std::abort();
+            }
+            start = Clock::now();
+            list.reorderRows(std::move(nameOrder));
+            const double nameReorderMs = msSince(start);
+            QApplication::processEvents();
+            std::printf("info sort_name parts: lookup_ms=%.2f order_keys_ms=%.2f "
+                        "row_order_ms=%.2f (by the names' texts, without ranks: %.2f) "
+                        "reorder_ms=%.2f\n",
+                        nameLookupMs, nameKeysMs, nameSortMs, nameTextSortMs, nameReorderMs);
             // The same for the search's own steps.
             const std::string text = asciiLower(normaliseForSearch(searchWord));
             start = Clock::now();
@@ -530,6 +581,13 @@ int main(int argc, char** argv) {
     std::printf("info gamelist: the bench's copying of the batches (catalog thread in the "
                 "program) took up to %.1f ms besides\n",
                 batchCopyMs);
+    // gamelist's call adds up holds that the program spreads over several events: each batch
+    // is a posted event of its own, and the sale-first order follows once the window has
+    // painted the new rows.
+    std::printf("info gamelist holds: %d appends of up to %zu rows and the sale-first order; "
+                "one append took %.2f..%.2f ms, the order %.2f..%.2f ms\n",
+                batches, rows.size() / batches + 1, batchAppends.best, batchAppends.worst,
+                saleOrders.best, saleOrders.worst);
     for (const char* name :
          {"gamelist", "sort_date", "sort_type", "sort_name", "sort_discount", "search"}) {
         const double base = baseline[name].best;

@@ -1,6 +1,7 @@
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/list_wiring.h"
+#include "listui/sort_game_list.h"
 #include "listui/sort_row_keys.h"
 #include "tests/platform/test_app.h"
 #include "ui/game_list_model.h"
@@ -251,6 +252,55 @@ TEST_F(ListInteractionTest, KeysOfListedRowsAreMadeAheadAndRemadeWhenANameChange
     searchGameList(window, "apex");
     ASSERT_EQ(list.selectedRows(), (std::vector<int>{0}));
     EXPECT_EQ(idAt(0), "r42");
+}
+
+// The worker ranks the names of listed rows once it has made their keys. A row renamed after
+// that is placed by its new name until the worker has ranked it too; either way the order is
+// the one the rows' names give.
+TEST_F(ListInteractionTest, TheNameOrderFollowsRankedAndRenamedRowsAlike) {
+    fillRows();
+    RowKeyStore& keys = listKeyStore(window);
+    ASSERT_TRUE(waitFor([&] { return !listKeysInTheMaking(window) && keys.namesRanked(); }));
+    ASSERT_EQ(keys.size(), 200U);
+
+    list.setCell(list.findRow("r42", column::offerId), column::displayName, "Apex Legends");
+    list.setCell(list.findRow("r7", column::offerId), column::displayName, "戰地風雲 7");
+    const auto idsByNames = [&] {
+        std::vector<RowKeySource> rows;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            rows.push_back({idAt(row), list.cell(row, column::typeLabel),
+                            list.cell(row, column::itemName), list.cell(row, column::displayName),
+                            list.cell(row, column::releaseDate)});
+        }
+        std::vector<std::string> ids;
+        for (int row : sortedRowOrder(ListOrder::name, rows)) {
+            ids.push_back(rows[static_cast<std::size_t>(row)].offerId);
+        }
+        return ids;
+    };
+    const auto listedIds = [&] {
+        std::vector<std::string> ids;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            ids.push_back(idAt(row));
+        }
+        return ids;
+    };
+    const std::vector<std::string> expected = idsByNames();
+    selector->setCurrentIndex(2);
+    sortGameList(window);
+    ASSERT_TRUE(waitFor([&] { return !listWorkPending(window); }));
+    EXPECT_EQ(listedIds(), expected);
+    EXPECT_EQ(idAt(0), "r42");
+    EXPECT_EQ(idAt(199), "r7") << "the three 战地风云 last, by their names: 150, 170, 7";
+
+    // Once the renamed rows are ranked too, the same order from the date order.
+    ASSERT_TRUE(waitFor([&] { return !listKeysInTheMaking(window) && keys.namesRanked(); }));
+    selector->setCurrentIndex(0);
+    sortGameList(window);
+    selector->setCurrentIndex(2);
+    sortGameList(window);
+    ASSERT_TRUE(waitFor([&] { return !listWorkPending(window); }));
+    EXPECT_EQ(listedIds(), expected);
 }
 
 // Many rows listed at once: their keys are made on the wiring's worker. An order and a search

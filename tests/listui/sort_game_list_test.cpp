@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,84 @@ TEST(SortGameList, OrderKeysKeptInAStoreGiveTheSameOrder) {
          {ListOrder::releaseDate, ListOrder::saleType, ListOrder::name, ListOrder::discount}) {
         EXPECT_EQ(sortedRowOrder(order, kept), sortedRowOrder(order, rows));
     }
+}
+
+// Ranked names sort as their texts do: whether every row has a rank from the store, a few rows
+// have none (their keys made after the ranking), most have none, or the rows are a few of the
+// store's.
+TEST(SortGameList, TheNameOrderIsTheSameWithRanksOnEveryRowSomeOrNone) {
+    const std::vector<std::string> names = {"《Zelda》",
+                                            "张三",
+                                            "9 Lives",
+                                            "Apex",
+                                            "安全",
+                                            "™Star",
+                                            "",
+                                            "0 A.D.",
+                                            "Battlefield",
+                                            "戰地風雲",
+                                            "战地风云",
+                                            "质量效应",
+                                            "战略效应",
+                                            "Battlefield V",
+                                            "battlefield",
+                                            "BATTLEFIELD 2042",
+                                            "Zuma",
+                                            "植物大战僵尸",
+                                            "極速快感",
+                                            "’a"};
+    fakes::FakeGameList list;
+    // Every name twice, the second time in the opposite order: ties to keep in row order.
+    std::vector<std::string> cells = names;
+    cells.insert(cells.end(), names.rbegin(), names.rend());
+    fill(list, column::displayName, cells);
+    const std::vector<RowKeySource> rows = sourcesOf(list);
+    RowKeyStore store;
+    const std::vector<std::uint32_t> slots = store.add(rows);
+    store.rankNames();
+    const std::vector<OrderKeys> ranked = store.orderKeysOf(slots);
+    for (const OrderKeys& keys : ranked) {
+        ASSERT_NE(keys.nameRank, noNameRank);
+    }
+
+    struct Case {
+        const char* what;
+        std::vector<int> withoutRank;
+    };
+    std::vector<int> everyThird;
+    for (int row = 0; row < static_cast<int>(rows.size()); row += 3) {
+        everyThird.push_back(row);
+    }
+    std::vector<int> all(rows.size());
+    std::iota(all.begin(), all.end(), 0);
+    const std::vector<Case> cases = {
+        {"every row ranked", {}},
+        {"the first row without a rank", {0}},
+        {"the last row without a rank", {39}},
+        {"two rows without a rank, one before and one after a ranked row of its name", {3, 23}},
+        {"both rows of one name without a rank", {9, 30}},
+        {"a third of the rows without a rank", everyThird},
+        {"no row ranked", all},
+    };
+    const std::vector<int> byTexts = sortedRowOrder(ListOrder::name, rows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<OrderKeys> keys = ranked;
+        for (int row : c.withoutRank) {
+            keys[static_cast<std::size_t>(row)].nameRank = noNameRank;
+        }
+        EXPECT_EQ(sortedRowOrder(ListOrder::name, keys), byTexts);
+    }
+
+    // Three rows of the forty, their ranks spread over the store's.
+    const std::vector<std::size_t> few = {31, 3, 20};
+    std::vector<OrderKeys> fewKeys;
+    std::vector<RowKeySource> fewRows;
+    for (std::size_t row : few) {
+        fewKeys.push_back(ranked[row]);
+        fewRows.push_back(rows[row]);
+    }
+    EXPECT_EQ(sortedRowOrder(ListOrder::name, fewKeys), sortedRowOrder(ListOrder::name, fewRows));
 }
 
 TEST(SortGameList, SelectionAndCurrentRowStayOnTheirRowsThroughEveryOrder) {

@@ -1,6 +1,7 @@
 #include "listui/sort_row_keys.h"
 #include "tests/fakes/fake_game_list.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <stop_token>
 #include <string>
@@ -235,6 +236,103 @@ TEST(RowKeyStore, PreparationEndsWhenAskedToStopOrWhenItsCellsAreStale) {
         EXPECT_EQ(store.size(), 0U);
         EXPECT_EQ(store.lookup(listed.list.rowTags()).missing.size(), listed.sources.size());
     }
+}
+
+RowKeySource named(const std::string& id, const std::string& name) {
+    RowKeySource source;
+    source.offerId = id;
+    source.displayName = name;
+    return source;
+}
+
+std::vector<std::uint32_t> ranksOf(const RowKeyStore& store,
+                                   const std::vector<std::uint32_t>& slots) {
+    std::vector<std::uint32_t> ranks;
+    for (const OrderKeys& keys : store.orderKeysOf(slots)) {
+        ranks.push_back(keys.nameRank);
+    }
+    return ranks;
+}
+
+TEST(RowKeyStore, NamesRankedOnceKeepTheirRanksUntilTheirKeysChange) {
+    RowKeyStore store;
+    EXPECT_TRUE(store.namesRanked()) << "nothing to rank";
+    std::vector<std::uint32_t> slots = store.add(
+        {named("b", "Beta"), named("a", "Alpha"), named("c", "Gamma"), named("d", "alpha")});
+    EXPECT_FALSE(store.namesRanked());
+    EXPECT_EQ(ranksOf(store, slots), std::vector<std::uint32_t>(4, noNameRank));
+
+    store.rankNames();
+    EXPECT_TRUE(store.namesRanked());
+    EXPECT_EQ(ranksOf(store, slots), (std::vector<std::uint32_t>{1, 0, 2, 0}));
+
+    // Row "a" is renamed: its new keys have no rank, the others keep theirs.
+    store.forget("a");
+    slots[1] = store.add({named("a", "Delta")}).front();
+    EXPECT_FALSE(store.namesRanked());
+    EXPECT_EQ(ranksOf(store, slots), (std::vector<std::uint32_t>{1, noNameRank, 2, 0}));
+
+    // A ranking asked to stop puts in nothing.
+    std::stop_source stop;
+    stop.request_stop();
+    store.rankNames(stop.get_token());
+    EXPECT_FALSE(store.namesRanked());
+    EXPECT_EQ(ranksOf(store, slots), (std::vector<std::uint32_t>{1, noNameRank, 2, 0}));
+
+    store.rankNames();
+    EXPECT_TRUE(store.namesRanked());
+    EXPECT_EQ(ranksOf(store, slots), (std::vector<std::uint32_t>{1, 2, 3, 0}));
+
+    store.clear();
+    EXPECT_TRUE(store.namesRanked());
+}
+
+// Rankings on a worker while this thread makes keys: at every moment the ranks in the store
+// order their rows as the names do, and a last ranking leaves every row ranked.
+TEST(RowKeyStore, RanksMadeWhileKeysAreAddedNeverContradictTheNames) {
+    RowKeyStore store;
+    std::vector<std::uint32_t> slots;
+    std::vector<RowKeySource> sources;
+    const auto checkRanks = [&] {
+        const std::vector<OrderKeys> keys = store.orderKeysOf(slots);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            for (std::size_t j = 0; j < keys.size(); ++j) {
+                if (keys[i].nameRank == noNameRank || keys[j].nameRank == noNameRank) {
+                    continue;
+                }
+                const bool byName = nameKeyBefore({keys[i].nameInitialKey, keys[i].nameTieKey},
+                                                  {keys[j].nameInitialKey, keys[j].nameTieKey});
+                ASSERT_EQ(keys[i].nameRank < keys[j].nameRank, byName)
+                    << sources[i].displayName << " / " << sources[j].displayName;
+            }
+        }
+    };
+    {
+        std::atomic<bool> adding = true;
+        std::jthread ranker([&] {
+            while (adding) {
+                store.rankNames();
+            }
+        });
+        for (int i = 0; i < 150; ++i) {
+            // Names in a scrambled order, every fifth one a name seen before.
+            const int n = (i * 37) % 150;
+            sources.push_back(
+                named("id" + std::to_string(i), "Name " + std::to_string(n % 5 == 0 ? 0 : n)));
+            slots.push_back(store.add({sources.back()}).front());
+            if (i % 30 == 29) {
+                checkRanks();
+            }
+        }
+        adding = false;
+    }
+    checkRanks();
+    store.rankNames();
+    EXPECT_TRUE(store.namesRanked());
+    for (std::uint32_t rank : ranksOf(store, slots)) {
+        ASSERT_NE(rank, noNameRank);
+    }
+    checkRanks();
 }
 
 } // namespace
