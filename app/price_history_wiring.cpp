@@ -55,6 +55,9 @@ PriceHistoryWiring::PriceHistoryWiring(MainWindow& window) : QObject(&window), w
         },
         std::move(options));
 
+    closeOnExit_ = std::make_unique<ExitStep>(
+        [history = history_](std::chrono::milliseconds bound) { history->finish(bound); });
+
     owner_ = ++nextOwner;
     observerOwner = owner_;
     const std::shared_ptr<PriceHistory> history = history_;

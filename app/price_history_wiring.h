@@ -2,6 +2,8 @@
 // The price history kept for every run of a main window: the writer that records each run, and
 // the notes it leaves in the status line. The chart and the export read it through this object.
 
+#include "app/exit_steps.h"
+
 #include <QObject>
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,8 @@ private:
 
     MainWindow& window_;
     std::shared_ptr<PriceHistory> history_;
+    // On the way out the history is written and closed: the process ends without destroying it.
+    std::unique_ptr<ExitStep> closeOnExit_;
     int owner_ = 0;
     std::string pendingNote_;
     std::string progressText_;

@@ -3,6 +3,7 @@
 #include "app/background_work.h"
 #include "app/choices_wiring.h"
 #include "app/command_line.h"
+#include "app/exit_steps.h"
 #include "app/feature_wiring.h"
 #include "app/program_icon.h"
 #include "app/qt_translations.h"
@@ -28,6 +29,9 @@ namespace pricewren {
 namespace {
 // The most quitting waits for work that was asked to stop; it ends well within this.
 constexpr std::chrono::milliseconds quitWaitBound{1500};
+// Writing what is queued and closing the files takes a moment; a disk that hangs does not hold
+// the program longer than this.
+constexpr std::chrono::milliseconds exitStepsBound{2000};
 } // namespace
 
 void setUpApplication() {
@@ -44,6 +48,9 @@ void installExitRoutine(std::function<void(int workers)> observer) {
         // Work still running is asked to stop: its requests end at once and it returns within
         // a moment, before the process ends.
         BackgroundWork::stopAllAndWait(quitWaitBound);
+        // What the work left queued is written, and files are closed as a normal end leaves
+        // them, so that the next start has nothing to check.
+        ExitStep::runAll(exitStepsBound);
         // Workers end with the process and may still be reading the program-wide objects
         // (the exit button during the catalog download or the on-sale paging): free them only
         // when none is left. The system takes the memory back either way.

@@ -266,12 +266,32 @@ PriceHistory::~PriceHistory() {
         stopping_ = true;
     }
     wake_.notify_all();
-    writer_.join();
+    if (writer_.joinable()) {
+        writer_.join();
+    }
+}
+
+bool PriceHistory::finish(std::chrono::milliseconds bound) {
+    {
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
+        wake_.notify_all();
+        if (!idle_.wait_for(lock, bound, [this] { return writerDone_; })) {
+            return false;
+        }
+    }
+    if (writer_.joinable()) {
+        writer_.join();
+    }
+    return true;
 }
 
 void PriceHistory::record(const PriceRunReport& report) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return; // nobody is left to write it
+        }
         queue_.push_back(Job{report, {}, {}});
     }
     wake_.notify_one();
@@ -281,6 +301,9 @@ void PriceHistory::queryEntries(std::string offerId,
                                 std::function<void(std::vector<HistoryEntry>)> done) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return;
+        }
         queue_.push_back(Job{std::nullopt, std::move(offerId), std::move(done)});
     }
     wake_.notify_one();
@@ -288,7 +311,7 @@ void PriceHistory::queryEntries(std::string offerId,
 
 void PriceHistory::flush() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || writerDone_; });
 }
 
 bool PriceHistory::isOpen() const {
@@ -356,6 +379,9 @@ void PriceHistory::writerLoop() {
         marker_.keepBehind(); // the check it calls for has not been made yet
     }
     marker_ = {};
+    lock.lock();
+    writerDone_ = true;
+    idle_.notify_all();
 }
 
 void PriceHistory::openDatabase() {

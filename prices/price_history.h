@@ -17,6 +17,7 @@
 #include "prices/price_run_report.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -62,6 +63,12 @@ public:
     PriceHistory(std::string folder, NoteHandler onNote, Options options);
     // Writes what is still queued, then stops the writer.
     ~PriceHistory();
+    // The same for a program that ends without destroying its objects: writes what is queued,
+    // closes the database and lets go of its marker, waiting at most `bound` for the writer.
+    // True when all of it is done; false leaves the writer to end with the process (the marker
+    // then stays, and the next opening checks the file). Reports and queries made afterwards
+    // are dropped.
+    bool finish(std::chrono::milliseconds bound);
     PriceHistory(const PriceHistory&) = delete;
     PriceHistory& operator=(const PriceHistory&) = delete;
 
@@ -122,6 +129,7 @@ private:
     std::deque<Job> queue_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool writerDone_ = false; // the writer has closed the database and returned
     bool open_ = false;
     bool checked_ = false;
     bool migrated_ = false;

@@ -129,6 +129,9 @@ TEST_F(QuitWithWorkInFlightTest, QuitWhileAPriceQueryARateUpdateAndAWatchCheckRu
         EXPECT_LE(*tasks, *baseline) << result.output;
         // No box was shown on the way out.
         EXPECT_EQ(result.output.find("message: "), std::string::npos) << result.output;
+        // The history was closed as a normal end closes it: the next start checks nothing.
+        EXPECT_TRUE(std::filesystem::exists(data / "prices.sqlite"));
+        EXPECT_FALSE(std::filesystem::exists(data / "prices.sqlite.open"));
     }
 }
 

@@ -88,6 +88,35 @@ TEST_F(HistoryMarkerTest, AKilledHolderLeavesItBehindForTheNextOne) {
     EXPECT_TRUE(next.foundLeftBehind());
 }
 
+// A program that ends without destroying its history (the window's exit) finishes it first: what
+// was queued is written, the marker goes, and the next opening has nothing to check.
+TEST_F(HistoryMarkerTest, FinishingWritesWhatIsQueuedAndLetsGoOfTheMarker) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* history = new PriceHistory(folder.string(), nullptr); // never destroyed
+        PriceRunReport report;
+        report.time = std::chrono::system_clock::time_point(std::chrono::hours(490'000));
+        report.rateTexts.fill("4.5");
+        report.received = {{"Origin.OFR.50.1", 1, "100.00"}, {"Origin.OFR.50.1", 2, "90.00"}};
+        history->record(report);
+        const bool finished = history->finish(std::chrono::seconds(20));
+        // Nothing is kept after it, and nobody waits for it forever.
+        history->record(report);
+        history->flush();
+        ::_exit(finished ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(marker));
+    PriceHistory next(folder.string(), nullptr);
+    next.flush();
+    EXPECT_FALSE(next.checkedOnOpen());
+    EXPECT_EQ(next.entriesFor("Origin.OFR.50.1").size(), 2u);
+}
+
 TEST_F(HistoryMarkerTest, ALinkInItsPlaceIsNeverWrittenThrough) {
     const fs::path target = folder / "precious.txt";
     testing::writeBytes(target, "keep me");
