@@ -18,7 +18,7 @@ public:
     ExitStep& operator=(const ExitStep&) = delete;
 
     // Runs every registered step, in the order they were made, each within what is left of
-    // `bound`. Called once, by the exit routine, on the window thread.
+    // `bound`. Called once, by the exit routine, on the thread that ends the program.
     static void runAll(std::chrono::milliseconds bound);
 
 private:
