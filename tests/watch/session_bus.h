@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
@@ -159,6 +160,15 @@ public:
     bool registered() const { return registered_; }
     std::vector<NotifyCall> calls() const {
         return service_ ? service_->calls() : std::vector<NotifyCall>{};
+    }
+    // Waits until `count` notifications have come (another process sends them), at most ms.
+    bool waitForCalls(std::size_t count, int ms = 60000) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (calls().size() < count && clock.elapsed() < ms) {
+            QThread::msleep(20);
+        }
+        return calls().size() >= count;
     }
 
     // The service's signal that the user chose an action of notification id.

@@ -479,17 +479,6 @@ TEST_F(HeadlessCheckTest, AClickOnItsNotificationAsksTheWindowForTheWatchList) {
     ASSERT_TRUE(notifications.registered());
     testing::ApplicationRecorder window(bus.address());
     ASSERT_TRUE(window.registered());
-    const auto sent = [&notifications](std::size_t count) {
-        return [&notifications, count] {
-            QElapsedTimer clock;
-            clock.start();
-            while (notifications.calls().size() < count && clock.elapsed() < 60000) {
-                QThread::msleep(20);
-            }
-            return notifications.calls().size() >= count;
-        };
-    };
-
     for (const bool click : {true, false}) {
         SCOPED_TRACE(click ? "clicked" : "dismissed");
         if (!click) {
@@ -501,7 +490,7 @@ TEST_F(HeadlessCheckTest, AClickOnItsNotificationAsksTheWindowForTheWatchList) {
         const std::size_t count = click ? 1 : 2;
         QProcess process;
         start(process, check, bus.address());
-        ASSERT_TRUE(sent(count)());
+        ASSERT_TRUE(notifications.waitForCalls(count));
         const testing::NotifyCall call = notifications.calls().back();
         ASSERT_EQ(call.actions.size(), 2);
         EXPECT_EQ(call.actions[0], QStringLiteral("default"));
@@ -547,18 +536,15 @@ TEST_F(HeadlessCheckTest, WithNoWindowAClickStartsTheProgramOnTheWatchList) {
     QProcess process;
     // The program the check starts runs offscreen; the check itself needs no platform.
     start(process, check, bus.address(), 0, /*offscreenChildren=*/true);
-    QElapsedTimer clock;
-    clock.start();
-    while (notifications.calls().empty() && clock.elapsed() < 60000) {
-        QThread::msleep(20);
-    }
+    ASSERT_TRUE(notifications.waitForCalls(1));
     ASSERT_EQ(notifications.calls().size(), 1u);
     notifications.invokeAction(1, QStringLiteral("default"));
     const Outcome outcome = finish(process);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
 
     // The started program takes the window's bus name; its command line asks for the list.
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     while (!asker.interface()->isServiceRegistered(name).value() && clock.elapsed() < 60000) {
         QThread::msleep(50);
     }
@@ -597,11 +583,7 @@ TEST_F(HeadlessCheckTest, WithItsBusServiceFileTheBusStartsTheWindowForAClick) {
 
     QProcess process;
     start(process, check, bus.address(), 0, /*offscreenChildren=*/true);
-    QElapsedTimer clock;
-    clock.start();
-    while (notifications.calls().empty() && clock.elapsed() < 60000) {
-        QThread::msleep(20);
-    }
+    ASSERT_TRUE(notifications.waitForCalls(1));
     ASSERT_EQ(notifications.calls().size(), 1u);
     notifications.invokeAction(1, QStringLiteral("default"));
     const Outcome outcome = finish(process);
