@@ -145,21 +145,68 @@ private:
     std::vector<NotifyCall> calls_;
 };
 
-// Runs the service on a connection and thread of its own, so that a caller blocking on its
-// Notify call (in this process or another) is answered.
-class NotificationRecorder : public QThread {
+// Runs a service object on a connection and thread of its own under a bus name, so that a
+// caller blocking on it (in this process or another) is answered.
+template <class Service> class ServiceOnBus : public QThread {
 public:
-    explicit NotificationRecorder(QString address) : address_(std::move(address)) {
+    ServiceOnBus(QString address, QString connectionName, QString path, QString busName)
+        : address_(std::move(address)), connectionName_(std::move(connectionName)),
+          path_(std::move(path)), busName_(std::move(busName)) {
         start();
         ready_.acquire();
     }
-    ~NotificationRecorder() override {
+    ~ServiceOnBus() override {
         quit();
         wait();
     }
     bool registered() const { return registered_; }
+
+protected:
+    const Service* service() const { return service_; }
+    // Sends a signal of the service's from its own connection.
+    void emitSignal(const QString& interfaceName, const QString& name,
+                    const QList<QVariant>& arguments) {
+        QDBusMessage signal = QDBusMessage::createSignal(path_, interfaceName, name);
+        signal.setArguments(arguments);
+        QDBusConnection(connectionName_).send(signal);
+    }
+
+    void run() override {
+        {
+            QDBusConnection connection = QDBusConnection::connectToBus(address_, connectionName_);
+            Service service;
+            registered_ =
+                connection.isConnected() &&
+                connection.registerObject(path_, &service, QDBusConnection::ExportAllSlots) &&
+                connection.registerService(busName_);
+            service_ = &service;
+            ready_.release();
+            exec();
+            service_ = nullptr;
+            connection.unregisterService(busName_);
+            connection.unregisterObject(path_);
+        }
+        QDBusConnection::disconnectFromBus(connectionName_);
+    }
+
+private:
+    QString address_;
+    QString connectionName_;
+    QString path_;
+    QString busName_;
+    QSemaphore ready_;
+    bool registered_ = false;
+    Service* service_ = nullptr;
+};
+
+class NotificationRecorder : public ServiceOnBus<NotificationService> {
+public:
+    explicit NotificationRecorder(QString address)
+        : ServiceOnBus(std::move(address), QStringLiteral("notification-recorder"),
+                       QStringLiteral("/org/freedesktop/Notifications"),
+                       QStringLiteral("org.freedesktop.Notifications")) {}
     std::vector<NotifyCall> calls() const {
-        return service_ ? service_->calls() : std::vector<NotifyCall>{};
+        return service() ? service()->calls() : std::vector<NotifyCall>{};
     }
     // Waits until `count` notifications have come (another process sends them), at most ms.
     bool waitForCalls(std::size_t count, int ms = 60000) const {
@@ -170,51 +217,16 @@ public:
         }
         return calls().size() >= count;
     }
-
     // The service's signal that the user chose an action of notification id.
     void invokeAction(uint id, const QString& key) {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
-        signal << id << key;
-        QDBusConnection(connectionName()).send(signal);
+        emitSignal(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"),
+                   {id, key});
     }
     // The service's signal that notification id left the screen (2: the user dismissed it).
     void close(uint id, uint reason = 2) {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("NotificationClosed"));
-        signal << id << reason;
-        QDBusConnection(connectionName()).send(signal);
+        emitSignal(QStringLiteral("org.freedesktop.Notifications"),
+                   QStringLiteral("NotificationClosed"), {id, reason});
     }
-
-protected:
-    void run() override {
-        {
-            QDBusConnection connection = QDBusConnection::connectToBus(address_, connectionName());
-            NotificationService service;
-            registered_ =
-                connection.isConnected() &&
-                connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                          &service, QDBusConnection::ExportAllSlots) &&
-                connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
-            service_ = &service;
-            ready_.release();
-            exec();
-            service_ = nullptr;
-            connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-            connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        }
-        QDBusConnection::disconnectFromBus(connectionName());
-    }
-
-private:
-    static QString connectionName() { return QStringLiteral("notification-recorder"); }
-
-    QString address_;
-    QSemaphore ready_;
-    bool registered_ = false;
-    NotificationService* service_ = nullptr;
 };
 
 // A stand-in for the program's running window: owns its bus name and records the actions asked
@@ -244,45 +256,13 @@ private:
     QStringList actions_;
 };
 
-class ApplicationRecorder : public QThread {
+class ApplicationRecorder : public ServiceOnBus<ApplicationService> {
 public:
-    explicit ApplicationRecorder(QString address) : address_(std::move(address)) {
-        start();
-        ready_.acquire();
-    }
-    ~ApplicationRecorder() override {
-        quit();
-        wait();
-    }
-    bool registered() const { return registered_; }
-    QStringList actions() const { return service_ ? service_->actions() : QStringList(); }
-
-protected:
-    void run() override {
-        {
-            QDBusConnection connection = QDBusConnection::connectToBus(address_, connectionName());
-            ApplicationService service;
-            registered_ = connection.isConnected() &&
-                          connection.registerObject(QStringLiteral("/org/pricewren/Pricewren"),
-                                                    &service, QDBusConnection::ExportAllSlots) &&
-                          connection.registerService(QStringLiteral("org.pricewren.Pricewren"));
-            service_ = &service;
-            ready_.release();
-            exec();
-            service_ = nullptr;
-            connection.unregisterService(QStringLiteral("org.pricewren.Pricewren"));
-            connection.unregisterObject(QStringLiteral("/org/pricewren/Pricewren"));
-        }
-        QDBusConnection::disconnectFromBus(connectionName());
-    }
-
-private:
-    static QString connectionName() { return QStringLiteral("application-recorder"); }
-
-    QString address_;
-    QSemaphore ready_;
-    bool registered_ = false;
-    ApplicationService* service_ = nullptr;
+    explicit ApplicationRecorder(QString address)
+        : ServiceOnBus(std::move(address), QStringLiteral("application-recorder"),
+                       QStringLiteral("/org/pricewren/Pricewren"),
+                       QStringLiteral("org.pricewren.Pricewren")) {}
+    QStringList actions() const { return service() ? service()->actions() : QStringList(); }
 };
 
 } // namespace pricewren::testing

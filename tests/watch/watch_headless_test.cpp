@@ -162,9 +162,27 @@ protected:
         return outcome;
     }
 
+    // Runs the check, clicks its one notification as soon as it is shown, and waits for the
+    // check's end. What the check starts runs offscreen; the check itself needs no platform.
+    Outcome checkAndClick(const QString& busAddress, testing::NotificationRecorder& notifications) {
+        QProcess process;
+        start(process, {QStringLiteral("--check-watchlist")}, busAddress, 0,
+              /*offscreenChildren=*/true);
+        if (notifications.waitForCalls(1) && notifications.calls().size() == 1) {
+            notifications.invokeAction(1, QStringLiteral("default"));
+        }
+        return finish(process);
+    }
+
     fs::path folder;
     std::unique_ptr<DemoStore> store;
 };
+
+// The arguments a process was started with, each followed by a NUL, as Linux keeps them.
+std::string commandLineOf(uint pid) {
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+}
 
 const QStringList check = {QStringLiteral("--check-watchlist")};
 const QStringList checkJson = {QStringLiteral("--check-watchlist"), QStringLiteral("--json")};
@@ -533,13 +551,8 @@ TEST_F(HeadlessCheckTest, WithNoWindowAClickStartsTheProgramOnTheWatchList) {
     const QString name = QStringLiteral("org.pricewren.Pricewren");
     ASSERT_FALSE(asker.interface()->isServiceRegistered(name).value());
 
-    QProcess process;
-    // The program the check starts runs offscreen; the check itself needs no platform.
-    start(process, check, bus.address(), 0, /*offscreenChildren=*/true);
-    ASSERT_TRUE(notifications.waitForCalls(1));
+    const Outcome outcome = checkAndClick(bus.address(), notifications);
     ASSERT_EQ(notifications.calls().size(), 1u);
-    notifications.invokeAction(1, QStringLiteral("default"));
-    const Outcome outcome = finish(process);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
 
     // The started program takes the window's bus name; its command line asks for the list.
@@ -550,9 +563,7 @@ TEST_F(HeadlessCheckTest, WithNoWindowAClickStartsTheProgramOnTheWatchList) {
     }
     const uint pid = asker.interface()->servicePid(name).value();
     ASSERT_NE(pid, 0u) << "no program took the window's bus name; the check said: " << outcome.err;
-    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
-                                std::istreambuf_iterator<char>());
+    const std::string arguments = commandLineOf(pid);
     // Having asked for a running window first and found none, the started window answers
     // requests itself.
     QDBusMessage request = QDBusMessage::createMethodCall(
@@ -581,12 +592,8 @@ TEST_F(HeadlessCheckTest, WithItsBusServiceFileTheBusStartsTheWindowForAClick) {
     testing::NotificationRecorder notifications(bus.address());
     ASSERT_TRUE(notifications.registered());
 
-    QProcess process;
-    start(process, check, bus.address(), 0, /*offscreenChildren=*/true);
-    ASSERT_TRUE(notifications.waitForCalls(1));
+    const Outcome outcome = checkAndClick(bus.address(), notifications);
     ASSERT_EQ(notifications.calls().size(), 1u);
-    notifications.invokeAction(1, QStringLiteral("default"));
-    const Outcome outcome = finish(process);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     // The window answered: the check neither gave up on it nor started one itself.
     EXPECT_EQ(outcome.err.find("没有回应"), std::string::npos) << outcome.err;
@@ -597,9 +604,7 @@ TEST_F(HeadlessCheckTest, WithItsBusServiceFileTheBusStartsTheWindowForAClick) {
         asker.interface()->servicePid(QStringLiteral("org.pricewren.Pricewren")).value();
     QDBusConnection::disconnectFromBus(QStringLiteral("activation-asker"));
     ASSERT_NE(pid, 0u) << "no window owns the bus name; the check said: " << outcome.err;
-    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
-                                std::istreambuf_iterator<char>());
+    const std::string arguments = commandLineOf(pid);
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     // Started as the service file says, not by the check with its option.
     EXPECT_EQ(arguments, (folder / "pricewren").string() + '\0');
