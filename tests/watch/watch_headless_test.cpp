@@ -9,6 +9,7 @@
 #include "tests/fakes/demo_store_session.h"
 #include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
+#include "tests/watch/demo_yuan_prices.h"
 #include "tests/watch/session_bus.h"
 #include "tools/demo_store/demo_pages.h"
 #include "watch/watch_check.h"
@@ -84,20 +85,8 @@ protected:
     }
 
     double cheapest(const std::string& id) const {
-        std::optional<double> best;
-        for (const Region& region : regionTable()) {
-            const std::string country(region.countryCode);
-            const std::string currency(region.currencyCode);
-            if (demoRatingQuirk(id, country) != RatingQuirk::None) {
-                continue;
-            }
-            const auto yuan = knownYuanAmount(demoRatedPrice(id, country, currency),
-                                              demoRateText(RateSite::Cha123, currency));
-            if (yuan && (!best || *yuan < *best)) {
-                best = yuan;
-            }
-        }
-        return best.value_or(-1);
+        const testing::DemoYuanPrice best = testing::demoYuanRange(id).cheapest;
+        return best.region != nullptr ? best.yuan : -1;
     }
 
     void watch(const std::string& id, std::optional<double> target) {
@@ -380,37 +369,13 @@ TEST_F(HeadlessCheckTest, AlertsGoToTheNotificationServiceOnTheSessionBus) {
     EXPECT_NE(text.find(": 达到目标 "), std::string::npos) << text;
 }
 
-// The region and shop price the demo store makes an offer cheapest at, at the demo rates.
-struct DemoCheapest {
-    const Region* region = nullptr;
-    std::string priceText;
-    double yuan = 0;
-};
-
-DemoCheapest demoCheapest(const std::string& id) {
-    DemoCheapest best;
-    for (const Region& region : regionTable()) {
-        const std::string country(region.countryCode);
-        const std::string currency(region.currencyCode);
-        if (demoRatingQuirk(id, country) != RatingQuirk::None) {
-            continue;
-        }
-        const std::string price = demoRatedPrice(id, country, currency);
-        const auto yuan = knownYuanAmount(price, demoRateText(RateSite::Cha123, currency));
-        if (yuan && (best.region == nullptr || *yuan < best.yuan)) {
-            best = {&region, price, *yuan};
-        }
-    }
-    return best;
-}
-
 // A new low says where, what the shop asks, what the buyer pays, and the low it beat with its
 // region and date.
 TEST_F(HeadlessCheckTest, ANewLowNotificationExplainsItself) {
     const testing::SessionBus& bus = testing::SessionBus::shared();
     ASSERT_TRUE(bus.running());
     writeRates();
-    const DemoCheapest now = demoCheapest(gameA);
+    const testing::DemoYuanPrice now = testing::demoYuanRange(gameA).cheapest;
     ASSERT_NE(now.region, nullptr);
     // The earlier low: Russia, half as dear again, on 2 November at noon.
     const double earlier = std::round(now.yuan * 150) / 100;
@@ -751,25 +716,10 @@ TEST_F(HeadlessCheckTest, TwoChecksAtOnceNotifyOnce) {
 namespace pricewren {
 namespace {
 
-// The region of an offer the demo store asks the most for, in yuan at the demo rates: never its
-// cheapest, so a glitch there shows whether the glitch is what the check counted.
+// The region of an offer the demo store asks the most for: never its cheapest, so a glitch
+// there shows whether the glitch is what the check counted.
 const Region* dearestRegion(const std::string& id) {
-    const Region* dearest = nullptr;
-    double most = -1;
-    for (const Region& region : regionTable()) {
-        const std::string country(region.countryCode);
-        const std::string currency(region.currencyCode);
-        if (demoRatingQuirk(id, country) != RatingQuirk::None) {
-            continue;
-        }
-        const auto yuan = knownYuanAmount(demoRatedPrice(id, country, currency),
-                                          demoRateText(RateSite::Cha123, currency));
-        if (yuan && *yuan > most) {
-            most = *yuan;
-            dearest = &region;
-        }
-    }
-    return dearest;
+    return testing::demoYuanRange(id).dearest.region;
 }
 
 QJsonObject onlyGame(const Outcome& outcome) {
@@ -837,7 +787,7 @@ TEST_F(HeadlessCheckTest, AGlitchPriceIsHeldBackUntilTheNextCheckSeesItAgain) {
         }
         watched = c.id;
         watch(c.id, std::nullopt);
-        const DemoCheapest normal = demoCheapest(c.id);
+        const testing::DemoYuanPrice normal = testing::demoYuanRange(c.id).cheapest;
         const Region* glitched = dearestRegion(c.id);
         ASSERT_NE(normal.region, nullptr);
         ASSERT_NE(glitched, nullptr);
@@ -978,7 +928,7 @@ TEST_F(HeadlessCheckTest, AGameTheStoreWithdrewIsMarkedUntilItIsSoldAgain) {
 TEST_F(HeadlessCheckTest, AGlitchIsConfirmedOnlyByACheckThatGotItAgain) {
     writeRates();
     watch(gameA, std::nullopt);
-    const DemoCheapest normal = demoCheapest(gameA);
+    const testing::DemoYuanPrice normal = testing::demoYuanRange(gameA).cheapest;
     const Region* glitched = dearestRegion(gameA);
     ASSERT_NE(glitched, nullptr);
     ASSERT_NE(glitched, normal.region);

@@ -13,6 +13,7 @@
 #include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
 #include "tests/prices/price_store_fixture.h"
+#include "tests/watch/demo_yuan_prices.h"
 #include "tools/demo_store/demo_pages.h"
 #include "ui/main_window.h"
 #include "ui/rate_field.h"
@@ -112,40 +113,6 @@ protected:
     WatchWiring* wiring = nullptr;
 };
 
-// Where the demo store prices an offer, in yuan at the demo rates: its cheapest and its dearest
-// region.
-struct DemoRange {
-    const Region* cheapest = nullptr;
-    double cheapestYuan = 0;
-    const Region* dearest = nullptr;
-};
-
-DemoRange demoRange(const std::string& id) {
-    DemoRange range;
-    double most = -1;
-    for (const Region& region : regionTable()) {
-        const std::string country(region.countryCode);
-        const std::string currency(region.currencyCode);
-        if (demoRatingQuirk(id, country) != RatingQuirk::None) {
-            continue;
-        }
-        const auto yuan = knownYuanAmount(demoRatedPrice(id, country, currency),
-                                          demoRateText(RateSite::Cha123, currency));
-        if (!yuan) {
-            continue;
-        }
-        if (range.cheapest == nullptr || *yuan < range.cheapestYuan) {
-            range.cheapest = &region;
-            range.cheapestYuan = *yuan;
-        }
-        if (*yuan > most) {
-            most = *yuan;
-            range.dearest = &region;
-        }
-    }
-    return range;
-}
-
 bool has(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
@@ -164,18 +131,19 @@ TEST_F(WatchWindowGlitchTest, SuspectPricesAndWithdrawnGamesAreMarkedUntilALater
         std::string id;
         const Region* region;
         std::string price;
-        DemoRange normal;
+        testing::DemoYuanPrice normal;
     };
     std::vector<Glitch> glitches;
     for (const std::string& id : {zeroed, slipped}) {
-        const DemoRange range = demoRange(id);
-        ASSERT_NE(range.cheapest, nullptr);
-        ASSERT_NE(range.dearest, range.cheapest);
-        const std::string country(range.dearest->countryCode);
-        const std::string currency(range.dearest->currencyCode);
+        const testing::DemoYuanRange range = testing::demoYuanRange(id);
+        ASSERT_NE(range.cheapest.region, nullptr);
+        ASSERT_NE(range.dearest.region, range.cheapest.region);
+        const std::string country(range.dearest.region->countryCode);
+        const std::string currency(range.dearest.region->currencyCode);
         glitches.push_back(
-            {id, range.dearest,
-             id == zeroed ? std::string("0.00") : demoSlippedPrice(id, country, currency), range});
+            {id, range.dearest.region,
+             id == zeroed ? std::string("0.00") : demoSlippedPrice(id, country, currency),
+             range.cheapest});
         store->setRatedPrice(id, country, glitches.back().price);
     }
     store->setWithdrawn(withdrawn, true);
@@ -189,8 +157,8 @@ TEST_F(WatchWindowGlitchTest, SuspectPricesAndWithdrawnGamesAreMarkedUntilALater
         EXPECT_TRUE(has(badge, badgeSuspect)) << badge;
         // The low is still the one a counted price made.
         const std::string low = textOf(g.id, WatchWindow::HistoricalLow);
-        EXPECT_EQ(low.rfind(moneyText("CNY", g.normal.cheapestYuan) + " " +
-                                std::string(g.normal.cheapest->priceColumnName) + " ",
+        EXPECT_EQ(low.rfind(moneyText("CNY", g.normal.yuan) + " " +
+                                std::string(g.normal.region->priceColumnName) + " ",
                             0),
                   0u)
             << low;
@@ -200,8 +168,8 @@ TEST_F(WatchWindowGlitchTest, SuspectPricesAndWithdrawnGamesAreMarkedUntilALater
         EXPECT_TRUE(has(tip, std::string(g.region->priceColumnName) + " ")) << tip;
         EXPECT_TRUE(has(tip, g.price)) << tip;
         const std::string cheapest = textOf(g.id, WatchWindow::CheapestNow);
-        EXPECT_EQ(cheapest.rfind(std::string(g.normal.cheapest->priceColumnName) + " " +
-                                     moneyText("CNY", g.normal.cheapestYuan),
+        EXPECT_EQ(cheapest.rfind(std::string(g.normal.region->priceColumnName) + " " +
+                                     moneyText("CNY", g.normal.yuan),
                                  0),
                   0u)
             << cheapest;
