@@ -1,8 +1,7 @@
 #include "app/csv_export_wiring.h"
 
-#include "app/cost_wiring.h"
-
 #include "app/background_work.h"
+#include "app/cost_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_query_wiring.h"
 #include "app/rate_wiring.h"
@@ -13,6 +12,7 @@
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 
 #include <QAction>
 #include <QDate>
@@ -31,10 +31,6 @@ namespace {
 std::mutex hookMutex;
 std::function<std::string(const std::string&)> exportFileHook;
 
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The save dialog sees the final name (the ".csv" it adds itself), so it asks before an
 // existing file is replaced.
 std::string askExportFile(MainWindow& window, const std::string& suggested) {
@@ -52,7 +48,7 @@ std::string askExportFile(MainWindow& window, const std::string& suggested) {
         return path;
     }
     const QFileInfo start(QString::fromStdString(suggested));
-    QFileDialog dialog(&window, q(exportDialogTitle), start.absolutePath(),
+    QFileDialog dialog(&window, qtText(exportDialogTitle), start.absolutePath(),
                        QStringLiteral("CSV (*.csv)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -80,7 +76,7 @@ public:
     explicit CsvExportWiring(MainWindow& window)
         : QObject(&window), window_(window), writer_(this) {
         setObjectName(QStringLiteral("csvExport"));
-        item_ = window_.queryMenu()->addAction(q(exportItemText));
+        item_ = window_.queryMenu()->addAction(qtText(exportItemText));
         connect(item_, &QAction::triggered, this, [this] { exportPrices(); });
     }
 
@@ -91,8 +87,8 @@ private:
             return;
         }
         // One bulk read of the list; the rows are joined with the prices on the worker.
-        auto rows =
-            std::make_shared<const ExportRows>(ExportRows{window_.gameList().rowCells(exportColumns)});
+        auto rows = std::make_shared<const ExportRows>(
+            ExportRows{window_.gameList().rowCells(exportColumns)});
         std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
         if (!anyPricedRow(*rows, *table)) {
             ui::messageBox(nothingToExportText, "提示");
@@ -117,23 +113,25 @@ private:
 
         // The file is written to its end even when the window goes meanwhile (a written file
         // replaces the old one only once whole); only its reports are dropped then.
-        writer_.start([this, rows, table = std::move(table), rates, cost,
-                       path](std::stop_token) {
+        writer_.start([this, rows, table = std::move(table), rates, cost, path](std::stop_token) {
             bool written = false;
             std::size_t count = 0;
             try {
                 const std::vector<CsvGame> games = gamesToExport(*rows, *table);
                 count = games.size();
                 long long shownPercent = 0;
-                written = writePriceCsvFile(path, games, rates, [&](std::size_t done) {
-                    // The status bar changes with each whole percent, not with each row.
-                    const auto percent = static_cast<long long>(done * 100 / games.size());
-                    if (percent != shownPercent) {
-                        shownPercent = percent;
-                        const std::string text = progressText(percent);
-                        writer_.post([this, text] { window_.setControlText("status", text); });
-                    }
-                }, cost);
+                written = writePriceCsvFile(
+                    path, games, rates,
+                    [&](std::size_t done) {
+                        // The status bar changes with each whole percent, not with each row.
+                        const auto percent = static_cast<long long>(done * 100 / games.size());
+                        if (percent != shownPercent) {
+                            shownPercent = percent;
+                            const std::string text = progressText(percent);
+                            writer_.post([this, text] { window_.setControlText("status", text); });
+                        }
+                    },
+                    cost);
             } catch (...) {
                 written = false; // a write that failed on its way is a file not written
                 count = 0;

@@ -21,6 +21,7 @@
 #include "support/http/endpoints.h"
 #include "ui/game_list_model.h"
 #include "ui/main_window.h"
+#include "ui/qt_text.h"
 #include "ui/rate_field.h"
 
 #include <QAbstractItemView>
@@ -53,10 +54,6 @@ constexpr std::size_t offThreadFrom = 512;
 // From this many cells on, one column is read whole rather than cell by cell.
 constexpr std::size_t wholeColumnFrom = 64;
 
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void setTextColour(QLineEdit& box, const QColor& colour) {
     QPalette palette = box.palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -86,7 +83,7 @@ std::vector<std::string> cellsOf(const GameList& list, int column, const std::ve
 class SearchHint : public QObject {
 public:
     explicit SearchHint(QLineEdit& box) : QObject(&box), box_(box) {
-        if (box_.text() == toQString(searchHint)) {
+        if (box_.text() == qtText(searchHint)) {
             setTextColour(box_, hintColour);
         }
         box_.installEventFilter(this);
@@ -95,11 +92,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &box_) {
-            if (event->type() == QEvent::FocusIn && box_.text() == toQString(searchHint)) {
+            if (event->type() == QEvent::FocusIn && box_.text() == qtText(searchHint)) {
                 box_.clear();
                 setTextColour(box_, typingColour);
             } else if (event->type() == QEvent::FocusOut && box_.text().isEmpty()) {
-                box_.setText(toQString(searchHint));
+                box_.setText(qtText(searchHint));
                 setTextColour(box_, hintColour);
             }
         }

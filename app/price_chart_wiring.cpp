@@ -11,6 +11,7 @@
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
 #include "ui/price_chart_window.h"
+#include "ui/qt_text.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -23,10 +24,6 @@ namespace pricewren {
 
 namespace {
 
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The chart item and window of one main window; a child of the window, gone with it.
 class PriceChartWiring : public QObject {
 public:
@@ -34,7 +31,7 @@ public:
         setObjectName(QStringLiteral("priceChart"));
         QMenu* menu = window_.queryMenu();
         menu->addSeparator();
-        QAction* chartItem = menu->addAction(q(chartItemText));
+        QAction* chartItem = menu->addAction(qtText(chartItemText));
         connect(chartItem, &QAction::triggered, this, [this] { openChart(); });
         if (QItemSelectionModel* selection = window_.gameListView()->selectionModel()) {
             connect(selection, &QItemSelectionModel::currentRowChanged, this,

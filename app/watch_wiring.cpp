@@ -14,6 +14,7 @@
 #include "ui/cost_box.h"
 #include "ui/list_painting.h"
 #include "ui/main_window.h"
+#include "ui/qt_text.h"
 #include "ui/rate_field.h"
 #include "ui/watch_window.h"
 #include "watch/alert_delivery.h"
@@ -41,10 +42,6 @@
 namespace pricewren {
 
 namespace {
-
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A body's last act is to post its answer, and that answer may start the next body at once:
 // the thread can still be returning then, for a moment, and is waited for rather than the
@@ -333,7 +330,8 @@ void WatchWiring::openWatchWindow() {
                     if (!store_->setTarget(id.toStdString(), target,
                                            costSettingsOf(window_).homeCurrency)) {
                         watchWindow_->setNote(QStringLiteral("目标价无法保存(") +
-                                              q(historyFileName) + QStringLiteral(" 无法写入)"));
+                                              qtText(historyFileName) +
+                                              QStringLiteral(" 无法写入)"));
                     }
                     refreshWindow(); // the cell shows the target as kept
                 });
@@ -454,7 +452,7 @@ bool WatchWiring::runCheck(std::vector<std::string> only) {
         const int notified =
             deliverAlerts(*store, result,
                           [&notifier](const std::string& title, const std::string& text) {
-                              return notifier->notify(q(title), q(text), true);
+                              return notifier->notify(qtText(title), qtText(text), true);
                           })
                 .delivered;
         checker_->post([this, result, notified, only] { finishCheck(result, notified, only); });
@@ -481,7 +479,7 @@ void WatchWiring::finishCheck(const WatchCheckResult& result, int notified,
     } else if (alerts.empty()) {
         summary = QStringLiteral("关注列表已检查,没有新的降价");
     } else {
-        summary = QStringLiteral("降价提醒: ") + q(alertText(*alerts.front()));
+        summary = QStringLiteral("降价提醒: ") + qtText(alertText(*alerts.front()));
         if (alerts.size() > 1) {
             summary += QStringLiteral(" 等 %1 个游戏").arg(alerts.size());
         }
@@ -508,7 +506,7 @@ void WatchWiring::finishCheck(const WatchCheckResult& result, int notified,
         }
         if (!found.empty()) {
             note(found);
-            summary = q(found);
+            summary = qtText(found);
         }
     }
     if (watchWindow_ != nullptr) {
@@ -577,7 +575,7 @@ void WatchWiring::exportList() {
                    " 个游戏 → " + path
              : "关注列表无法导出(" + path + " 无法写入)";
     if (watchWindow_ != nullptr) {
-        watchWindow_->setNote(q(said));
+        watchWindow_->setNote(qtText(said));
     }
     note(said);
 }
@@ -613,7 +611,7 @@ void WatchWiring::importList() {
         refreshWindow();
     }
     if (watchWindow_ != nullptr) {
-        watchWindow_->setNote(q(said));
+        watchWindow_->setNote(qtText(said));
     }
     note(said);
 }

@@ -105,6 +105,31 @@ std::string numberText(double value) {
     return error == std::errc() ? std::string(digits, end) : std::string("?");
 }
 
+// The numbers a setting may take: from low (itself or just above it) to high.
+struct Bounds {
+    double low;
+    bool lowAllowed;
+    double high;
+};
+
+// A setting that is a number within bounds. One not given keeps value (its default); one that
+// is no number or out of bounds keeps it too and leaves a note naming the default.
+void readWithin(const ProfileEntries& entries, std::string_view key, Bounds bounds, double& value,
+                const std::string& noteBefore, const std::string& noteAfter,
+                std::vector<std::string>& notes) {
+    const std::string_view text = valueOf(entries, key);
+    if (text.empty()) {
+        return;
+    }
+    const std::optional<double> number = strictNumber(text);
+    if (number && (bounds.lowAllowed ? *number >= bounds.low : *number > bounds.low) &&
+        *number <= bounds.high) {
+        value = *number;
+    } else {
+        notes.push_back(noteBefore + numberText(value) + noteAfter);
+    }
+}
+
 WatchSettings watchSettingsFrom(const ProfileEntries& entries) {
     WatchSettings watch;
     const WatchSettings defaults;
@@ -123,33 +148,13 @@ WatchSettings watchSettingsFrom(const ProfileEntries& entries) {
             }
         }
     }
-    if (const std::string_view text = valueOf(entries, "DropPercent"); !text.empty()) {
-        const std::optional<double> percent = strictNumber(text);
-        if (percent && *percent > 0 && *percent <= kMaxDropPercent) {
-            watch.dropPercent = *percent;
-        } else {
-            watch.notes.push_back("降价提醒幅度 DropPercent 应在 0 到 90 之间,已按 " +
-                                  numberText(defaults.dropPercent) + "% 计");
-        }
-    }
-    if (const std::string_view text = valueOf(entries, "LowMarginPercent"); !text.empty()) {
-        const std::optional<double> percent = strictNumber(text);
-        if (percent && *percent >= 0 && *percent <= kMaxDropPercent) {
-            watch.lowMarginPercent = *percent;
-        } else {
-            watch.notes.push_back("新史低幅度 LowMarginPercent 应在 0 到 90 之间,已按 " +
-                                  numberText(defaults.lowMarginPercent) + "% 计");
-        }
-    }
-    if (const std::string_view text = valueOf(entries, "ClickWaitMinutes"); !text.empty()) {
-        const std::optional<double> minutes = strictNumber(text);
-        if (minutes && *minutes >= 0 && *minutes <= kMaxClickWaitMinutes) {
-            watch.clickWaitMinutes = *minutes;
-        } else {
-            watch.notes.push_back("通知等待时间 ClickWaitMinutes 应在 0 到 60 分钟之间,已按 " +
-                                  numberText(defaults.clickWaitMinutes) + " 分钟计");
-        }
-    }
+    // DropPercent must be above 0: a drop of nothing would alert at every check.
+    readWithin(entries, "DropPercent", {0, false, kMaxDropPercent}, watch.dropPercent,
+               "降价提醒幅度 DropPercent 应在 0 到 90 之间,已按 ", "% 计", watch.notes);
+    readWithin(entries, "LowMarginPercent", {0, true, kMaxDropPercent}, watch.lowMarginPercent,
+               "新史低幅度 LowMarginPercent 应在 0 到 90 之间,已按 ", "% 计", watch.notes);
+    readWithin(entries, "ClickWaitMinutes", {0, true, kMaxClickWaitMinutes}, watch.clickWaitMinutes,
+               "通知等待时间 ClickWaitMinutes 应在 0 到 60 分钟之间,已按 ", " 分钟计", watch.notes);
     return watch;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/cost_box.h"
 
+#include "ui/qt_text.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -11,13 +13,7 @@
 
 namespace pricewren {
 
-namespace {
-
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
+namespace {} // namespace
 
 CostBox::CostBox(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("costBox"));
@@ -38,11 +34,11 @@ CostBox::CostBox(QWidget* parent) : QWidget(parent) {
     home_->setObjectName(QStringLiteral("homeCurrency"));
     home_->setAccessibleName(QStringLiteral("本币"));
     home_->setAccessibleDescription(QStringLiteral("本币"));
-    home_->addItem(QStringLiteral("人民币 CNY"), utf8(kYuanCode));
+    home_->addItem(QStringLiteral("人民币 CNY"), qtText(kYuanCode));
     for (const Region& region : regionTable()) {
-        const QString code = utf8(region.currencyCode);
+        const QString code = qtText(region.currencyCode);
         if (home_->findData(code) < 0) {
-            home_->addItem(utf8(region.rateLabel) + QLatin1Char(' ') + code, code);
+            home_->addItem(qtText(region.rateLabel) + QLatin1Char(' ') + code, code);
         }
     }
     home_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -67,9 +63,9 @@ CostBox::CostBox(QWidget* parent) : QWidget(parent) {
     auto* menu = new QMenu(excluded_);
     menu->setObjectName(QStringLiteral("excludedRegionsMenu"));
     for (const Region& region : regionTable()) {
-        QAction* action = menu->addAction(utf8(region.priceColumnName));
+        QAction* action = menu->addAction(qtText(region.priceColumnName));
         action->setCheckable(true);
-        action->setData(utf8(region.countryCode));
+        action->setData(qtText(region.countryCode));
         connect(action, &QAction::toggled, this, [this] {
             showExcludedCount();
             if (!showing_) {
@@ -102,7 +98,8 @@ void CostBox::showSettings(const CostSettings& settings) {
     home_->setCurrentIndex(item < 0 ? 0 : item);
     fee_->setValue(settings.cardFeePercent);
     for (QAction* action : excluded_->menu()->actions()) {
-        action->setChecked(settings.excludedCountries.contains(action->data().toString().toStdString()));
+        action->setChecked(
+            settings.excludedCountries.contains(action->data().toString().toStdString()));
     }
     showing_ = false;
     showExcludedCount();

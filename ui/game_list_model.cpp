@@ -1,6 +1,7 @@
 #include "ui/game_list_model.h"
 
 #include "prices/region_table.h"
+#include "ui/qt_text.h"
 
 #include <QBrush>
 #include <QDateTime>
@@ -16,6 +17,22 @@
 namespace pricewren {
 
 namespace {
+
+// The smallest block of cells that holds every changed cell: one dataChanged for all of them.
+struct ChangedBlock {
+    int top = -1;
+    int bottom = -1;
+    int left = -1;
+    int right = -1;
+
+    void add(int row, int column) {
+        top = top < 0 ? row : std::min(top, row);
+        bottom = std::max(bottom, row);
+        left = left < 0 ? column : std::min(left, column);
+        right = std::max(right, column);
+    }
+    bool empty() const { return top < 0; }
+};
 
 // Region k's flag: pictures 0-17 for regions 1-18, then 20-24 for regions 19-23; 18 is the
 // store logo, 19 the magnifying glass, 25 a flag that no column uses.
@@ -104,14 +121,14 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
         if (text.empty()) {
             return {};
         }
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return qtText(text);
     }
     case Qt::ToolTipRole: {
         const std::string& text = textOf(rows_[index.row()], index.column());
         if (text.empty()) {
             return {};
         }
-        QString tip = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        QString tip = qtText(text);
         if (unusableColumns_.contains(index.column())) {
             tip += QString::fromUtf8("\n不可购买:这个区域不参与排名与提醒");
         }
@@ -314,10 +331,7 @@ void GameListModel::setCell(int row, int column, std::string_view text) {
 }
 
 void GameListModel::setCells(std::vector<CellText> cells) {
-    int top = -1;
-    int bottom = -1;
-    int left = -1;
-    int right = -1;
+    ChangedBlock changed;
     for (CellText& c : cells) {
         // An unchanged cell needs no update: a run's last batch repeats most of what its
         // progress already wrote, and every changed cell makes the view measure and repaint.
@@ -325,13 +339,10 @@ void GameListModel::setCells(std::vector<CellText> cells) {
             continue;
         }
         writeCell(rows_[c.row], c.column, std::move(c.text));
-        top = top < 0 ? c.row : std::min(top, c.row);
-        bottom = std::max(bottom, c.row);
-        left = left < 0 ? c.column : std::min(left, c.column);
-        right = std::max(right, c.column);
+        changed.add(c.row, c.column);
     }
-    if (top >= 0) {
-        emit dataChanged(index(top, left), index(bottom, right),
+    if (!changed.empty()) {
+        emit dataChanged(index(changed.top, changed.left), index(changed.bottom, changed.right),
                          {Qt::DisplayRole, Qt::ToolTipRole});
     }
 }
@@ -357,10 +368,7 @@ void GameListModel::setColumnTexts(int column, const std::vector<std::string_vie
 }
 
 void GameListModel::setCellAges(const std::vector<GameList::CellAge>& ages) {
-    int top = -1;
-    int bottom = -1;
-    int left = -1;
-    int right = -1;
+    ChangedBlock changed;
     for (const GameList::CellAge& age : ages) {
         if (!validCell(age.row, age.column) || age.column < column::firstPrice ||
             age.column > column::lastPrice) {
@@ -381,13 +389,10 @@ void GameListModel::setCellAges(const std::vector<GameList::CellAge>& ages) {
             continue;
         }
         kept = age.olderFromMs;
-        top = top < 0 ? age.row : std::min(top, age.row);
-        bottom = std::max(bottom, age.row);
-        left = left < 0 ? age.column : std::min(left, age.column);
-        right = std::max(right, age.column);
+        changed.add(age.row, age.column);
     }
-    if (top >= 0) {
-        emit dataChanged(index(top, left), index(bottom, right),
+    if (!changed.empty()) {
+        emit dataChanged(index(changed.top, changed.left), index(changed.bottom, changed.right),
                          {Qt::ForegroundRole, Qt::ToolTipRole});
     }
 }

@@ -1,7 +1,6 @@
 #include "ui/main_window.h"
 
 #include "platform/platform.h"
-#include "ui/message_box.h"
 #include "ui/about_box.h"
 #include "ui/game_list_columns.h"
 #include "ui/game_list_control.h"
@@ -9,7 +8,9 @@
 #include "ui/game_list_view.h"
 #include "ui/header_pictures.h"
 #include "ui/main_window_layout.h"
+#include "ui/message_box.h"
 #include "ui/program_font.h"
+#include "ui/qt_text.h"
 #include "ui/window_place.h"
 
 #include <QAbstractButton>
@@ -34,9 +35,9 @@ namespace pricewren {
 
 namespace {
 
-// The window's operations run on the window thread, where the wiring calls them. Results of work elsewhere come back to that thread before they reach the list.
-template <typename Work>
-void onWindowThread(Work&& work) {
+// The window's operations run on the window thread, where the wiring calls them. Results of work
+// elsewhere come back to that thread before they reach the list.
+template <typename Work> void onWindowThread(Work&& work) {
     Q_ASSERT(QCoreApplication::instance() == nullptr ||
              QThread::currentThread() == QCoreApplication::instance()->thread());
     work();
@@ -44,17 +45,11 @@ void onWindowThread(Work&& work) {
 
 } // namespace
 
-namespace {
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
+namespace {} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(toQString(designedCaption));
+    setWindowTitle(qtText(designedCaption));
     setFont(programFont());
     buildGameList();
     buildDesignedControls(*this, *listView_);
@@ -175,7 +170,7 @@ QTreeView* MainWindow::gameListView() const {
 }
 
 QWidget* MainWindow::control(std::string_view name) const {
-    return findChild<QWidget*>(toQString(name));
+    return findChild<QWidget*>(qtText(name));
 }
 
 std::string MainWindow::caption() const {
@@ -185,7 +180,7 @@ std::string MainWindow::caption() const {
 }
 
 void MainWindow::setCaption(std::string_view text) {
-    onWindowThread([&] { setWindowTitle(toQString(text)); });
+    onWindowThread([&] { setWindowTitle(qtText(text)); });
 }
 
 void MainWindow::setWindowEnabled(bool enabled) {
@@ -235,7 +230,7 @@ std::string MainWindow::controlText(std::string_view name) const {
 void MainWindow::setControlText(std::string_view name, std::string_view text) {
     onWindowThread([&] {
         QWidget* widget = control(name);
-        const QString value = toQString(text);
+        const QString value = qtText(text);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             // Remote texts reach labels: never as markup.
             label->setTextFormat(Qt::PlainText);
@@ -301,7 +296,7 @@ std::string MainWindow::controlToolTip(std::string_view name) const {
 void MainWindow::setControlToolTip(std::string_view name, std::string_view text) {
     onWindowThread([&] {
         if (QWidget* widget = control(name)) {
-            const QString value = toQString(text);
+            const QString value = qtText(text);
             widget->setProperty("plainToolTip", value);
             // A tool tip that looks like markup would be shown as markup: escape it instead.
             widget->setToolTip(Qt::mightBeRichText(value)

@@ -1,5 +1,7 @@
 #include "ui/message_box.h"
 
+#include "ui/qt_text.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -19,10 +21,6 @@ std::function<void(const MessageRecord&)> messageHook;
 std::function<int(const MessageRecord&)> choiceHook;
 std::function<std::string(std::string_view, std::string_view)> inputHook;
 QPointer<QWidget> registeredMainWindow;
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 
@@ -62,8 +60,8 @@ void messageBox(std::string_view text, std::string_view title, Icon icon) {
     // Texts from the network end up here: plain text only, never markup.
     QMessageBox box(mainWindow());
     box.setTextFormat(Qt::PlainText);
-    box.setText(toQString(text));
-    box.setWindowTitle(toQString(title));
+    box.setText(qtText(text));
+    box.setWindowTitle(qtText(title));
     box.setIcon(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
@@ -105,12 +103,12 @@ void choiceBox(std::string_view text, std::string_view title, std::vector<std::s
     auto* box = new QMessageBox(mainWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
-    box->setText(toQString(text));
-    box->setWindowTitle(toQString(title));
+    box->setText(qtText(text));
+    box->setWindowTitle(qtText(title));
     box->setIcon(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     std::vector<QPushButton*> made;
     for (const std::string& label : buttons) {
-        made.push_back(box->addButton(toQString(label), QMessageBox::AcceptRole));
+        made.push_back(box->addButton(qtText(label), QMessageBox::AcceptRole));
     }
     box->setDefaultButton(made.front());
     box->setEscapeButton(made.back());
@@ -136,9 +134,9 @@ std::string inputBox(std::string_view prompt, std::string_view title, std::strin
     std::string answer;
     QInputDialog dialog(mainWindow());
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(toQString(title));
-    dialog.setLabelText(toQString(prompt));
-    dialog.setTextValue(toQString(initial));
+    dialog.setWindowTitle(qtText(title));
+    dialog.setLabelText(qtText(prompt));
+    dialog.setTextValue(qtText(initial));
     // Wide enough for its title and a store page address. The dialog's layout sets its own
     // minimum from its children: the edit field is what is widened.
     const QFontMetrics metrics(dialog.font());

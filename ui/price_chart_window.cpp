@@ -1,5 +1,7 @@
 #include "ui/price_chart_window.h"
 
+#include "ui/qt_text.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -36,10 +38,6 @@ constexpr int retryMs = 200;
 constexpr std::size_t markedPointsAtMost = 40;
 // The fewest spans a history is thinned to while the chart has no width yet.
 constexpr int fewestBuckets = 400;
-
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Replaces the chart a view shows; the view does not delete the chart it lets go of.
 void replaceChart(QChartView* view, QChart* chart) {
@@ -107,7 +105,7 @@ HistoryAnswer historyAnswer(std::vector<HistoryEntry> entries, int buckets,
 PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
     : QWidget(parent, Qt::Window), sources_(std::move(sources)) {
     setObjectName(QStringLiteral("价格图表"));
-    setWindowTitle(q(chartWindowTitle));
+    setWindowTitle(qtText(chartWindowTitle));
     resize(760, 680);
 
     pricesView_ = new QChartView(new QChart);
@@ -127,8 +125,8 @@ PriceChartWindow::PriceChartWindow(PriceChartSources sources, QWidget* parent)
     historyStack_->addWidget(historyWaiting_);
 
     tabs_ = new QTabWidget;
-    tabs_->addTab(pricesStack_, q(pricesTabTitle));
-    tabs_->addTab(historyStack_, q(historyTabTitle));
+    tabs_->addTab(pricesStack_, qtText(pricesTabTitle));
+    tabs_->addTab(historyStack_, qtText(historyTabTitle));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tabs_);
@@ -177,8 +175,9 @@ void PriceChartWindow::keyPressEvent(QKeyEvent* event) {
 void PriceChartWindow::showGame(const std::string& offerId, const std::string& name) {
     offerId_ = offerId;
     name_ = name;
-    setWindowTitle(offerId_.empty() ? q(chartWindowTitle)
-                                    : q(chartWindowTitle) + QStringLiteral(" - ") + q(name_));
+    setWindowTitle(offerId_.empty()
+                       ? qtText(chartWindowTitle)
+                       : qtText(chartWindowTitle) + QStringLiteral(" - ") + qtText(name_));
     refresh();
 }
 
@@ -259,8 +258,8 @@ void PriceChartWindow::askHistory() {
     historyCurrency_ = cost.homeCurrency;
     std::optional<CostConversion> conversion;
     if (!cost.plainYuan()) {
-        conversion = costConversion(
-            cost, sources_.rateTexts ? sources_.rateTexts() : std::array<std::string, 23>{});
+        conversion = costConversion(cost, sources_.rateTexts ? sources_.rateTexts()
+                                                             : std::array<std::string, 23>{});
     }
     // The lines are made and thinned where the answer is read, off the window's thread.
     sources_.history(
@@ -304,7 +303,7 @@ void PriceChartWindow::showSentence(QStackedWidget* stack, QLabel* label,
     if (stack == pricesStack_) {
         barTexts_.clear(); // its labels no longer match the bars (which are cleared)
     }
-    label->setText(q(sentence));
+    label->setText(qtText(sentence));
     stack->setCurrentWidget(label);
 }
 
@@ -313,7 +312,7 @@ void PriceChartWindow::showPriceBars(std::vector<PriceBar> bars) {
     barTexts_.clear();
     auto* chart = new QChart;
     chart->legend()->hide();
-    const QString currency = q(currencyName(barsCurrency_));
+    const QString currency = qtText(currencyName(barsCurrency_));
     chart->setTitle(currency + QStringLiteral("价格,由低到高"));
 
     // Horizontal bars are drawn from the bottom up: the dearest goes in first so that the
@@ -325,7 +324,7 @@ void PriceChartWindow::showPriceBars(std::vector<PriceBar> bars) {
     QStringList categories;
     double largest = 0;
     for (auto bar = bars_.rbegin(); bar != bars_.rend(); ++bar) {
-        categories << q(bar->regionName);
+        categories << qtText(bar->regionName);
         *set << bar->amount;
         largest = std::max(largest, bar->amount);
     }
@@ -358,7 +357,7 @@ void PriceChartWindow::showPriceBars(std::vector<PriceBar> bars) {
     series->attachAxis(amounts);
 
     for (const PriceBar& bar : bars_) {
-        auto* text = new QGraphicsSimpleTextItem(q(bar.label), chart);
+        auto* text = new QGraphicsSimpleTextItem(qtText(bar.label), chart);
         text->setZValue(10);
         barTexts_.push_back(text);
     }
@@ -387,7 +386,7 @@ void PriceChartWindow::placeBarLabels() {
 
 void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     auto* chart = new QChart;
-    const QString currency = q(currencyName(historyCurrency_));
+    const QString currency = qtText(currencyName(historyCurrency_));
     chart->setTitle(currency + QStringLiteral("价格历史(点击图例显示或隐藏区域)"));
     chart->legend()->setAlignment(Qt::AlignRight);
 
@@ -405,7 +404,7 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     std::vector<std::pair<QLineSeries*, QList<QPointF>>> hiddenPoints;
     for (const HistoryLine& line : lines) {
         auto* series = new QLineSeries;
-        series->setName(q(line.regionName));
+        series->setName(qtText(line.regionName));
         series->setPointsVisible(line.points.size() <= markedPointsAtMost);
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(line.points.size()));
@@ -432,7 +431,7 @@ void PriceChartWindow::showHistoryLines(const std::vector<HistoryLine>& lines) {
     const std::int64_t margin = span == 0 ? hourMs : std::max<std::int64_t>(span / 20, 1000);
     // The labels fit the time the axis shows, margins included (a single run shows two hours).
     const std::int64_t shown = span + 2 * margin;
-    times->setFormat(q(historyTimeFormat(shown)));
+    times->setFormat(qtText(historyTimeFormat(shown)));
     times->setRange(QDateTime::fromMSecsSinceEpoch(first - margin),
                     QDateTime::fromMSecsSinceEpoch(last + margin));
     amounts->setRange(0, largest > 0 ? largest * 1.15 : 1);

@@ -2,6 +2,7 @@
 
 #include "prices/landed_cost.h"
 #include "prices/region_table.h"
+#include "ui/qt_text.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -54,13 +55,9 @@ QString targetText(const WatchItem& item, const std::string& homeCurrency) {
     return QString::fromStdString(moneyText(item.targetCurrency, *item.target));
 }
 
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString regionName(int k) {
     const Region* region = regionAt(k);
-    return region != nullptr ? q(region->priceColumnName) : QString();
+    return region != nullptr ? qtText(region->priceColumnName) : QString();
 }
 
 // Sorts by its number when it has one; rows without one go last in ascending order.
@@ -256,9 +253,9 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
     int row = 0;
     for (const CheckedGame& game : games) {
         const WatchVerdict& v = game.verdict;
-        const QString id = q(game.item.offerId);
+        const QString id = qtText(game.item.offerId);
         QTableWidgetItem* name =
-            cell(q(game.item.name.empty() ? game.item.offerId : game.item.name), {});
+            cell(qtText(game.item.name.empty() ? game.item.offerId : game.item.name), {});
         name->setData(offerRole, id);
         name->setToolTip(id);
         table_->setItem(row, Name, name);
@@ -267,9 +264,9 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
             const WatchPrice& now = *v.cheapestNow;
             table_->setItem(row, CheapestNow,
                             cell(regionName(now.region) + QLatin1Char(' ') +
-                                     q(moneyText(v.costCurrency, now.cost)) + QStringLiteral(" (") +
-                                     q(now.priceText) + QLatin1Char(' ') + q(now.currency) +
-                                     QLatin1Char(')'),
+                                     qtText(moneyText(v.costCurrency, now.cost)) +
+                                     QStringLiteral(" (") + qtText(now.priceText) +
+                                     QLatin1Char(' ') + qtText(now.currency) + QLatin1Char(')'),
                                  now.cost));
         } else if (figuresKnown[static_cast<std::size_t>(row)]) {
             table_->setItem(row, CheapestNow, cell(QStringLiteral("未查询"), {}));
@@ -279,7 +276,7 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
         if (v.historicalLow) {
             const WatchPrice& low = *v.historicalLow;
             table_->setItem(row, HistoricalLow,
-                            cell(q(moneyText(v.costCurrency, low.cost)) + QLatin1Char(' ') +
+                            cell(qtText(moneyText(v.costCurrency, low.cost)) + QLatin1Char(' ') +
                                      regionName(low.region) + QLatin1Char(' ') +
                                      QDateTime::fromMSecsSinceEpoch(low.timeMs)
                                          .toString(QStringLiteral("yyyy-MM-dd")),
@@ -310,11 +307,11 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
         table_->setItem(row, LastChecked, checked);
         QStringList badges;
         for (const std::string& badge : v.badges()) {
-            badges << q(badge);
+            badges << qtText(badge);
         }
         // The last check asked for the game and no region sold it.
         if (droppedByStore(game.item)) {
-            badges << q(badgeDelisted);
+            badges << qtText(badgeDelisted);
         }
         QTableWidgetItem* badgeCell = cell(badges.join(QLatin1Char(' ')), {});
         if (v.suspect()) {
@@ -323,7 +320,7 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
                 CheckedGame shown;
                 shown.verdict.costCurrency = v.costCurrency;
                 shown.verdict.cheapestNow = price;
-                held << q(alertExplanation(shown));
+                held << qtText(alertExplanation(shown));
             }
             badgeCell->setToolTip(QStringLiteral("可疑价格,下次检查再次出现才计入: ") +
                                   held.join(QStringLiteral("; ")));
