@@ -181,7 +181,8 @@ PriceRunReport PriceRun::makeReport() const {
     report.time = std::chrono::system_clock::now();
     for (std::size_t slot = 0; slot < received_.size(); ++slot) {
         for (const RatingResult& result : received_[slot]) {
-            report.received.push_back({result.offerId, static_cast<int>(slot) + 1, result.amount});
+            report.received.push_back(
+                {result.offerId, static_cast<int>(slot) + 1, result.amount, result.regular});
         }
     }
     report.rateTexts = input_.rateTexts;

@@ -15,6 +15,7 @@ struct ReceivedPrice {
     std::string offerId;
     int region = 0;        // 1..23, region table order
     std::string priceText; // finalTotalAmount exactly as received ("0" when the result had none)
+    std::string regularText{}; // the usable regular price beside it (usableRegularPrice), or empty
 };
 
 struct PriceRunReport {

@@ -1,5 +1,6 @@
 #include "prices/rating_answer.h"
 
+#include "prices/price_cells.h"
 #include "support/core/numbers.h"
 #include "support/xml/xml_document.h"
 
@@ -38,13 +39,19 @@ std::vector<RatingResult> readResults(std::string_view body,
             continue;
         }
         result.amount = "0";
-        document.textAt(at + "/rating/finalTotalAmount", result.amount);
+        const bool hasAmount = document.textAt(at + "/rating/finalTotalAmount", result.amount);
+        // Without a final amount the "0" stands for no price, not for a sale of 100 %.
+        std::string regular;
+        if (hasAmount && document.textAt(at + "/rating/originalUnitPrice", regular)) {
+            result.regular = usableRegularPrice(regular, result.amount);
+        }
         if (asked != nullptr) {
             // One result per offer: the answer's last amount (the one the price table keeps) in
             // the place of its first (where the table would have made its record).
             auto [seen, first] = placeOf.try_emplace(result.offerId, results.size());
             if (!first) {
                 results[seen->second].amount = std::move(result.amount);
+                results[seen->second].regular = std::move(result.regular);
                 continue;
             }
         }
@@ -102,6 +109,15 @@ std::vector<RatingResult> readRatingAnswer(std::string_view body,
     return readResults(body, &asked);
 }
 
+std::string usableRegularPrice(std::string_view regular, std::string_view amount) {
+    const std::optional<double> regularAmount = priceAmount(regular);
+    const std::optional<double> finalAmount = priceAmount(amount);
+    if (!regularAmount || !finalAmount || *regularAmount <= 0 || *regularAmount < *finalAmount) {
+        return {};
+    }
+    return std::string(regular);
+}
+
 std::size_t ratingAnswerCap(std::size_t askedOffers) {
     return kAnswerFloorBytes + askedOffers * kAnswerBytesPerOffer;
 }
@@ -122,7 +138,9 @@ void PriceTableWriter::store(int k, const RatingResult& result) {
         record.offerId = result.offerId;
         table_.push_back(std::move(record));
     }
-    table_[it->second].prices[static_cast<std::size_t>(k - 1)] = result.amount;
+    PriceRecord& record = table_[it->second];
+    record.prices[static_cast<std::size_t>(k - 1)] = result.amount;
+    record.regularPrices[static_cast<std::size_t>(k - 1)] = result.regular;
 }
 
 const PriceRecord* PriceTableWriter::find(const std::string& offerId) const {

@@ -14,7 +14,15 @@ namespace pricewren {
 struct RatingResult {
     std::string offerId;
     std::string amount; // finalTotalAmount as received; "0" when the result has none
+    // originalUnitPrice, the offer's regular price, as received when it is a price no lower than
+    // the amount (so it can say what the sale took off); empty otherwise.
+    std::string regular{};
 };
+
+// The regular price worth keeping beside a final amount: `regular` when both are prices
+// (priceAmount), the regular one positive and not below the final one; empty otherwise. A
+// regular price the answer got wrong never hides the price itself, it only says no discount.
+std::string usableRegularPrice(std::string_view regular, std::string_view amount);
 
 // The results of an answer body, in answer order. The body counts up to its first NUL byte; a
 // body that is no XML, or whose root is not offerRatingResults, gives none. A result without

@@ -37,6 +37,7 @@ std::vector<std::string> RunPriceTable::apply(int k, const std::vector<RatingRes
         }
         PriceRecord& record = table_[it->second];
         record.prices[slot] = result.amount;
+        record.regularPrices[slot] = result.regular;
         record.receivedAt[slot] = queryTime_;
     }
     // A record made now stands after those made by earlier regions, but a later region's
@@ -79,6 +80,7 @@ void RunPriceTable::markNotSold(int k, const std::vector<std::string>& offerIds)
         if (auto it = first_.find(id); it != first_.end()) {
             PriceRecord& record = table_[it->second];
             record.prices[slot].clear();
+            record.regularPrices[slot].clear();
             record.receivedAt[slot] = queryTime_; // answered now, without the offer
         }
     }

@@ -19,6 +19,10 @@ class IniText;
 struct PriceRecord {
     std::string offerId;
     std::array<std::string, 23> prices;
+    // Each slot's regular price as the store gave it beside the price, when it gave a usable one
+    // (see usableRegularPrice); empty otherwise. A slot whose regular price is above its price
+    // holds a sale.
+    std::array<std::string, 23> regularPrices;
     // When the query that brought each slot's price started (the epoch while none came; for an
     // empty slot, when its region answered without naming the offer: not sold there), and
     // when the latest query that asked for the offer did. A slot received before the latest

@@ -67,6 +67,81 @@ TEST(RatingAnswerTest, ReadsIdsAndFinalAmounts) {
     }
 }
 
+TEST(RatingAnswerTest, KeepsARegularPriceOnlyWhenItCanSayWhatASaleTookOff) {
+    struct Case {
+        std::string name;
+        std::string rating;
+        std::string amount;
+        std::string regular;
+    };
+    const std::vector<Case> cases = {
+        {"absent", "<finalTotalAmount>9.99</finalTotalAmount>", "9.99", ""},
+        {"equal to the price",
+         "<originalUnitPrice>9.99</originalUnitPrice><finalTotalAmount>9.99</finalTotalAmount>",
+         "9.99", "9.99"},
+        {"above the price: a sale",
+         "<originalUnitPrice>39.99</originalUnitPrice><finalTotalAmount>9.99</finalTotalAmount>",
+         "9.99", "39.99"},
+        {"after the price in the answer",
+         "<finalTotalAmount>9.99</finalTotalAmount><originalUnitPrice>39.99</originalUnitPrice>",
+         "9.99", "39.99"},
+        {"below the price",
+         "<originalUnitPrice>5.00</originalUnitPrice><finalTotalAmount>9.99</finalTotalAmount>",
+         "9.99", ""},
+        {"not a number",
+         "<originalUnitPrice>N/A</originalUnitPrice><finalTotalAmount>9.99</finalTotalAmount>",
+         "9.99", ""},
+        {"an exponent is no price",
+         "<originalUnitPrice>1e3</originalUnitPrice><finalTotalAmount>9.99</finalTotalAmount>",
+         "9.99", ""},
+        {"zero", "<originalUnitPrice>0</originalUnitPrice><finalTotalAmount>0</finalTotalAmount>",
+         "0", ""},
+        {"negative",
+         "<originalUnitPrice>-39.99</originalUnitPrice><finalTotalAmount>9.99</finalTotalAmount>",
+         "9.99", ""},
+        {"empty", "<originalUnitPrice/><finalTotalAmount>9.99</finalTotalAmount>", "9.99", ""},
+        {"a free game on a regular price",
+         "<originalUnitPrice>19.99</originalUnitPrice><finalTotalAmount>0.00</finalTotalAmount>",
+         "0.00", "19.99"},
+        {"a price that is no number keeps no regular one",
+         "<originalUnitPrice>19.99</originalUnitPrice><finalTotalAmount>abc</finalTotalAmount>",
+         "abc", ""},
+        {"no final amount: no sale either", "<originalUnitPrice>19.99</originalUnitPrice>", "0",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RatingResult> read = readRatingAnswer(answer(result("A", c.rating)));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].amount, c.amount);
+        EXPECT_EQ(read[0].regular, c.regular);
+
+        // The table keeps it in the same slot as the price, and a later answer without one
+        // clears it rather than leaving a sale that ended.
+        std::vector<PriceRecord> table;
+        RunPriceTable run(table);
+        run.apply(4, read);
+        ASSERT_EQ(table.size(), 1u);
+        EXPECT_EQ(table[0].prices[3], c.amount);
+        EXPECT_EQ(table[0].regularPrices[3], c.regular);
+        run.apply(4,
+                  readRatingAnswer(answer(result("A", "<finalTotalAmount>1</finalTotalAmount>"))));
+        EXPECT_EQ(table[0].regularPrices[3], "");
+    }
+}
+
+TEST(RatingAnswerTest, ARepeatedOfferKeepsTheRegularPriceOfItsLastMention) {
+    const std::unordered_set<std::string> asked = {"A"};
+    const std::vector<RatingResult> read =
+        readRatingAnswer(answer(result("A", "<originalUnitPrice>40</originalUnitPrice>"
+                                            "<finalTotalAmount>10</finalTotalAmount>") +
+                                result("A", "<finalTotalAmount>12</finalTotalAmount>")),
+                         asked);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].amount, "12");
+    EXPECT_EQ(read[0].regular, "");
+}
+
 TEST(RatingAnswerTest, TableKeepsFirstRecordAndTouchesOnlyItsSlot) {
     std::vector<PriceRecord> table(3);
     table[0].offerId = "A";

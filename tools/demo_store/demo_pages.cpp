@@ -304,8 +304,11 @@ std::string ratingAnswer(const std::vector<std::string>& offerIds, const std::st
         // A price set by hand is written as given, escaped: it may be any text.
         const std::string price = escapeMarkup(
             set != overrides.prices.end() ? set->second : demoRatedPrice(id, country, currency));
+        const auto regular = overrides.regulars.find({id, country});
+        const std::string regularText =
+            regular != overrides.regulars.end() ? escapeMarkup(regular->second) : price;
         xml += "<offerRatingResult><offerId>" + escapeMarkup(id) +
-               "</offerId><rating><originalUnitPrice>" + price + "</originalUnitPrice>";
+               "</offerId><rating><originalUnitPrice>" + regularText + "</originalUnitPrice>";
         if (quirk != RatingQuirk::WithoutFinalAmount) {
             xml += "<finalTotalAmount>" + price + "</finalTotalAmount>";
         }

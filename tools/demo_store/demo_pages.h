@@ -63,20 +63,22 @@ std::string demoSlippedPrice(const std::string& offerId, const std::string& coun
                              const std::string& currency);
 
 // What the store's rating service answers differently from its own prices: a price set by hand
-// for an offer in one country (a glitch such as "0.00" for a paid game), and offers the store no
-// longer sells, which no region answers for.
+// for an offer in one country (a glitch such as "0.00" for a paid game), a regular price set by
+// hand (a sale: the price stays, the regular one above it), and offers the store no longer sells,
+// which no region answers for.
 struct RatingOverrides {
-    std::map<std::pair<std::string, std::string>, std::string> prices; // (offer id, country)
-    std::set<std::string> withdrawn;                                   // offer ids
+    std::map<std::pair<std::string, std::string>, std::string> prices;   // (offer id, country)
+    std::map<std::pair<std::string, std::string>, std::string> regulars; // (offer id, country)
+    std::set<std::string> withdrawn;                                     // offer ids
 
-    bool empty() const { return prices.empty() && withdrawn.empty(); }
+    bool empty() const { return prices.empty() && regulars.empty() && withdrawn.empty(); }
 };
 
 // The rating service's answer for the offers (one result each, in the order given, except
 // those missing in the region; see RatingQuirk), followed by floodOffers results for made-up
 // offers that were not asked for (demoFloodOfferId(1), (2), ...). A withdrawn offer has no
 // result; an offer with a price set for the country has a result with that price as both its
-// amounts, whatever its quirk there.
+// amounts, whatever its quirk there; a regular price set for it replaces its originalUnitPrice.
 std::string ratingAnswer(const std::vector<std::string>& offerIds, const std::string& country,
                          const std::string& currency, int floodOffers = 0,
                          const RatingOverrides& overrides = {});

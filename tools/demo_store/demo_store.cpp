@@ -209,6 +209,16 @@ void DemoStore::setRatedPrice(const std::string& offerId, const std::string& cou
     }
 }
 
+void DemoStore::setRegularPrice(const std::string& offerId, const std::string& country,
+                                std::string regular) {
+    std::lock_guard lock(mutex_);
+    if (regular.empty()) {
+        options_.ratingOverrides.regulars.erase({offerId, country});
+    } else {
+        options_.ratingOverrides.regulars[{offerId, country}] = std::move(regular);
+    }
+}
+
 void DemoStore::setWithdrawn(const std::string& offerId, bool withdrawn) {
     std::lock_guard lock(mutex_);
     if (withdrawn) {

@@ -99,6 +99,10 @@ public:
     void setRatedPrice(const std::string& offerId, const std::string& country, std::string price);
     // A withdrawn offer is in no region's rating answer, as for an offer the store no longer
     // sells; withdrawn false sells it again.
+    // The regular price (originalUnitPrice) the rating service answers for an offer in a country,
+    // above its price for a sale; an empty one gives the price again.
+    void setRegularPrice(const std::string& offerId, const std::string& country,
+                         std::string regular);
     void setWithdrawn(const std::string& offerId, bool withdrawn);
     // Every price set and every withdrawal undone.
     void clearRatingOverrides();

@@ -3,7 +3,8 @@
 //   pricewren_demo_store --dir DIR [--https-port N] [--http-port N] [--offers N]
 //                        [--on-sale N] [--rate-site SITE=MODE ...] [--rating-delay MS]
 //                        [--slow-region CC=MS ...] [--rating-flood N] [--http2]
-//                        [--rated-price OFFER@CC=PRICE ...] [--withdrawn OFFER ...]
+//                        [--rated-price OFFER@CC=PRICE ...] [--regular-price OFFER@CC=PRICE ...]
+//                        [--withdrawn OFFER ...]
 //
 // SITE is 123cha, ip138, 91guzhi, 55cha or ecb (the euro reference rates file; nopattern
 // leaves the yuan out of it); MODE is refused, nopattern, status:N, delay:MS or
@@ -12,7 +13,9 @@
 // answers of one country (TW, HK, ...) by MS instead; --rating-flood adds N results for offers
 // nobody asked for to every rating answer. --rated-price makes the rating service answer PRICE
 // for that offer in that country (a glitch such as 0.00; "slip" is the offer's own price with its
-// decimal point two places to the left); --withdrawn leaves the offer out of every region's
+// decimal point two places to the left); --regular-price makes it answer PRICE as that offer's
+// regular price (originalUnitPrice) in that country, so that its price there reads as a sale;
+// --withdrawn leaves the offer out of every region's
 // answer, as for a game the store no longer sells.
 //
 // Writes DIR/ca.pem (the authority to trust), DIR/endpoints.ini (an override file pointing every
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -41,7 +45,8 @@ int usage() {
     std::fprintf(stderr, "usage: pricewren_demo_store --dir DIR [--https-port N] [--http-port N]"
                          " [--offers N] [--on-sale N] [--rate-site SITE=MODE ...]"
                          " [--rating-delay MS] [--slow-region CC=MS ...] [--rating-flood N]"
-                         " [--http2] [--rated-price OFFER@CC=PRICE ...] [--withdrawn OFFER ...]\n");
+                         " [--http2] [--rated-price OFFER@CC=PRICE ...]"
+                         " [--regular-price OFFER@CC=PRICE ...] [--withdrawn OFFER ...]\n");
     return 2;
 }
 
@@ -85,8 +90,9 @@ bool addRateSiteMode(const std::string& option,
 }
 
 // "Origin.OFR.50.1@GB=0.00" or "...@GB=slip": the price the rating service answers for that offer
-// in that country.
-bool addRatedPrice(const std::string& option, pricewren::RatingOverrides& overrides) {
+// in that country, into `prices` (the final prices or the regular ones).
+bool addPriceFor(const std::string& option,
+                 std::map<std::pair<std::string, std::string>, std::string>& prices) {
     const size_t at = option.rfind('@');
     const size_t equals = option.find('=', at == std::string::npos ? 0 : at);
     if (at == std::string::npos || at == 0 || equals == std::string::npos ||
@@ -106,7 +112,7 @@ bool addRatedPrice(const std::string& option, pricewren::RatingOverrides& overri
             pricewren::demoCurrencies()[static_cast<size_t>(found - countries.begin())];
         price = pricewren::demoSlippedPrice(offer, country, currency);
     }
-    overrides.prices[{offer, country}] = price;
+    prices[{offer, country}] = price;
     return true;
 }
 
@@ -150,7 +156,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--rating-flood") {
             options.ratingFloodOffers = std::max(0, std::atoi(value.c_str()));
         } else if (arg == "--rated-price") {
-            if (!addRatedPrice(value, options.ratingOverrides)) {
+            if (!addPriceFor(value, options.ratingOverrides.prices)) {
+                return usage();
+            }
+        } else if (arg == "--regular-price") {
+            if (!addPriceFor(value, options.ratingOverrides.regulars)) {
                 return usage();
             }
         } else if (arg == "--withdrawn") {
