@@ -27,6 +27,7 @@ struct HistoryEntry {
     std::string priceText; // as received
     std::string rateText;  // the rate field as the run read it
     std::optional<double> yuanAmount;
+    std::string regularText{}; // the regular price beside it when the answer gave a usable one
 
     bool operator==(const HistoryEntry&) const = default;
 };

@@ -161,7 +161,8 @@ Opened openChecked(const std::string& path, bool uncleanEnd, int busyTimeoutMs,
     }
     runScript(db, "PRAGMA synchronous=NORMAL");
 
-    if (version == historySchemaVersion && !opened.checked) {
+    // A file of this version from before the regular prices gains their column.
+    if (version == historySchemaVersion && !opened.checked && history_db::hasRegularPrices(db)) {
         *out = db; // nothing to write: a second opening leaves the file as it is
         opened.result = OpenResult::Ok;
         return opened;
@@ -189,6 +190,9 @@ Opened openChecked(const std::string& path, bool uncleanEnd, int busyTimeoutMs,
     } else if (current == 1) {
         code = history_db::migrateFromVersion1(db, progress);
         opened.migrated = code == SQLITE_OK;
+    }
+    if (code == SQLITE_OK) {
+        code = history_db::addRegularPrices(db);
     }
     if (code != SQLITE_OK) {
         return rollBack(code);
@@ -237,6 +241,7 @@ std::vector<HistoryEntry> historyRows(const PriceRunReport& report) {
         entry.priceText = received.priceText;
         entry.rateText = report.rateTexts[static_cast<std::size_t>(region->index - 1)];
         entry.yuanAmount = knownYuanAmount(entry.priceText, entry.rateText);
+        entry.regularText = received.regularText;
         const auto key = std::make_pair(std::string_view(received.offerId), region->index);
         const auto found = where.find(key);
         if (found != where.end()) {

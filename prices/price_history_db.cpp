@@ -35,6 +35,7 @@ constexpr const char* version2Tables = "CREATE TABLE offers("
                                        " price_text TEXT NOT NULL,"
                                        " rate_text TEXT NOT NULL,"
                                        " yuan_amount REAL,"
+                                       " regular_text TEXT,"
                                        " PRIMARY KEY (offer_key, region, run_id)) WITHOUT ROWID;"
                                        "CREATE TABLE history_meta("
                                        " name TEXT PRIMARY KEY,"
@@ -61,7 +62,8 @@ using Stored = WriteCache::Last;
 std::optional<HistoryEntry> changeOf(const std::optional<Stored>& last, const HistoryEntry* now,
                                      std::string_view regionCode) {
     if (now != nullptr) {
-        if (last && last->priceText == now->priceText && last->rateText == now->rateText) {
+        if (last && last->priceText == now->priceText && last->rateText == now->rateText &&
+            last->regularText == now->regularText) {
             return std::nullopt;
         }
         return *now;
@@ -80,8 +82,8 @@ class ChangeWriter {
 public:
     explicit ChangeWriter(sqlite3* db)
         : db_(db), insertChange_(db, "INSERT INTO price_changes(offer_key, region, run_id,"
-                                     " price_text, rate_text, yuan_amount)"
-                                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+                                     " price_text, rate_text, yuan_amount, regular_text)"
+                                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
           insertRun_(db, "INSERT INTO runs(run_id, time_ms, data_region, offer_count, list_id,"
                          " answered) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
           insertList_(db, "INSERT INTO offer_lists(offer_keys) VALUES (?1)") {}
@@ -96,6 +98,9 @@ public:
         insertChange_.bindText(4, row.priceText);
         insertChange_.bindText(5, row.rateText);
         insertChange_.bindAmount(6, row.yuanAmount);
+        if (!row.regularText.empty()) {
+            insertChange_.bindText(7, row.regularText); // else NULL, as older copies write it
+        }
         return sqlite3_step(insertChange_.get());
     }
 
@@ -303,6 +308,17 @@ int createTables(sqlite3* db) {
     return runScript(db, version2Tables);
 }
 
+bool hasRegularPrices(sqlite3* db) {
+    return Statement(db, "SELECT regular_text FROM price_changes LIMIT 0").ok();
+}
+
+int addRegularPrices(sqlite3* db) {
+    if (hasRegularPrices(db)) {
+        return SQLITE_OK;
+    }
+    return runScript(db, "ALTER TABLE price_changes ADD COLUMN regular_text TEXT");
+}
+
 std::optional<std::int64_t> lastCheckMs(sqlite3* db, int* code) {
     Statement select(db, "SELECT value FROM history_meta WHERE name = 'last_check_ms'");
     if (!select.ok()) {
@@ -504,7 +520,7 @@ int writeRun(sqlite3* db, const PriceRunReport& report, WriteCache& cache) {
         Statement selectOffer(db, "SELECT offer_key FROM offers WHERE offer_id = ?1");
         // SQLite takes the other columns of an aggregate query with MAX from the row of the
         // maximum: each region's last row.
-        Statement latest(db, "SELECT region, price_text, rate_text, MAX(run_id)"
+        Statement latest(db, "SELECT region, price_text, rate_text, MAX(run_id), regular_text"
                              " FROM price_changes WHERE offer_key = ?1 GROUP BY region");
         if (!writer.ok() || !insertOffer.ok() || !selectOffer.ok() || !latest.ok()) {
             return SQLITE_ERROR;
@@ -539,7 +555,7 @@ int writeRun(sqlite3* db, const PriceRunReport& report, WriteCache& cache) {
                 while ((c = sqlite3_step(latest.get())) == SQLITE_ROW) {
                     if (const int k = regionIndexOf(latest.text(0)); k > 0) {
                         before->second[static_cast<std::size_t>(k - 1)] =
-                            Stored{latest.text(1), latest.text(2)};
+                            Stored{latest.text(1), latest.text(2), latest.text(4)};
                     }
                 }
                 if (c != SQLITE_DONE) {
@@ -559,7 +575,7 @@ int writeRun(sqlite3* db, const PriceRunReport& report, WriteCache& cache) {
                 if ((c = writer.change(key, run, *row)) != SQLITE_DONE) {
                     return c;
                 }
-                before->second[slot] = Stored{row->priceText, row->rateText};
+                before->second[slot] = Stored{row->priceText, row->rateText, row->regularText};
             }
         }
         const std::int64_t timeMs =
@@ -596,7 +612,8 @@ std::vector<HistoryEntry> readEntries(sqlite3* db, std::string_view offerId) {
 
     // The pair's rows, region by region in run order (the table's own order).
     Statement changes(db, "SELECT c.region, c.run_id, r.time_ms, c.price_text, c.rate_text,"
-                          " c.yuan_amount FROM price_changes c JOIN runs r ON r.run_id = c.run_id"
+                          " c.yuan_amount, c.regular_text"
+                          " FROM price_changes c JOIN runs r ON r.run_id = c.run_id"
                           " WHERE c.offer_key = ?1 ORDER BY c.region, c.run_id");
     if (!changes.ok()) {
         return entries;
@@ -614,6 +631,7 @@ std::vector<HistoryEntry> readEntries(sqlite3* db, std::string_view offerId) {
         entry.priceText = changes.text(3);
         entry.rateText = changes.text(4);
         entry.yuanAmount = changes.amount(5);
+        entry.regularText = changes.text(6);
         if (const Region* region = regionAt(entry.region)) {
             entry.currency = std::string(region->currencyCode);
         }

@@ -64,6 +64,13 @@ int runScript(sqlite3* db, const char* sql);
 // Creates the version 2 tables in an empty database.
 int createTables(sqlite3* db);
 
+// Whether the price rows have their regular prices' column, and adding it to a file made before
+// it (inside the caller's transaction; nothing when it is there). The file keeps its version:
+// the column may be empty, and copies of the program that do not know it still read and write
+// the file, since they name the columns they use.
+bool hasRegularPrices(sqlite3* db);
+int addRegularPrices(sqlite3* db);
+
 // Rewrites version 1's one-row-per-run table into the version 2 tables and drops it. Runs
 // inside the caller's transaction. progress(done, total) counts version 1 rows.
 using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
@@ -80,6 +87,7 @@ struct WriteCache {
     struct Last {
         std::string priceText; // empty: the price was no longer received
         std::string rateText;
+        std::string regularText{}; // empty: none with the price
     };
     std::int64_t dataVersion = -1;
     std::unordered_map<std::string, std::int64_t> keys;

@@ -5,6 +5,7 @@
 #include "prices/region_table.h"
 #include "tests/fakes/temp_folder.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
@@ -331,6 +332,62 @@ TEST_F(HistoryStorageTest, AVersion1FileIsRewrittenKeepingEveryObservationOnce) 
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[1].run, 6);
     EXPECT_EQ(c[1].priceText, "3000");
+}
+
+// A file written before regular prices were kept: it gains their column on opening, keeps its
+// rows and its version, and what older copies of the program ask of it still works.
+TEST_F(HistoryStorageTest, AFileFromBeforeRegularPricesGainsTheirColumnAndStaysReadable) {
+    {
+        PriceHistory history(folder.string(), nullptr);
+        history.record(askingRun(1000, {"A"}, {{"A", 1, "100"}, {"A", 2, "50"}}));
+        history.record(askingRun(2000, {"A"}, {{"A", 1, "80"}, {"A", 2, "50"}}));
+        history.flush();
+    }
+    {
+        sqlite3* db = connect();
+        exec(db, "ALTER TABLE price_changes DROP COLUMN regular_text");
+        sqlite3_close(db);
+    }
+    std::vector<HistoryEntry> before;
+    {
+        PriceHistory history(folder.string(), nullptr);
+        history.flush();
+        EXPECT_TRUE(history.isOpen());
+        before = history.entriesFor("A");
+        ASSERT_EQ(before.size(), 4u);
+        // A sale in HK: same price as before, now with a regular price above it.
+        history.record(askingRun(3000, {"A"}, {{"A", 1, "80"}, {"A", 2, "50", "100"}}));
+        history.flush();
+        const auto after = history.entriesFor("A");
+        ASSERT_EQ(after.size(), 6u);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i], before[i]) << i;
+            EXPECT_EQ(after[i].regularText, "");
+        }
+        EXPECT_EQ(after[5].regionCode, "HK");
+        EXPECT_EQ(after[5].priceText, "50");
+        EXPECT_EQ(after[5].regularText, "100");
+    }
+    EXPECT_EQ(count("PRAGMA user_version"), 2); // older copies refuse a higher one
+    sqlite3* db = connect();
+    {
+        Query check(db, "PRAGMA quick_check");
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.text(0), "ok");
+    }
+    // What an older copy asks: its own columns, and its own insert without the new one.
+    EXPECT_EQ(observationsOf(db).size(), 6u);
+    exec(db, "INSERT INTO price_changes(offer_key, region, run_id, price_text, rate_text,"
+             " yuan_amount) VALUES (1, 'JP', 3, '1000', '20', 50.0)");
+    sqlite3_close(db);
+    PriceHistory reopened(folder.string(), nullptr);
+    reopened.flush();
+    const auto rows = reopened.entriesFor("A");
+    const auto jp = std::find_if(rows.begin(), rows.end(),
+                                 [](const HistoryEntry& row) { return row.regionCode == "JP"; });
+    ASSERT_NE(jp, rows.end());
+    EXPECT_EQ(jp->priceText, "1000");
+    EXPECT_EQ(jp->regularText, ""); // a row without it stays valid: no sale
 }
 
 // The file is checked after an unclean end (the marker left behind) and once a week, not at
