@@ -7,6 +7,7 @@
 #include "prices/price_run_report.h"
 #include "ui/main_window.h"
 
+#include <QPointer>
 #include <atomic>
 #include <functional>
 

@@ -5,7 +5,6 @@
 #include "app/exit_steps.h"
 
 #include <QObject>
-#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <string>

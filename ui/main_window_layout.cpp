@@ -134,6 +134,7 @@ QGroupBox* buildSortAndModeBox(QWidget& window, DesignedControls& built) {
     const char* modes[][2] = {{"rmbonly", "仅显示人民币价格"},
                               {"sourceonly", "仅显示原币种价格"},
                               {"sourceandrmb", "显示原币种与人民币"}};
+    static_assert(std::size(modes) == std::tuple_size_v<decltype(built.displayModes)>);
     for (std::size_t m = 0; m < built.displayModes.size(); ++m) {
         auto* button = make<QRadioButton>(*box, modes[m][0]);
         button->setText(text(modes[m][1]));
