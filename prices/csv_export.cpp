@@ -1,6 +1,7 @@
 #include "prices/csv_export.h"
 
 #include "prices/region_table.h"
+#include "prices/sale.h"
 #include "support/core/numbers.h"
 
 #include <QDir>
@@ -67,6 +68,7 @@ std::vector<CsvGame> joinPriced(const ExportRows& rows, const RecordOf& recordOf
         game.name = rows.cell(row, ExportRows::name);
         game.storePath = rows.cell(row, ExportRows::storePath);
         game.prices = record->prices;
+        game.regularPrices = record->regularPrices;
         games.push_back(std::move(game));
     }
     return games;
@@ -142,6 +144,11 @@ std::string priceCsvHeader(const CostSettings& cost) {
     header.emplace_back("最低价区域");
     header.push_back("最低价" + currency);
     header.emplace_back("币种");
+    // The sale columns come last, so that the columns files had before keep their places.
+    for (const Region& region : regionTable()) {
+        header.push_back(std::string(region.priceColumnName) + "原价");
+        header.push_back(std::string(region.priceColumnName) + "折扣(%)");
+    }
     appendLine(out, header);
     return out;
 }
@@ -162,6 +169,12 @@ std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>&
     cells.push_back(cheapest != nullptr ? std::string(cheapest->priceColumnName) : std::string());
     cells.push_back(cheapest != nullptr ? moneyText(first.landed) : std::string());
     cells.push_back(cost.homeCurrency);
+    for (std::size_t slot = 0; slot < game.prices.size(); ++slot) {
+        const std::optional<int> discount =
+            discountPercent(game.prices[slot], game.regularPrices[slot]);
+        cells.push_back(discount ? game.regularPrices[slot] : std::string());
+        cells.push_back(discount ? formatInteger(*discount) : std::string());
+    }
     std::string line;
     appendLine(line, cells);
     return line;

@@ -25,6 +25,7 @@ struct CsvGame {
     std::string name;
     std::string storePath;
     std::array<std::string, 23> prices;
+    std::array<std::string, 23> regularPrices; // beside a price on sale, else empty
 };
 
 // The same in two steps, so that only the first holds the window's thread: the list's cells
@@ -55,8 +56,9 @@ bool anyPricedRow(const ExportRows& rows, const PriceTableSnapshot& table);
 // The whole file: byte-order mark, the header line, one line per game (offer id, type, name,
 // store path, then per region the price as received and what the buyer pays for it in the home
 // currency with the given rate texts, then the cheapest usable region and its amount, then the
-// home currency's code). Every line ends in CR LF. Amounts have two decimals ("116.00"); for a
-// yuan buyer without a card fee they are the yuan amounts the price cells show.
+// home currency's code, then per region the regular price as received and the discount in whole
+// percent where the price is a sale). Every line ends in CR LF. Amounts have two decimals
+// ("116.00"); for a yuan buyer without a card fee they are the yuan amounts the price cells show.
 std::string priceCsv(const std::vector<CsvGame>& games,
                      const std::array<std::string, 23>& rateTexts, const CostSettings& cost = {});
 

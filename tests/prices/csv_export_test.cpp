@@ -79,6 +79,19 @@ protected:
     std::vector<CsvGame> games;
 };
 
+// The regular price and discount columns of every region, after the columns files had before.
+std::string saleHeader() {
+    const char* const names[] = {"台湾",   "香港",     "韩国",   "新加坡", "日本", "俄罗斯",
+                                 "泰国",   "美元区",   "欧元区", "英国",   "澳洲", "波兰",
+                                 "瑞典",   "挪威",     "巴西",   "印度",   "南非", "加拿大",
+                                 "菲律宾", "马来西亚", "阿根廷", "土耳其", "越南"};
+    std::string header;
+    for (const char* name : names) {
+        header += std::string(",") + name + "原价," + name + "折扣(%)";
+    }
+    return header;
+}
+
 TEST_F(CsvExportTest, ExactBytes) {
     const std::string header =
         "商品ID,类型,名称,商店路径,"
@@ -88,14 +101,15 @@ TEST_F(CsvExportTest, ExactBytes) {
         "瑞典,瑞典(人民币),挪威,挪威(人民币),巴西,巴西(人民币),印度,印度(人民币),"
         "南非,南非(人民币),加拿大,加拿大(人民币),菲律宾,菲律宾(人民币),"
         "马来西亚,马来西亚(人民币),阿根廷,阿根廷(人民币),土耳其,土耳其(人民币),"
-        "越南,越南(人民币),最低价区域,最低价(人民币),币种\r\n";
+        "越南,越南(人民币),最低价区域,最低价(人民币),币种" +
+        saleHeader() + "\r\n";
     // Regions 4 to 23 after JP's pair: 18 regions of two empty cells each.
     const std::string sims = "OFB-EAST:1,本体(DGS),\"Sims, \"\"Deluxe\"\"\r\nEdition\","
                              "/sims/deluxe,1990.00,442.22,268.00,243.64,0,,,,5000,"
                              "" +
-                             commas(2 * 18) + ",香港,243.64,CNY\r\n";
+                             commas(2 * 18) + ",香港,243.64,CNY" + commas(2 * 23) + "\r\n";
     const std::string formula = "'-1+1,DLC,\"'=HYPERLINK(\"\"x\"\")\",'@path,100,22.22" +
-                                commas(2 * 22) + ",台湾,22.22,CNY\r\n";
+                                commas(2 * 22) + ",台湾,22.22,CNY" + commas(2 * 23) + "\r\n";
     EXPECT_EQ(priceCsv(games, rateTexts), "\xEF\xBB\xBF" + header + sims + formula);
 }
 
@@ -106,7 +120,7 @@ TEST_F(CsvExportTest, ReadsBackIntoTheSameCells) {
     ASSERT_TRUE(records.has_value());
     ASSERT_EQ(records->size(), 3u);
     for (const auto& record : *records) {
-        EXPECT_EQ(record.size(), 4u + 2 * 23 + 3);
+        EXPECT_EQ(record.size(), 4u + 2 * 23 + 3 + 2 * 23);
     }
     const auto& sims = (*records)[1];
     EXPECT_EQ(sims[0], "OFB-EAST:1");
@@ -154,6 +168,30 @@ TEST_F(CsvExportTest, AmountsAreWhatTheBuyerPaysInTheHomeCurrency) {
 }
 
 // Amounts are money: two decimals always, and a decimal point whatever the locale says.
+// Where a region's price is a sale, its regular price as received and the discount follow the
+// columns of before; a regular price that takes nothing off leaves both empty.
+TEST_F(CsvExportTest, SaleColumnsGiveTheRegularPriceAndDiscountPerRegion) {
+    games[0].regularPrices[0] = "3980.00"; // TW: half price
+    games[0].regularPrices[1] = "268.00";  // HK: the regular price itself
+    games[0].regularPrices[4] = "20000";   // JP: -75 %, though JP has no rate
+    const std::string bytes = priceCsv(games, rateTexts);
+    const auto records = readCsv(std::string_view(bytes).substr(3));
+    ASSERT_TRUE(records.has_value());
+    const std::size_t sale = 4 + 2 * 23 + 3;
+    const auto& header = (*records)[0];
+    EXPECT_EQ(header[sale], "台湾原价");
+    EXPECT_EQ(header[sale + 1], "台湾折扣(%)");
+    EXPECT_EQ(header[sale + 2 * 22 + 1], "越南折扣(%)");
+    const auto& sims = (*records)[1];
+    EXPECT_EQ(sims[sale], "3980.00");
+    EXPECT_EQ(sims[sale + 1], "50");
+    EXPECT_EQ(sims[sale + 2], "");
+    EXPECT_EQ(sims[sale + 3], "");
+    EXPECT_EQ(sims[sale + 8], "20000");
+    EXPECT_EQ(sims[sale + 9], "75");
+    EXPECT_EQ(sims[5], "442.22"); // the price columns as before
+}
+
 TEST(CsvAmounts, KeepTwoDecimalsUnderADecimalCommaLocale) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "de_DE.UTF-8");
