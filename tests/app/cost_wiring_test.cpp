@@ -180,10 +180,10 @@ TEST_F(CostWiringTest, TheRankingIsWhatAHongKongBuyerPays) {
     const auto records = testing::readCsv(std::string_view(bytes).substr(3));
     ASSERT_TRUE(records.has_value());
     ASSERT_EQ(records->size(), 4u);
-    EXPECT_EQ((*records)[0].back(), "币种");
+    EXPECT_EQ((*records)[0][52], "币种");
     EXPECT_EQ((*records)[0][5], "台湾(HKD)");
     for (std::size_t r = 1; r < records->size(); ++r) {
-        EXPECT_EQ((*records)[r].back(), "HKD");
+        EXPECT_EQ((*records)[r][52], "HKD");
         EXPECT_NE((*records)[r][50], "俄罗斯");
         EXPECT_NE((*records)[r][50], "香港");
     }
