@@ -444,11 +444,13 @@ bool WatchWiring::runCheck(std::vector<std::string> only) {
         } catch (...) {
             result = WatchCheckResult{}; // reported as a store that could not be reached
         }
-        if (stop.stop_requested()) {
-            return; // the wiring is going: nothing to report, nobody to alert
+        if (stop.stop_requested() || result.stopped) {
+            // The wiring is going: a check cut short kept nothing; one that was committed has
+            // its alerts waiting in the log for the next check.
+            return;
         }
-        // The check's alerts and those waiting from earlier checks; what no service takes now
-        // waits for the next check.
+        // The check's alerts and the waiting ones it found true again; what no service takes
+        // now waits for the next check.
         const int notified =
             deliverAlerts(*store, result,
                           [&notifier](const std::string& title, const std::string& text) {
