@@ -11,6 +11,7 @@
 #include "support/core/numbers.h"
 #include "support/core/remote_text.h"
 #include "support/globals/program_globals.h"
+#include "ui/alert_log_view.h"
 #include "ui/cost_box.h"
 #include "ui/list_painting.h"
 #include "ui/main_window.h"
@@ -264,6 +265,13 @@ WatchRuleSettings WatchWiring::ruleSettings() const {
     return rules;
 }
 
+namespace {
+
+// The newest alerts the watch window lists.
+constexpr std::size_t kShownAlerts = 500;
+
+} // namespace
+
 void WatchWiring::startReading() {
     refreshRunning_ = true;
     refreshAgain_ = false;
@@ -271,24 +279,32 @@ void WatchWiring::startReading() {
     // The items go to the worker as values: the store's connection stays on this thread.
     std::vector<WatchItem> items = store_->items();
     const std::shared_ptr<PriceHistory> history = history_;
+    const std::shared_ptr<WatchStore> store = store_;
     const std::uint64_t generation = refreshGeneration_;
-    startNext(*reader_,
-              [items = std::move(items), history, rules, generation, this](std::stop_token stop) {
-                  std::vector<CheckedGame> games;
-                  bool read = false;
-                  try {
-                      games = watchListState(items, history.get(), rules);
-                      read = true;
-                  } catch (...) {
-                      // The rows shown stay as they are.
-                  }
-                  if (stop.stop_requested()) {
-                      return; // the wiring is going
-                  }
-                  reader_->post([this, generation, games = std::move(games), read]() mutable {
-                      finishReading(generation, std::move(games), read);
-                  });
-              });
+    startNext(*reader_, [items = std::move(items), history, store, rules, generation,
+                         this](std::stop_token stop) {
+        std::vector<CheckedGame> games;
+        std::vector<LoggedAlert> log;
+        bool read = false;
+        try {
+            games = watchListState(items, history.get(), rules);
+            // The alert log waits behind a check's transaction, so it is read here too.
+            log = store->alertLog(kShownAlerts);
+            read = true;
+        } catch (...) {
+            // The rows shown stay as they are.
+        }
+        if (stop.stop_requested()) {
+            return; // the wiring is going
+        }
+        reader_->post(
+            [this, generation, games = std::move(games), log = std::move(log), read]() mutable {
+                finishReading(generation, std::move(games), read);
+                if (read && watchWindow_ != nullptr && generation == refreshGeneration_) {
+                    watchWindow_->alertLog()->showLog(log);
+                }
+            });
+    });
 }
 
 void WatchWiring::finishReading(std::uint64_t generation, std::vector<CheckedGame> games,

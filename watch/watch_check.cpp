@@ -72,6 +72,24 @@ bool droppedByStore(const WatchItem& item) {
     return item.lastAskedMs && (!item.lastCheckedMs || *item.lastAskedMs > *item.lastCheckedMs);
 }
 
+void judgeWithdrawn(CheckedGame& game) {
+    if (!droppedByStore(game.item)) {
+        return;
+    }
+    WatchVerdict& verdict = game.verdict;
+    if (verdict.cheapestNow) {
+        verdict.beforeWithdrawn = std::move(verdict.cheapestNow);
+        verdict.cheapestNow.reset();
+    }
+    verdict.changePercent.reset();
+    verdict.atHistoricalLow = false;
+    verdict.goodPrice = false;
+    verdict.targetMet = false;
+    verdict.freeEverywhere = false;
+    verdict.suspects.clear();
+    verdict.alert = AlertReason::None;
+}
+
 std::string yuanText(double yuan) {
     const std::int64_t whole = cents(yuan);
     const std::int64_t magnitude = whole < 0 ? -whole : whole;
@@ -315,6 +333,7 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         if (priced) {
             game.item.lastCheckedMs = result.timeMs;
         }
+        judgeWithdrawn(game);
         if (game.verdict.alert != AlertReason::None) {
             commit.alerts.push_back(loggedAlertOf(game, result.timeMs));
         }
@@ -362,6 +381,7 @@ std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
             WatchAlertState{item.targetArmed, lastAlertedInHome(item, rules.costing)}, rules);
         verdict.alert = AlertReason::None;
         games.push_back({item, std::move(verdict)});
+        judgeWithdrawn(games.back());
     }
     return games;
 }

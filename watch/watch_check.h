@@ -84,6 +84,10 @@ std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
 // store no longer sells it ("商店已下架").
 bool droppedByStore(const WatchItem& item);
 
+// A game the store withdrew is no buy: its verdict keeps its history (the low, the state) but
+// no current price, change or badge; the last price goes to beforeWithdrawn.
+void judgeWithdrawn(CheckedGame& game);
+
 // The text of an amount in yuan with two decimals ("87.40").
 std::string yuanText(double yuan);
 

@@ -9,6 +9,9 @@ namespace pricewren {
 
 namespace {
 
+// Wide enough for a product of two amounts in cents, or of cents and basis points.
+using Wide = __int128;
+
 bool later(const HistoryEntry& a, const HistoryEntry& b) {
     return std::tie(a.timeMs, a.run) > std::tie(b.timeMs, b.run);
 }
@@ -234,8 +237,11 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
                 (verdict.cheapestNow->cost - previous->cost) / previous->cost * 100.0;
         }
     }
+    // Products of cents and basis points pass 64 bits for the largest amounts (a hostile
+    // answer in a currency of many units per yuan): they are formed in 128 bits.
     const auto farBelow = [now](std::int64_t reference, double percent) {
-        return reference > 0 && (reference - now) * 10000 >= basisPoints(percent) * reference;
+        return reference > 0 && now < reference &&
+               Wide(reference - now) * 10000 >= Wide(basisPoints(percent)) * reference;
     };
 
     bool newLow = false;
@@ -245,8 +251,9 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
         newLow = now < low && farBelow(low, settings.lowMarginPercent);
         std::int64_t firstRecorded = earlier.front()->timeMs;
         const bool longEnough = prices.checkTimeMs - firstRecorded >= settings.goodPriceHistoryMs;
-        verdict.goodPrice = !verdict.atHistoricalLow && longEnough &&
-                            now * 10000 <= low * (10000 + basisPoints(settings.goodPricePercent));
+        verdict.goodPrice =
+            !verdict.atHistoricalLow && longEnough &&
+            Wide(now) * 10000 <= Wide(low) * (10000 + basisPoints(settings.goodPricePercent));
     }
     verdict.targetMet = target && now <= cents(*target);
     const bool dropped = previous && farBelow(cents(previous->cost), settings.dropAlertPercent);

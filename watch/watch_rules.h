@@ -89,6 +89,9 @@ struct WatchVerdict {
     std::vector<WatchPrice> suspects;
     // The state the next check starts from.
     WatchAlertState nextState;
+    // For a game the store withdrew (no current price, no badge): the cheapest price it had
+    // before, to be shown as such ("下架前 …").
+    std::optional<WatchPrice> beforeWithdrawn;
 
     bool suspect() const { return !suspects.empty(); }
 

@@ -299,5 +299,39 @@ TEST_F(AlertLogTest, AChangeOfHomeCurrencyNeitherSilencesNorFakesAnAlert) {
     }
 }
 
+// A game the store withdrew shows no current price and no badge (its target, met before, is
+// no buy now), only the price it had before; an alert of it still waiting expires.
+TEST_F(AlertLogTest, AWithdrawnGameShowsNoPriceNoBadgeAndItsWaitingAlertExpires) {
+    const std::string id = offer(9);
+    watch(id);
+    ASSERT_TRUE(WatchStore(folder.string()).setTarget(id, 99999.0));
+    const WatchCheckResult met = check(1'000'000);
+    ASSERT_EQ(onlyAlert(met), AlertReason::TargetMet);
+    ASSERT_EQ(WatchStore(folder.string()).pendingAlerts().size(), 1u);
+
+    store->setWithdrawn(id, true);
+    const WatchCheckResult gone = check(2'000'000);
+    ASSERT_TRUE(gone.written);
+    ASSERT_EQ(gone.games.size(), 1u);
+    const WatchVerdict& verdict = gone.games[0].verdict;
+    EXPECT_TRUE(droppedByStore(gone.games[0].item));
+    EXPECT_FALSE(verdict.cheapestNow);
+    EXPECT_TRUE(verdict.badges().empty());
+    EXPECT_FALSE(verdict.changePercent);
+    ASSERT_TRUE(verdict.beforeWithdrawn);
+    EXPECT_EQ(verdict.alert, AlertReason::None);
+    EXPECT_TRUE(verdict.historicalLow); // its history stays
+    // Between checks the window sees the same.
+    WatchStore list(folder.string());
+    PriceHistory history(folder.string(), {});
+    const std::vector<CheckedGame> state = watchListState(list, &history);
+    ASSERT_EQ(state.size(), 1u);
+    EXPECT_FALSE(state[0].verdict.cheapestNow);
+    EXPECT_TRUE(state[0].verdict.badges().empty());
+    EXPECT_TRUE(list.pendingAlerts().empty());
+    ASSERT_EQ(list.alertLog().size(), 1u);
+    EXPECT_EQ(list.alertLog()[0].state, AlertDeliveryState::Expired);
+}
+
 } // namespace
 } // namespace pricewren

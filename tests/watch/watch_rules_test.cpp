@@ -481,5 +481,54 @@ TEST(CostConversion, ATargetKeepsItsMeaningWhenTheHomeCurrencyChanges) {
     EXPECT_EQ(amountInHome(100.0, "HKD", hongKongBuyer()), 100.0);
 }
 
+// Amounts and percentages at the edges of what is accepted: a drop or margin that rounds to no
+// basis point never makes an unchanged price news, and the largest amounts compare exactly (a
+// product of cents and basis points would pass 64 bits).
+TEST(WatchRulesEdgeTest, TinyPercentagesAndHugeAmountsJudgeExactly) {
+    struct Case {
+        const char* name;
+        std::vector<HistoryEntry> history;
+        double dropPercent;
+        double lowMarginPercent;
+        AlertReason alert;
+    };
+    const Case cases[] = {
+        {"unchanged price, DropPercent 0.001",
+         {row(0, 2, 100), row(1, 2, 100)},
+         0.001,
+         0.001,
+         AlertReason::None},
+        {"unchanged price, DropPercent 0",
+         {row(0, 2, 100), row(1, 2, 100)},
+         0,
+         0,
+         AlertReason::None},
+        {"a cent less, DropPercent 0.001",
+         {row(0, 2, 100), row(1, 2, 99.99)},
+         0.001,
+         50,
+         AlertReason::Drop},
+        {"from the largest amount to almost nothing",
+         {row(0, 2, 9.9e12), row(1, 2, 1)},
+         10,
+         1,
+         AlertReason::NewLow},
+        {"the largest amount again",
+         {row(0, 2, 9.9e12), row(1, 2, 9.9e12)},
+         10,
+         1,
+         AlertReason::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchRuleSettings settings;
+        settings.dropAlertPercent = c.dropPercent;
+        settings.lowMarginPercent = c.lowMarginPercent;
+        const WatchVerdict verdict =
+            judgeWatchedGame(splitAtCheck(c.history, start + day), std::nullopt, {}, settings);
+        EXPECT_EQ(verdict.alert, c.alert);
+    }
+}
+
 } // namespace
 } // namespace pricewren
