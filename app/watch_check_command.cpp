@@ -284,6 +284,20 @@ std::function<void(std::string_view)> testStageHook() {
     };
 }
 
+// The check's time: the system's, or for tests that cannot wait the hour a suspect price needs,
+// PRICEWREN_TEST_CLOCK_AHEAD_MS later.
+std::chrono::system_clock::time_point checkTime() {
+    auto now = std::chrono::system_clock::now();
+    if (const char* ahead = std::getenv("PRICEWREN_TEST_CLOCK_AHEAD_MS")) {
+        std::int64_t ms = 0;
+        const std::string_view text(ahead);
+        if (std::from_chars(text.data(), text.data() + text.size(), ms).ec == std::errc()) {
+            now += std::chrono::milliseconds(ms);
+        }
+    }
+    return now;
+}
+
 } // namespace
 
 int runWatchCheckCommand(bool json, bool waitForClicks, std::FILE* out, std::FILE* err) {
@@ -348,7 +362,7 @@ int runWatchCheckCommand(bool json, bool waitForClicks, std::FILE* out, std::FIL
     options.rules.lowMarginPercent = settings.watch.lowMarginPercent;
     options.rules.costing = costConversion(cost.settings, rates);
     options.onStage = testStageHook();
-    WatchCheckResult result = checkWatchList(store, &history, rates, options);
+    WatchCheckResult result = checkWatchList(store, &history, rates, options, checkTime());
     if (!result.reached) {
         return fail("无法连接商店,未能检查价格 (the store's rating service did not answer with "
                     "prices)");

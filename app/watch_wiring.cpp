@@ -450,13 +450,14 @@ bool WatchWiring::runCheck(std::vector<std::string> only) {
     const std::shared_ptr<WatchStore> store = store_;
     const std::shared_ptr<PriceHistory> history = history_;
     const std::shared_ptr<DesktopNotifier> notifier = notifier_;
-    startNext(*checker_, [store, history, notifier, rates, options, only = std::move(only),
+    const auto time = clock_ ? clock_() : std::chrono::system_clock::now();
+    startNext(*checker_, [store, history, notifier, rates, options, time, only = std::move(only),
                           this](std::stop_token stop) {
         WatchCheckOptions run = options;
         run.batch.stop = stop; // quitting ends the check's requests at once
         WatchCheckResult result;
         try {
-            result = checkWatchList(*store, history.get(), rates, run);
+            result = checkWatchList(*store, history.get(), rates, run, time);
         } catch (...) {
             result = WatchCheckResult{}; // reported as a store that could not be reached
         }

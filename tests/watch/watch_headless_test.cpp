@@ -125,6 +125,9 @@ protected:
         if (!busAddress.isEmpty()) {
             environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         }
+        // The check's clock, ahead of the system's: a suspect price needs a check an hour on.
+        environment.insert(QStringLiteral("PRICEWREN_TEST_CLOCK_AHEAD_MS"),
+                           QString::number(clockAheadMs));
         environment.insert(QStringLiteral("PRICEWREN_ENDPOINTS"),
                            QString::fromStdString((folder / "endpoints.ini").string()));
         process.setProcessEnvironment(environment);
@@ -168,7 +171,10 @@ protected:
 
     fs::path folder;
     std::unique_ptr<DemoStore> store;
+    std::int64_t clockAheadMs = 0;
 };
+
+constexpr std::int64_t twoHoursMs = 2 * 3600 * 1000;
 
 // The arguments a process was started with, each followed by a NUL, as Linux keeps them.
 std::string commandLineOf(uint pid) {
@@ -818,10 +824,17 @@ TEST_F(HeadlessCheckTest, AGlitchPriceIsHeldBackUntilTheNextCheckSeesItAgain) {
 
         store->setRatedPrice(c.id, country, glitch);
         const Outcome first = run(c.json ? checkJson : check);
+        // Seen again a minute on: still held back.
+        clockAheadMs += 60 * 1000;
+        const Outcome soon = run(checkJson);
+        EXPECT_EQ(soon.status, 0) << soon.err << soon.out;
+        EXPECT_TRUE(onlyGame(soon)[QStringLiteral("suspect")].toBool(false));
+        clockAheadMs += twoHoursMs;
         const Outcome second = run(c.json ? checkJson : check);
+        clockAheadMs += twoHoursMs;
         // Held back: no alert, though the price would be a new low.
         EXPECT_EQ(first.status, 0) << first.err << first.out;
-        // Confirmed: a new low, below the one it beat.
+        // Confirmed two hours on: a new low, below the one it beat.
         EXPECT_EQ(second.status, 1) << second.err << second.out;
         if (c.json) {
             const QJsonObject held = onlyGame(first);
@@ -958,6 +971,7 @@ TEST_F(HeadlessCheckTest, AGlitchIsConfirmedOnlyByACheckThatGotItAgain) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         store->setRatingFault(country, step.fault);
+        clockAheadMs += twoHoursMs; // each check long enough after the one before
         const Outcome outcome = run(checkJson);
         EXPECT_EQ(outcome.status, step.status) << outcome.err << outcome.out;
         const QJsonObject game = onlyGame(outcome);
