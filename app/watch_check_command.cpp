@@ -8,6 +8,7 @@
 #include "prices/region_table.h"
 #include "rates/rate_store.h"
 #include "settings/settings_file.h"
+#include "support/core/numbers.h"
 #include "support/core/remote_text.h"
 #include "support/core/utf8.h"
 #include "support/http/endpoints.h"
@@ -131,7 +132,13 @@ std::string jsonLine(const CheckedGame& game, const std::vector<const LoggedAler
                ",\"price\":" + jsonString(v.cheapestNow->priceText) +
                ",\"currency\":" + jsonString(v.cheapestNow->currency) +
                ",\"cost\":" + jsonNumber(v.cheapestNow->cost, 2) +
-               ",\"costCurrency\":" + jsonString(v.costCurrency) + ",\"suspect\":false}";
+               ",\"costCurrency\":" + jsonString(v.costCurrency) + ",\"regular\":" +
+               (v.cheapestNow->regularText.empty() ? std::string("null")
+                                                   : jsonString(v.cheapestNow->regularText)) +
+               ",\"discountPercent\":" +
+               (v.cheapestNow->discount() ? formatInteger(*v.cheapestNow->discount())
+                                          : std::string("null")) +
+               ",\"suspect\":false}";
     } else {
         out += ",\"cheapest\":null";
     }

@@ -502,6 +502,11 @@ int writeRun(sqlite3* db, const PriceRunReport& report, WriteCache& cache) {
         return code;
     }
     const auto attempt = [&]() -> int {
+        // A connection that did not open the file through the history (the watch list's) may
+        // meet a file from before the regular prices.
+        if (const int added = addRegularPrices(db); added != SQLITE_OK) {
+            return added;
+        }
         // Another instance's runs make what the cache remembers stale.
         std::string version;
         int c = runStatement(db, "PRAGMA data_version", &version);

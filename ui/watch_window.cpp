@@ -265,11 +265,18 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
 
         if (v.cheapestNow) {
             const WatchPrice& now = *v.cheapestNow;
+            // A sale says how much it takes off the region's regular price, and from what.
+            QString sale;
+            if (const std::optional<int> discount = now.discount()) {
+                sale =
+                    QStringLiteral("，−%1%，原价 %2").arg(*discount).arg(qtText(now.regularText));
+            }
             table_->setItem(row, CheapestNow,
                             cell(regionName(now.region) + QLatin1Char(' ') +
                                      qtText(moneyText(v.costCurrency, now.cost)) +
                                      QStringLiteral(" (") + qtText(now.priceText) +
-                                     QLatin1Char(' ') + qtText(now.currency) + QLatin1Char(')'),
+                                     QLatin1Char(' ') + qtText(now.currency) + sale +
+                                     QLatin1Char(')'),
                                  now.cost));
         } else if (const auto& before = v.beforeWithdrawn) {
             // Withdrawn: no current price, only what it cost before.

@@ -29,14 +29,31 @@ std::string regionName(const WatchPrice& price) {
     return region != nullptr ? std::string(region->priceColumnName) : price.currency;
 }
 
-// "英国 £9.99 = ¥90.82": the shop's own price, and what the buyer pays when that differs.
+// "（−75%，原价 £39.99）" after a price that is a sale: what it takes off the region's regular
+// price, in the shop's own money. Empty for a price that is no sale.
+std::string saleWords(const WatchPrice& price) {
+    const std::optional<int> discount = price.discount();
+    const std::optional<double> regular = priceAmount(price.regularText);
+    if (!discount || !regular) {
+        return {};
+    }
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, *discount).ptr;
+    return "（−" + std::string(digits, end) + "%，原价 " + moneyText(price.currency, *regular) +
+           "）";
+}
+
+// "英国 £9.99 = ¥90.82": the shop's own price, and what the buyer pays when that differs; a sale
+// says so after the shop's price ("英国 £9.99（−75%，原价 £39.99）= ¥90.82").
 std::string priceWords(const WatchPrice& price, std::string_view homeCurrency) {
     std::string text = regionName(price) + " ";
     const std::optional<double> asked = priceAmount(price.priceText);
     if (asked && price.currency != homeCurrency && !price.currency.empty()) {
-        text += moneyText(price.currency, *asked) + " = ";
+        const std::string sale = saleWords(price);
+        return text + moneyText(price.currency, *asked) + sale + (sale.empty() ? " = " : "= ") +
+               moneyText(homeCurrency, price.cost);
     }
-    return text + moneyText(homeCurrency, price.cost);
+    return text + moneyText(homeCurrency, price.cost) + saleWords(price);
 }
 
 // The local calendar date of a time: "2026-11-02".
@@ -234,7 +251,7 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         for (std::size_t slot = 0; slot < byRegion.size(); ++slot) {
             for (const RatingResult& rating : byRegion[slot]) {
                 report.received.push_back(
-                    {rating.offerId, static_cast<int>(slot) + 1, rating.amount});
+                    {rating.offerId, static_cast<int>(slot) + 1, rating.amount, rating.regular});
             }
         }
         if (stopped()) {

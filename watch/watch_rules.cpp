@@ -1,5 +1,7 @@
 #include "watch/watch_rules.h"
 
+#include "prices/sale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -42,8 +44,10 @@ std::optional<WatchPrice> priceOf(const HistoryEntry& entry, const CostConversio
     if (!cost) {
         return std::nullopt;
     }
-    return WatchPrice{entry.region,      entry.currency, entry.priceText,
-                      *entry.yuanAmount, *cost,          entry.timeMs};
+    WatchPrice price{entry.region,      entry.currency, entry.priceText,
+                     *entry.yuanAmount, *cost,          entry.timeMs};
+    price.regularText = entry.regularText;
+    return price;
 }
 
 // Whether two rows of a region ask the same price: the shop's own figure, or the yuan amount for
@@ -146,6 +150,10 @@ std::int64_t basisPoints(double percent) {
 }
 
 } // namespace
+
+std::optional<int> WatchPrice::discount() const {
+    return discountPercent(priceText, regularText);
+}
 
 std::int64_t cents(double yuan) {
     // Beyond the bound no amount is judged; clamping keeps llround defined for any input.

@@ -46,6 +46,11 @@ struct WatchPrice {
     // and no check an hour or more after the one that brought it has received it again: it is
     // shown, but never the cheapest, the low or an alert.
     bool suspect = false;
+    // The region's regular price beside the price, as received (empty when the store gave none).
+    std::string regularText{};
+
+    // The sale the price is, in whole percent off the regular price; none when it is no sale.
+    std::optional<int> discount() const;
 };
 
 struct WatchRuleSettings {

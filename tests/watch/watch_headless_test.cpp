@@ -424,6 +424,60 @@ TEST_F(HeadlessCheckTest, ANewLowNotificationExplainsItself) {
         << outcome.out;
 }
 
+// A new low that is a sale names its discount and the region's regular price, in the shop's own
+// money; the JSON gives both for the cheapest region.
+TEST_F(HeadlessCheckTest, ASaleLowNamesItsDiscountAndRegularPrice) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates();
+    const testing::DemoYuanPrice now = testing::demoYuanRange(gameA).cheapest;
+    ASSERT_NE(now.region, nullptr);
+    const double price = std::strtod(now.priceText.c_str(), nullptr);
+    const std::string regular = amountText(price * 4); // a quarter of the regular price: -75 %
+    store->setRegularPrice(gameA, std::string(now.region->countryCode), regular);
+    {
+        // An earlier, dearer low, so that this check's price is a new one.
+        PriceRunReport report;
+        report.time = std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(1'793'620'800'000LL)); // 2026-11-02 12:00 UTC
+        report.rateTexts.fill("1");
+        report.received = {{gameA, 6, amountText(std::round(now.yuan * 150) / 100)}};
+        PriceHistory history(folder.string(), {});
+        history.record(report);
+        history.flush();
+    }
+    watch(gameA, std::nullopt);
+    testing::NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.registered());
+    const Outcome outcome = run(checkJson, bus.address());
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    const auto calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string body = calls[0].body.toStdString();
+    const std::string currency(now.region->currencyCode);
+    const std::string expected = "新史低 " + std::string(now.region->priceColumnName) + " " +
+                                 moneyText(currency, price) + "（−75%，原价 " +
+                                 moneyText(currency, price * 4) +
+                                 "）= " + moneyText("CNY", now.yuan) + "，比此前最低 ";
+    EXPECT_NE(body.find(expected), std::string::npos) << body;
+
+    const QJsonObject game =
+        QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
+    const QJsonObject cheapest = game[QStringLiteral("cheapest")].toObject();
+    EXPECT_EQ(cheapest[QStringLiteral("region")].toString().toStdString(), now.region->countryCode);
+    EXPECT_EQ(cheapest[QStringLiteral("regular")].toString().toStdString(), regular);
+    EXPECT_EQ(cheapest[QStringLiteral("discountPercent")].toInt(), 75);
+
+    // Without the sale the same fields say so.
+    store->setRegularPrice(gameA, std::string(now.region->countryCode), {});
+    const Outcome plain = run(checkJson);
+    const QJsonObject after = QJsonDocument::fromJson(QByteArray::fromStdString(plain.out))
+                                  .object()[QStringLiteral("cheapest")]
+                                  .toObject();
+    EXPECT_TRUE(after[QStringLiteral("discountPercent")].isNull()) << plain.out;
+    EXPECT_EQ(after[QStringLiteral("regular")].toString().toStdString(), now.priceText);
+}
+
 // More than three games at once are one notification listing them, with the count in its
 // title.
 TEST_F(HeadlessCheckTest, FiveGamesAlertingAreOneNotification) {
