@@ -6,23 +6,18 @@
 #include "app/list_wiring.h"
 
 #include "app/background_work.h"
-#include "app/cost_wiring.h"
 #include "app/feature_wiring.h"
-#include "app/rate_wiring.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
-#include "listui/selection_details.h"
 #include "listui/sort_game_list.h"
 #include "listui/sort_row_keys.h"
 #include "listui/store_page.h"
 #include "platform/platform.h"
-#include "prices/price_table_snapshot.h"
 #include "prices/region_table.h"
 #include "support/http/endpoints.h"
 #include "ui/game_list_model.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
-#include "ui/rate_field.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -557,54 +552,6 @@ void reportSearch(MainWindow& window) {
     }
     window.setControlText(statusBarLabel, "找到 " + std::to_string(matches) + " 个匹配的游戏");
     window.gameList().setCurrentRow(0);
-}
-
-void showSelectionDetails(WindowOps& window) {
-    // Every read and write in one go on the window thread: the texts stay consistent with one
-    // another even while a run writes cells.
-    GameList& list = window.gameList();
-    const int row = list.currentRow();
-    auto cell = [&](int column) { return row < 0 ? std::string() : list.cell(row, column); };
-    SelectedOffer offer;
-    offer.displayName = cell(column::displayName);
-    offer.locales = cell(column::locales);
-    for (std::size_t k = 0; k < offer.priceCells.size(); ++k) {
-        offer.priceCells[k] = cell(column::firstPrice + static_cast<int>(k));
-        offer.olderPrices[k] =
-            row < 0 ? 0 : list.cellOlderFrom(row, column::firstPrice + static_cast<int>(k));
-    }
-    PriceDisplay display = PriceDisplay::yuanOnly;
-    if (window.isChecked("sourceandrmb")) {
-        display = PriceDisplay::sourceAndYuan;
-    } else if (window.isChecked("sourceonly")) {
-        display = PriceDisplay::sourceOnly;
-    }
-    // Only the source-currency ranking converts with the rate fields.
-    const RateTexts rates =
-        display == PriceDisplay::sourceOnly ? rateFieldTexts(window) : RateTexts{};
-    const SelectionDetails details = selectionDetails(offer, display, rates);
-    window.setControlText("语言", details.languages);
-    window.setControlText("分组框4", details.caption);
-    if (auto* main = dynamic_cast<MainWindow*>(&window)) {
-        scheduleBasket(*main); // new prices or new rates change the basket too
-    }
-    // A buyer with a home currency, a fee or unusable regions sees what each region really
-    // costs, from the prices as received; the plain yuan comparison ranks the cells as shown.
-    const CostSettings cost = costSettingsOf(window);
-    const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
-    const PriceRecord* record =
-        row < 0 || cost.plainYuan() || !table ? nullptr : table->find(cell(column::offerId));
-    if (record == nullptr) {
-        window.setControlText("price", details.ranking);
-        window.setControlToolTip("price", "");
-        return;
-    }
-    const RateTexts rateTexts = rateFieldTexts(window);
-    const CostRanking ranking =
-        costRanking(regionCosts(offerPricesOf(record->prices), rateTexts, cost), cost,
-                    homeCurrencyHasRate(rateTexts, cost));
-    window.setControlText("price", ranking.text);
-    window.setControlToolTip("price", ranking.breakdown);
 }
 
 void openStorePage(WindowOps& window) {

@@ -75,7 +75,7 @@ private:
                 }
                 return std::nullopt;
             };
-            sources.rateTexts = [this] { return rateFieldTexts(window_); };
+            sources.rateTexts = [this] { return ratesOf(window_); };
             sources.cost = [this] { return costSettingsOf(window_); };
             const std::shared_ptr<PriceHistory> history = history_;
             MainWindow* const home = &window_;

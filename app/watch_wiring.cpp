@@ -260,7 +260,7 @@ WatchRuleSettings WatchWiring::ruleSettings() const {
     WatchRuleSettings rules;
     rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
     rules.lowMarginPercent = windowSettings(window_)->settings().watch.lowMarginPercent;
-    rules.costing = costConversion(costSettingsOf(window_), rateFieldTexts(window_));
+    rules.costing = costConversion(costSettingsOf(window_), ratesOf(window_));
     return rules;
 }
 
@@ -371,7 +371,7 @@ void WatchWiring::makeCurrent(const std::string& offerId) {
 
 bool WatchWiring::ratesMissing() const {
     return std::any_of(regionTable().begin(), regionTable().end(), [this](const Region& region) {
-        return window_.controlText(rateFieldName(region)).empty();
+        return ratesOf(window_)[static_cast<std::size_t>(region.index - 1)].empty();
     });
 }
 
@@ -407,7 +407,7 @@ bool WatchWiring::runCheck(std::vector<std::string> only) {
     std::array<std::string, 23> rates;
     for (const Region& region : regionTable()) {
         rates[static_cast<std::size_t>(region.index - 1)] =
-            window_.controlText(rateFieldName(region));
+            ratesOf(window_)[static_cast<std::size_t>(region.index - 1)];
         if (rates[static_cast<std::size_t>(region.index - 1)].empty()) {
             if (watchWindow_ != nullptr) {
                 watchWindow_->setNote(QStringLiteral("请先更新/手动输入汇率! "));

@@ -287,7 +287,9 @@ std::vector<int> rankRegions(const std::vector<RegionCost>& costs) {
         if (ga == 2) {
             return a->region < b->region;
         }
-        return std::llround(a->landed * 100) < std::llround(b->landed * 100);
+        // Both are rounded to cents already: compared as they are, with no product that could
+        // leave the integers for the dearest amounts the bounds allow.
+        return a->landed < b->landed;
     });
     std::vector<int> regions;
     for (const RegionCost* cost : order) {
@@ -381,7 +383,7 @@ std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
                          if (a.lacking.size() != b.lacking.size()) {
                              return a.lacking.size() < b.lacking.size();
                          }
-                         return std::llround(a.total * 100) < std::llround(b.total * 100);
+                         return a.total < b.total;
                      });
     return regions;
 }

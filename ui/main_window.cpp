@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "ui/about_box.h"
+#include "ui/cost_box.h"
 #include "ui/game_list_columns.h"
 #include "ui/game_list_control.h"
 #include "ui/game_list_model.h"
@@ -46,6 +47,48 @@ template <typename Work> void onWindowThread(Work&& work) {
 } // namespace
 
 namespace {} // namespace
+
+namespace {
+
+// Where a cut line keeps its whole text and its details.
+constexpr const char* wholeLineProperty = "wholeLine";
+constexpr const char* lineDetailsProperty = "lineDetails";
+
+// Cuts the label's whole line to its width, with the whole line in the tool tip when cut.
+void fitLine(QLabel& label) {
+    if (!label.property(wholeLineProperty).isValid()) {
+        return; // written as it is since
+    }
+    const QString whole = label.property(wholeLineProperty).toString();
+    const QString details = label.property(lineDetailsProperty).toString();
+    const int room = label.contentsRect().width() - 2 * label.margin() - label.indent();
+    const QString shown =
+        room > 0 ? label.fontMetrics().elidedText(whole, Qt::ElideRight, room) : whole;
+    label.setText(shown);
+    QString tip = details;
+    if (shown != whole) {
+        tip = details.isEmpty() ? whole : whole + QStringLiteral("\n\n") + details;
+    }
+    MainWindow::setPlainToolTip(label, tip);
+}
+
+// Fits a cut line again after each change of its label's size.
+class LineFitter : public QObject {
+public:
+    explicit LineFitter(QLabel& label) : QObject(&label) { label.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            if (auto* label = qobject_cast<QLabel*>(watched)) {
+                fitLine(*label);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MainWindow"));
@@ -213,7 +256,8 @@ std::string MainWindow::controlText(std::string_view name) const {
     onWindowThread([&] {
         QWidget* widget = control(name);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            text = label->text().toStdString();
+            const QVariant whole = label->property(wholeLineProperty);
+            text = (whole.isValid() ? whole.toString() : label->text()).toStdString();
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             text = edit->text().toStdString();
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -234,6 +278,7 @@ void MainWindow::setControlText(std::string_view name, std::string_view text) {
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             // Remote texts reach labels: never as markup.
             label->setTextFormat(Qt::PlainText);
+            label->setProperty(wholeLineProperty, QVariant());
             label->setText(value);
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             edit->setText(value);
@@ -296,13 +341,7 @@ std::string MainWindow::controlToolTip(std::string_view name) const {
 void MainWindow::setControlToolTip(std::string_view name, std::string_view text) {
     onWindowThread([&] {
         if (QWidget* widget = control(name)) {
-            const QString value = qtText(text);
-            widget->setProperty("plainToolTip", value);
-            // A tool tip that looks like markup would be shown as markup: escape it instead.
-            widget->setToolTip(Qt::mightBeRichText(value)
-                                   ? QStringLiteral("<qt>") + value.toHtmlEscaped() +
-                                         QStringLiteral("</qt>")
-                                   : value);
+            setPlainToolTip(*widget, qtText(text));
         }
     });
 }
@@ -341,6 +380,93 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         platform::endProgram(0);
     }
     event->accept();
+}
+
+namespace {
+
+constexpr std::pair<DisplayMode, const char*> kModeButtons[] = {
+    {DisplayMode::RmbOnly, "rmbonly"},
+    {DisplayMode::SourceOnly, "sourceonly"},
+    {DisplayMode::SourceAndRmb, "sourceandrmb"}};
+
+// The buttons' texts with "人民币" where the money goes.
+constexpr std::pair<DisplayMode, const char*> kModeTexts[] = {
+    {DisplayMode::RmbOnly, "仅显示%1价格"},
+    {DisplayMode::SourceOnly, "仅显示原币种价格"},
+    {DisplayMode::SourceAndRmb, "显示原币种与%1"}};
+
+} // namespace
+
+QRadioButton* MainWindow::displayModeButton(DisplayMode mode) const {
+    for (const auto& [each, name] : kModeButtons) {
+        if (each == mode) {
+            return findChild<QRadioButton*>(QLatin1String(name));
+        }
+    }
+    return nullptr;
+}
+
+DisplayMode MainWindow::displayMode() const {
+    for (const DisplayMode mode :
+         {DisplayMode::SourceAndRmb, DisplayMode::SourceOnly, DisplayMode::RmbOnly}) {
+        if (const QRadioButton* button = displayModeButton(mode);
+            button != nullptr && button->isChecked()) {
+            return mode;
+        }
+    }
+    return DisplayMode::RmbOnly;
+}
+
+void MainWindow::setDisplayModeMoney(const QString& money) {
+    for (const auto& [mode, text] : kModeTexts) {
+        if (QRadioButton* button = displayModeButton(mode)) {
+            const QString pattern = QString::fromUtf8(text);
+            button->setText(pattern.contains(QLatin1String("%1")) ? pattern.arg(money) : pattern);
+        }
+    }
+}
+
+QGroupBox* MainWindow::rankingBox() const {
+    return findChild<QGroupBox*>(QStringLiteral("分组框4"));
+}
+
+QLabel* MainWindow::rankingLine() const {
+    return findChild<QLabel*>(QStringLiteral("price"));
+}
+
+QLabel* MainWindow::basketLine() const {
+    return findChild<QLabel*>(QStringLiteral("basket"));
+}
+
+QLabel* MainWindow::languagesLine() const {
+    return findChild<QLabel*>(QStringLiteral("语言"));
+}
+
+CostBox* MainWindow::costBox() const {
+    return findChild<CostBox*>();
+}
+
+QLabel* MainWindow::statusLine() const {
+    return findChild<QLabel*>(QLatin1String(statusBarLabel.data(), statusBarLabel.size()));
+}
+
+void MainWindow::setPlainToolTip(QWidget& widget, const QString& tip) {
+    widget.setProperty("plainToolTip", tip);
+    // A tool tip that looks like markup would be shown as markup: escape it instead.
+    widget.setToolTip(Qt::mightBeRichText(tip)
+                          ? QStringLiteral("<qt>") + tip.toHtmlEscaped() + QStringLiteral("</qt>")
+                          : tip);
+}
+
+void MainWindow::showLine(QLabel& label, const QString& text, const QString& details) {
+    if (!label.property(wholeLineProperty).isValid()) {
+        new LineFitter(label);
+    }
+    // Remote texts reach these lines: never as markup.
+    label.setTextFormat(Qt::PlainText);
+    label.setProperty(wholeLineProperty, text);
+    label.setProperty(lineDetailsProperty, details);
+    fitLine(label);
 }
 
 } // namespace pricewren

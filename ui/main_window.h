@@ -3,6 +3,7 @@
 // and sort controls, the search box, the rate fields and the buttons, each in its designed place
 // and found by its object name.
 
+#include "prices/price_cells.h"
 #include "ui/window_ops.h"
 
 #include <QPoint>
@@ -13,11 +14,16 @@
 #include <string_view>
 
 class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QRadioButton;
 class QTreeView;
 
 namespace pricewren {
 
+class CostBox;
 class GameListModel;
 class GameListControl;
 class GameListView;
@@ -84,6 +90,33 @@ public:
     QAction* queryPricesAction() const { return queryPrices_; }
     QAction* queryByAddressAction() const { return queryByAddress_; }
     QAction* openStorePageAction() const { return openStorePage_; }
+
+    // The controls the price views drive, by type. Their object names stay as they are, for
+    // screen readers and tests.
+    // The display-mode button of a mode ("rmbonly", "sourceonly", "sourceandrmb").
+    QRadioButton* displayModeButton(DisplayMode mode) const;
+    // The mode whose button is checked (the yuan alone when none is).
+    DisplayMode displayMode() const;
+    // The buttons name the money the converted amounts are in: "人民币" or the home currency's
+    // name.
+    void setDisplayModeMoney(const QString& money);
+    // The group over the ranking (its title names the current game), the ranking line, the
+    // basket line under it and the current game's languages.
+    QGroupBox* rankingBox() const;
+    QLabel* rankingLine() const;
+    QLabel* basketLine() const;
+    QLabel* languagesLine() const;
+    // The home currency, card fee and unusable regions.
+    CostBox* costBox() const;
+    // The status bar's label.
+    QLabel* statusLine() const;
+
+    // Shows a line of the ranking area: cut with "…" when it does not fit the label, and then
+    // whole in the tool tip, before `details`; cut again whenever the label's width changes.
+    // controlText gives the whole line.
+    static void showLine(QLabel& label, const QString& text, const QString& details);
+    // A tool tip shown as the plain text it is, never as markup.
+    static void setPlainToolTip(QWidget& widget, const QString& tip);
 
 signals:
     // The window has been activated for the first time (sent once).

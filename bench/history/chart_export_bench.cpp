@@ -19,6 +19,7 @@
 //         time the window thread spent in one hold (the part of a hold that the machine's load
 //         does not stretch) and the history's size.
 
+#include "app/rate_wiring.h"
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_chart_wiring.h"
@@ -239,7 +240,7 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<MainWindow>();
     wireHistoryChartAndExport(*window);
     for (const Region& region : regionTable()) {
-        window->setControlText(rateFieldName(region), "1");
+        rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), "1");
     }
     std::vector<GameRow> rows;
     rows.reserve(static_cast<std::size_t>(exportRows));

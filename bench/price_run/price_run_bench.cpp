@@ -20,6 +20,7 @@
 //         seconds=<until then> max_stall_ms=<longest gap> (with --slow)
 //         and, on "#" lines, the protocol the run's connections used.
 
+#include "app/rate_wiring.h"
 #include "app/price_query_wiring.h"
 #include "bench/price_run/price_shots.h"
 #include "prices/rating_request.h"
@@ -136,7 +137,7 @@ TimedRun timedRun(const std::vector<std::string>& ids, int slowColumn) {
     }
     window.gameList().setCurrentRow(0);
     for (const Region& region : regionTable()) {
-        window.setControlText(rateFieldName(region), "4.5");
+        rateUpdaterOf(window).setRate(static_cast<std::size_t>(region.index - 1), "4.5");
     }
     QApplication::processEvents();
 

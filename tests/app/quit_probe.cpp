@@ -5,6 +5,7 @@
 //   quit_probe <endpoints file> <data folder> <offers file> close|exit-button
 // The offers file has one game a line: offer id, tab, name, tab, store path.
 
+#include "app/rate_wiring.h"
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/program_start.h"
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     GameList& list = window.gameList();
     list.appendRows(rows);
     for (const Region& region : regionTable()) {
-        window.setControlText(rateFieldName(region), "4.5");
+        rateUpdaterOf(window).setRate(static_cast<std::size_t>(region.index - 1), "4.5");
     }
 
     // Two games go on the watch list through the list's context menu.

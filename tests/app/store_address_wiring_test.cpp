@@ -2,6 +2,7 @@
 // on loopback: the game it finds becomes the current row, so the details box, the ranking and an
 // open chart describe it and not the row that was current before.
 
+#include "app/rate_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_chart_wiring.h"
 #include "listui/selection_details.h"
@@ -45,7 +46,7 @@ protected:
         wireHistoryChartAndExport(*window);
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
-            window->setControlText(rateFieldName(region), formatNumber(roundHalfAway(rate, 2)));
+            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), formatNumber(roundHalfAway(rate, 2)));
         }
         for (const GeneratedOffer& offer : store->catalog(true).offers) {
             if (offer.purchasable && !offer.displayName.empty() && !offer.offerPath.empty() &&

@@ -3,6 +3,7 @@
 // adding with its check of the new game, the watch window's check, target, removal and
 // double-click, its columns and place on a small screen, and the badges over a prepared history.
 
+#include "app/rate_wiring.h"
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
@@ -73,9 +74,7 @@ protected:
         wireWatchList(*window);
         installListPainting(*window->gameListView(), Qt::white, Qt::darkBlue, false);
         for (const Region& region : regionTable()) {
-            window->setControlText(
-                rateFieldName(region),
-                demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
+            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
         wiring = watchWiringOf(*window);
         ASSERT_NE(wiring, nullptr);
@@ -137,15 +136,14 @@ protected:
     // Adds the selected rows while no rate is filled in, so that no check prices them: the
     // figures then come only from what the test has put in the history.
     void addWithoutChecking() {
-        std::vector<std::pair<std::string, std::string>> kept;
-        for (const Region& region : regionTable()) {
-            kept.emplace_back(rateFieldName(region), window->controlText(rateFieldName(region)));
-            window->setControlText(rateFieldName(region), "");
+        const RateTexts kept = ratesOf(*window);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            rateUpdaterOf(*window).setRate(k, "");
         }
         wiring->addAction()->trigger();
         EXPECT_FALSE(wiring->checking());
-        for (const auto& [field, text] : kept) {
-            window->setControlText(field, text);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            rateUpdaterOf(*window).setRate(k, kept[k]);
         }
     }
 
