@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -386,9 +387,10 @@ private:
 };
 
 ListWiring& wiringOf(MainWindow& window) {
-    if (auto* wiring = window.findChild<ListWiring*>(QStringLiteral("pricewren-list-wiring"),
-                                                     Qt::FindDirectChildrenOnly)) {
-        return *wiring;
+    for (QObject* child : window.children()) {
+        if (auto* wiring = dynamic_cast<ListWiring*>(child)) {
+            return *wiring;
+        }
     }
     return *new ListWiring(window);
 }
@@ -505,7 +507,9 @@ void runSearch(MainWindow& window, std::string text, bool report) {
 
 void sortGameList(MainWindow& window) {
     ListWiring& wiring = wiringOf(window);
-    const std::optional<ListOrder> order = listOrderOfItem(window.selectedItem(sortSelectorName));
+    const QComboBox* selector = window.sortSelector();
+    const std::optional<ListOrder> order =
+        listOrderOfItem(selector != nullptr ? selector->currentIndex() : -1);
     wiring.run([&window, &wiring, order](bool mayWait) {
         GameList& list = window.gameList();
         if (order) {
@@ -539,18 +543,24 @@ RowKeyStore& listKeyStore(MainWindow& window) {
 }
 
 void reportSearch(MainWindow& window) {
-    const std::string typed = window.controlText(searchBoxName);
+    QLineEdit* box = window.searchBox();
+    const std::string typed = box != nullptr ? box->text().toStdString() : std::string();
     if (typed.empty() || typed == searchHint) {
         return;
     }
+    QLabel* status = window.statusLine();
     // The matches are the selected rows, moved to the top by the search.
     const int matches =
         static_cast<int>(window.gameListView()->selectionModel()->selectedRows().size());
     if (matches == 0) {
-        window.setControlText(statusBarLabel, "未找到匹配的游戏");
+        if (status != nullptr) {
+            status->setText(qtText("未找到匹配的游戏"));
+        }
         return;
     }
-    window.setControlText(statusBarLabel, "找到 " + std::to_string(matches) + " 个匹配的游戏");
+    if (status != nullptr) {
+        status->setText(qtText("找到 " + std::to_string(matches) + " 个匹配的游戏"));
+    }
     window.gameList().setCurrentRow(0);
 }
 
@@ -566,12 +576,12 @@ void wireListInteraction(MainWindow& window) {
     ListWiring& wiring = wiringOf(window);
     keepRowKeys(wiring, window.gameListModel());
 
-    if (auto* box = qobject_cast<QLineEdit*>(window.control(searchBoxName))) {
+    if (QLineEdit* box = window.searchBox()) {
         new SearchHint(*box);
         QObject::connect(box, &QLineEdit::returnPressed, &window,
-                         [&window] { runSearch(window, window.controlText(searchBoxName), true); });
+                         [&window, box] { runSearch(window, box->text().toStdString(), true); });
     }
-    if (auto* selector = qobject_cast<QComboBox*>(window.control(sortSelectorName))) {
+    if (QComboBox* selector = window.sortSelector()) {
         new SortOnClose(*selector, window);
     }
 }

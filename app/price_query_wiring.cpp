@@ -372,9 +372,10 @@ void PriceQueryWiring::queryByStoreAddress() {
 }
 
 PriceQueryWiring& priceQueryWiring(MainWindow& window) {
-    if (auto* wiring = window.findChild<PriceQueryWiring*>(QString::fromLatin1(kWiringName),
-                                                           Qt::FindDirectChildrenOnly)) {
-        return *wiring;
+    for (QObject* child : window.children()) {
+        if (auto* wiring = qobject_cast<PriceQueryWiring*>(child)) {
+            return *wiring;
+        }
     }
     return *new PriceQueryWiring(window, &window);
 }

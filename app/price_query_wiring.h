@@ -101,9 +101,6 @@ private:
 
 // The window's price query, made on first use as a child of the window.
 PriceQueryWiring& priceQueryWiring(MainWindow& window);
-inline void queryPrices(MainWindow& window) {
-    priceQueryWiring(window).queryPrices();
-}
 
 // Whether a price run of any window is under way (see PriceQueryWiring::busy).
 bool priceQueryRunning();

@@ -154,4 +154,9 @@ PriceViews& priceViewsOf(MainWindow& window) {
                            priceQueryWiring(window));
 }
 
+void queryPrices(MainWindow& window) {
+    priceViewsOf(window);
+    priceQueryWiring(window).queryPrices();
+}
+
 } // namespace pricewren

@@ -55,4 +55,7 @@ private:
 // the rates' and the cost settings' wirings.
 PriceViews& priceViewsOf(MainWindow& window);
 
+// "查询选中游戏的价格" on the main window, its price views made first when they are not yet.
+void queryPrices(MainWindow& window);
+
 } // namespace pricewren

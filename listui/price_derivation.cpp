@@ -1,7 +1,7 @@
 #include "listui/price_derivation.h"
 
-#include "prices/price_age.h"
 #include "catalog/game_row.h"
+#include "prices/price_age.h"
 #include "prices/region_table.h"
 #include "prices/store_prices.h"
 

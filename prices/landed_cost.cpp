@@ -75,6 +75,10 @@ std::string percentText(double percent) {
 
 } // namespace
 
+std::string feeIncludedNote(double cardFeePercent) {
+    return cardFeePercent > 0 ? "含手续费 " + percentText(cardFeePercent) : std::string();
+}
+
 bool isHomeCurrency(std::string_view code) {
     if (code == kYuanCode) {
         return true;

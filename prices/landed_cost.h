@@ -60,6 +60,10 @@ std::string currencyName(std::string_view code);
 std::string currencySymbol(std::string_view code);
 std::string moneyText(std::string_view code, double amount);
 
+// What an amount converted from another currency says of the card fee it includes: "含手续费 2%";
+// empty without a fee.
+std::string feeIncludedNote(double cardFeePercent);
+
 enum class OfferState {
     Priced,  // a price, converted
     NotSold, // the region's answer did not carry the offer

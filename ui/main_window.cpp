@@ -450,6 +450,14 @@ QLabel* MainWindow::statusLine() const {
     return findChild<QLabel*>(QLatin1String(statusBarLabel.data(), statusBarLabel.size()));
 }
 
+QLineEdit* MainWindow::searchBox() const {
+    return findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+}
+
+QComboBox* MainWindow::sortSelector() const {
+    return findChild<QComboBox*>(QStringLiteral("组合框1"));
+}
+
 void MainWindow::setPlainToolTip(QWidget& widget, const QString& tip) {
     widget.setProperty("plainToolTip", tip);
     // A tool tip that looks like markup would be shown as markup: escape it instead.

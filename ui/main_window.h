@@ -14,6 +14,7 @@
 #include <string_view>
 
 class QAction;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -110,6 +111,9 @@ public:
     CostBox* costBox() const;
     // The status bar's label.
     QLabel* statusLine() const;
+    // The name search box and the sort selector over the list.
+    QLineEdit* searchBox() const;
+    QComboBox* sortSelector() const;
 
     // Shows a line of the ranking area: cut with "…" when it does not fit the label, and then
     // whole in the tool tip, before `details`; cut again whenever the label's width changes.

@@ -262,12 +262,17 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
 
         if (v.cheapestNow) {
             const WatchPrice& now = *v.cheapestNow;
-            table_->setItem(row, CheapestNow,
-                            cell(regionName(now.region) + QLatin1Char(' ') +
-                                     qtText(moneyText(v.costCurrency, now.cost)) +
-                                     QStringLiteral(" (") + qtText(now.priceText) +
-                                     QLatin1Char(' ') + qtText(now.currency) + QLatin1Char(')'),
-                                 now.cost));
+            table_->setItem(
+                row, CheapestNow,
+                cell(regionName(now.region) + QLatin1Char(' ') +
+                         qtText(moneyText(v.costCurrency, now.cost)) + QStringLiteral(" (") +
+                         qtText(now.priceText) + QLatin1Char(' ') + qtText(now.currency) +
+                         // The fee is in the cost of a price in another currency.
+                         (now.currency != v.costCurrency && v.costFeePercent > 0
+                              ? QStringLiteral(",") + qtText(feeIncludedNote(v.costFeePercent))
+                              : QString()) +
+                         QLatin1Char(')'),
+                     now.cost));
         } else if (figuresKnown[static_cast<std::size_t>(row)]) {
             table_->setItem(row, CheapestNow, cell(QStringLiteral("未查询"), {}));
         } else {

@@ -19,10 +19,10 @@
 //         time the window thread spent in one hold (the part of a hold that the machine's load
 //         does not stretch) and the history's size.
 
-#include "app/rate_wiring.h"
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_chart_wiring.h"
+#include "app/rate_wiring.h"
 #include "bench/history/history_load.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"

@@ -20,8 +20,9 @@
 //         seconds=<until then> max_stall_ms=<longest gap> (with --slow)
 //         and, on "#" lines, the protocol the run's connections used.
 
-#include "app/rate_wiring.h"
 #include "app/price_query_wiring.h"
+#include "app/price_views.h"
+#include "app/rate_wiring.h"
 #include "bench/price_run/price_shots.h"
 #include "prices/rating_request.h"
 #include "prices/region_table.h"

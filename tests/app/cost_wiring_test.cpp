@@ -2,13 +2,13 @@
 // demo store: a Hong Kong buyer with a 2 % card fee who cannot use the Russian shop nor,
 // say for a region-locked key, the Hong Kong one, as Tarn.ini keeps those choices.
 
-#include "app/price_views.h"
-#include "app/rate_wiring.h"
 #include "app/background_work.h"
 #include "app/cost_wiring.h"
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/list_wiring.h"
+#include "app/price_views.h"
+#include "app/rate_wiring.h"
 #include "platform/platform.h"
 #include "prices/landed_cost.h"
 #include "prices/price_cells.h"
@@ -86,7 +86,8 @@ protected:
         priceViewsOf(*window);
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
-            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), formatNumber(roundHalfAway(rate, 4)));
+            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1),
+                                           formatNumber(roundHalfAway(rate, 4)));
         }
         return *window;
     }
@@ -95,8 +96,7 @@ protected:
     std::vector<std::string> addDemoGames(int count) {
         std::vector<GameRow> rows;
         for (const GeneratedOffer& offer : store->catalog(true).offers) {
-            if (!offer.purchasable || offer.displayName.empty() ||
-                offer.offerType != "Base Game") {
+            if (!offer.purchasable || offer.displayName.empty() || offer.offerType != "Base Game") {
                 continue;
             }
             GameRow row;

@@ -2,13 +2,13 @@
 // demo store on loopback: the context menu, the history note, the chart following the list, the
 // export.
 
-#include "app/price_views.h"
-#include "app/rate_wiring.h"
 #include "app/background_work.h"
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/list_wiring.h"
 #include "app/price_chart_wiring.h"
+#include "app/price_views.h"
+#include "app/rate_wiring.h"
 #include "listui/selection_details.h"
 #include "platform/platform.h"
 #include "prices/csv_export.h"
@@ -99,7 +99,8 @@ protected:
     void setRates(double scale) {
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode)) * scale;
-            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), formatNumber(roundHalfAway(rate, 2)));
+            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1),
+                                           formatNumber(roundHalfAway(rate, 2)));
         }
     }
 

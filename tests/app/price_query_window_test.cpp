@@ -3,9 +3,9 @@
 // the columns fit; a query that reaches no store says so and greys the prices it could not bring;
 // a query can be cancelled while the list stays open; the search box covers no row's prices.
 
-#include "app/rate_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_query_wiring.h"
+#include "app/rate_wiring.h"
 #include "listui/selection_details.h"
 #include "prices/price_age.h"
 #include "prices/price_cells.h"

@@ -90,8 +90,7 @@ protected:
     void addDemoGames() {
         std::vector<GameRow> rows;
         for (const GeneratedOffer& offer : store->catalog(true).offers) {
-            if (!offer.purchasable || offer.displayName.empty() ||
-                offer.offerType != "Base Game") {
+            if (!offer.purchasable || offer.displayName.empty() || offer.offerType != "Base Game") {
                 continue;
             }
             GameRow row;

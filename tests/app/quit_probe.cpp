@@ -5,10 +5,10 @@
 //   quit_probe <endpoints file> <data folder> <offers file> close|exit-button
 // The offers file has one game a line: offer id, tab, name, tab, store path.
 
-#include "app/rate_wiring.h"
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/program_start.h"
+#include "app/rate_wiring.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
 #include "support/globals/program_globals.h"

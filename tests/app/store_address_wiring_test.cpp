@@ -2,9 +2,9 @@
 // on loopback: the game it finds becomes the current row, so the details box, the ranking and an
 // open chart describe it and not the row that was current before.
 
-#include "app/rate_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_chart_wiring.h"
+#include "app/rate_wiring.h"
 #include "listui/selection_details.h"
 #include "support/core/numbers.h"
 #include "tests/platform/test_app.h"
@@ -12,8 +12,8 @@
 #include "tests/ui/query_menu_item.h"
 #include "tools/demo_store/demo_pages.h"
 #include "ui/main_window.h"
-#include "ui/price_chart_window.h"
 #include "ui/message_box.h"
+#include "ui/price_chart_window.h"
 #include "ui/rate_field.h"
 
 #include <QAction>
@@ -46,7 +46,8 @@ protected:
         wireHistoryChartAndExport(*window);
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
-            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), formatNumber(roundHalfAway(rate, 2)));
+            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1),
+                                           formatNumber(roundHalfAway(rate, 2)));
         }
         for (const GeneratedOffer& offer : store->catalog(true).offers) {
             if (offer.purchasable && !offer.displayName.empty() && !offer.offerPath.empty() &&

@@ -5,6 +5,7 @@
 
 #include "app/background_work.h"
 #include "app/price_query_wiring.h"
+#include "app/price_views.h"
 #include "app/rate_wiring.h"
 #include "app/startup.h"
 #include "app/update_check.h"

@@ -139,11 +139,10 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
                 want = priceCellText(DisplayMode::SourceAndRmb, record->prices[slot], 4.5F);
                 // A region that answered without naming the offer does not sell it.
                 const std::string& id = ids[static_cast<std::size_t>(row)];
-                if (k != kRefusing && !std::any_of(received.begin(), received.end(),
-                                                   [&](const ReceivedPrice& price) {
-                                                       return price.offerId == id &&
-                                                              price.region == k;
-                                                   })) {
+                if (k != kRefusing &&
+                    !std::any_of(received.begin(), received.end(), [&](const ReceivedPrice& price) {
+                        return price.offerId == id && price.region == k;
+                    })) {
                     want = notSoldText;
                 }
             }

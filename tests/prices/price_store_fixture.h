@@ -4,8 +4,8 @@
 // are filled and whose status-line texts are all kept. The window's query is the program's own
 // wiring, its results brought back through the test thread's event loop.
 
-#include "app/price_query_wiring.h"
 #include "app/list_wiring.h"
+#include "app/price_query_wiring.h"
 #include "app/price_views.h"
 #include "listui/selection_details.h"
 #include "platform/platform.h"
@@ -70,8 +70,7 @@ protected:
     void SetUp() override {
         setUpGlobals();
         messages.clear();
-        ui::setMessageHook(
-            [this](const ui::MessageRecord& m) { messages.push_back(m); });
+        ui::setMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m); });
         folder = testing::freshFolder("prices");
         DemoStoreOptions options;
         options.catalogOffers = 50;

@@ -2,10 +2,10 @@
 // wrong or stops selling a game: the badge cells say "⚠ 可疑" and "商店已下架", and both go when
 // a later check has seen the price again or the store sells the game again.
 
-#include "app/rate_wiring.h"
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
+#include "app/rate_wiring.h"
 #include "app/watch_wiring.h"
 #include "platform/platform.h"
 #include "prices/landed_cost.h"
@@ -46,7 +46,9 @@ protected:
         wireHistoryChartAndExport(*window);
         wireWatchList(*window);
         for (const Region& region : regionTable()) {
-            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
+            rateUpdaterOf(*window).setRate(
+                static_cast<std::size_t>(region.index - 1),
+                demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
         wiring = watchWiringOf(*window);
         ASSERT_NE(wiring, nullptr);

@@ -3,10 +3,10 @@
 // adding with its check of the new game, the watch window's check, target, removal and
 // double-click, its columns and place on a small screen, and the badges over a prepared history.
 
-#include "app/rate_wiring.h"
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
+#include "app/rate_wiring.h"
 #include "app/watch_wiring.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
@@ -74,7 +74,9 @@ protected:
         wireWatchList(*window);
         installListPainting(*window->gameListView(), Qt::white, Qt::darkBlue, false);
         for (const Region& region : regionTable()) {
-            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
+            rateUpdaterOf(*window).setRate(
+                static_cast<std::size_t>(region.index - 1),
+                demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
         wiring = watchWiringOf(*window);
         ASSERT_NE(wiring, nullptr);
