@@ -40,9 +40,7 @@ std::set<int> unusableColumns(const CostSettings& settings) {
 }
 
 void showStatus(MainWindow& window, std::string_view text) {
-    if (QLabel* status = window.statusLine()) {
-        status->setText(qtText(text));
-    }
+    window.setStatusText(text);
 }
 
 } // namespace
@@ -77,10 +75,7 @@ void wireCost(MainWindow& window) {
     if (!read.notes.empty()) {
         showStatus(window, joinedNotes(read.notes));
     }
-    CostBox* box = window.costBox();
-    if (box == nullptr) {
-        return;
-    }
+    CostBox* box = &window.costBox();
     box->showSettings(wiring.settings());
     window.gameListModel().setUnusableColumns(unusableColumns(wiring.settings()));
     QObject::connect(box, &CostBox::changed, &wiring, [&wiring, box] { wiring.takeFromBox(*box); });

@@ -507,9 +507,7 @@ void runSearch(MainWindow& window, std::string text, bool report) {
 
 void sortGameList(MainWindow& window) {
     ListWiring& wiring = wiringOf(window);
-    const QComboBox* selector = window.sortSelector();
-    const std::optional<ListOrder> order =
-        listOrderOfItem(selector != nullptr ? selector->currentIndex() : -1);
+    const std::optional<ListOrder> order = listOrderOfItem(window.sortOrderBox().currentIndex());
     wiring.run([&window, &wiring, order](bool mayWait) {
         GameList& list = window.gameList();
         if (order) {
@@ -548,19 +546,15 @@ void reportSearch(MainWindow& window) {
     if (typed.empty() || typed == searchHint) {
         return;
     }
-    QLabel* status = window.statusLine();
+
     // The matches are the selected rows, moved to the top by the search.
     const int matches =
         static_cast<int>(window.gameListView()->selectionModel()->selectedRows().size());
     if (matches == 0) {
-        if (status != nullptr) {
-            status->setText(qtText("未找到匹配的游戏"));
-        }
+        window.setStatusText("未找到匹配的游戏");
         return;
     }
-    if (status != nullptr) {
-        status->setText(qtText("找到 " + std::to_string(matches) + " 个匹配的游戏"));
-    }
+    window.setStatusText("找到 " + std::to_string(matches) + " 个匹配的游戏");
     window.gameList().setCurrentRow(0);
 }
 
@@ -581,9 +575,7 @@ void wireListInteraction(MainWindow& window) {
         QObject::connect(box, &QLineEdit::returnPressed, &window,
                          [&window, box] { runSearch(window, box->text().toStdString(), true); });
     }
-    if (QComboBox* selector = window.sortSelector()) {
-        new SortOnClose(*selector, window);
-    }
+    new SortOnClose(window.sortOrderBox(), window);
 }
 
 } // namespace pricewren

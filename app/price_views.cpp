@@ -56,13 +56,12 @@ PriceViews::PriceViews(MainWindow& window, RateUpdater& rates, CostWiring& cost,
     connect(&cost_, &CostWiring::changed, this, [this] { inputsChanged(); });
     for (const DisplayMode mode :
          {DisplayMode::RmbOnly, DisplayMode::SourceOnly, DisplayMode::SourceAndRmb}) {
-        if (QRadioButton* button = window_.displayModeButton(mode)) {
-            connect(button, &QRadioButton::toggled, this, [this](bool checked) {
-                if (checked) {
-                    rederive();
-                }
-            });
-        }
+        connect(&window_.displayModeButton(mode), &QRadioButton::toggled, this,
+                [this](bool checked) {
+                    if (checked) {
+                        rederive();
+                    }
+                });
     }
     if (QItemSelectionModel* selection = window_.gameListView()->selectionModel()) {
         connect(selection, &QItemSelectionModel::currentRowChanged, this,

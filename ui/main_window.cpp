@@ -95,7 +95,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(qtText(designedCaption));
     setFont(programFont());
     buildGameList();
-    buildDesignedControls(*this, *listView_);
+    controls_ = buildDesignedControls(*this, *listView_);
     placeInside(QRect(designedPlace, QSize(designedWidth, designedHeight)));
     buildQueryMenu();
     fitColumnsToDisplayMode();
@@ -152,21 +152,17 @@ void MainWindow::buildGameList() {
 }
 
 void MainWindow::fitColumnsToDisplayMode() {
-    const struct {
-        const char* button;
-        GameListColumns::Mode mode;
-    } modes[] = {{"rmbonly", GameListColumns::Mode::RmbOnly},
-                 {"sourceonly", GameListColumns::Mode::SourceOnly},
-                 {"sourceandrmb", GameListColumns::Mode::SourceAndRmb}};
-    for (const auto& entry : modes) {
-        auto* button = qobject_cast<QRadioButton*>(control(entry.button));
-        if (button == nullptr) {
-            continue;
+    constexpr GameListColumns::Mode modes[] = {GameListColumns::Mode::RmbOnly,
+                                               GameListColumns::Mode::SourceOnly,
+                                               GameListColumns::Mode::SourceAndRmb};
+    static_assert(std::size(modes) == displayModeCount);
+    for (int m = 0; m < displayModeCount; ++m) {
+        QRadioButton& button = displayModeButton(m);
+        const GameListColumns::Mode mode = modes[m];
+        if (button.isChecked()) {
+            columns_->fitPriceColumns(mode);
         }
-        if (button->isChecked()) {
-            columns_->fitPriceColumns(entry.mode);
-        }
-        connect(button, &QRadioButton::toggled, this, [this, mode = entry.mode](bool on) {
+        connect(&button, &QRadioButton::toggled, this, [this, mode](bool on) {
             if (on) {
                 columns_->fitPriceColumns(mode);
             }
@@ -210,6 +206,21 @@ void MainWindow::placeInside(const QRect& wanted) {
 
 QTreeView* MainWindow::gameListView() const {
     return listView_;
+}
+
+QRadioButton& MainWindow::displayModeButton(int mode) const {
+    Q_ASSERT(mode >= 0 && mode < displayModeCount);
+    return *controls_.displayModes[static_cast<std::size_t>(mode)];
+}
+
+std::string MainWindow::statusText() const {
+    return controls_.statusNote->text().toStdString();
+}
+
+void MainWindow::setStatusText(std::string_view text) {
+    // Remote texts reach the status line: never as markup.
+    controls_.statusNote->setTextFormat(Qt::PlainText);
+    controls_.statusNote->setText(qtText(text));
 }
 
 QWidget* MainWindow::control(std::string_view name) const {
@@ -384,10 +395,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-constexpr std::pair<DisplayMode, const char*> kModeButtons[] = {
-    {DisplayMode::RmbOnly, "rmbonly"},
-    {DisplayMode::SourceOnly, "sourceonly"},
-    {DisplayMode::SourceAndRmb, "sourceandrmb"}};
+// The index of a mode's button: yuan only, source currency only, both.
+int modeIndex(DisplayMode mode) {
+    switch (mode) {
+    case DisplayMode::RmbOnly:
+        return 0;
+    case DisplayMode::SourceOnly:
+        return 1;
+    case DisplayMode::SourceAndRmb:
+        return 2;
+    }
+    return 0;
+}
 
 // The buttons' texts with "人民币" where the money goes.
 constexpr std::pair<DisplayMode, const char*> kModeTexts[] = {
@@ -397,20 +416,14 @@ constexpr std::pair<DisplayMode, const char*> kModeTexts[] = {
 
 } // namespace
 
-QRadioButton* MainWindow::displayModeButton(DisplayMode mode) const {
-    for (const auto& [each, name] : kModeButtons) {
-        if (each == mode) {
-            return findChild<QRadioButton*>(QLatin1String(name));
-        }
-    }
-    return nullptr;
+QRadioButton& MainWindow::displayModeButton(DisplayMode mode) const {
+    return displayModeButton(modeIndex(mode));
 }
 
 DisplayMode MainWindow::displayMode() const {
     for (const DisplayMode mode :
          {DisplayMode::SourceAndRmb, DisplayMode::SourceOnly, DisplayMode::RmbOnly}) {
-        if (const QRadioButton* button = displayModeButton(mode);
-            button != nullptr && button->isChecked()) {
+        if (displayModeButton(mode).isChecked()) {
             return mode;
         }
     }
@@ -419,10 +432,9 @@ DisplayMode MainWindow::displayMode() const {
 
 void MainWindow::setDisplayModeMoney(const QString& money) {
     for (const auto& [mode, text] : kModeTexts) {
-        if (QRadioButton* button = displayModeButton(mode)) {
-            const QString pattern = QString::fromUtf8(text);
-            button->setText(pattern.contains(QLatin1String("%1")) ? pattern.arg(money) : pattern);
-        }
+        const QString pattern = QString::fromUtf8(text);
+        displayModeButton(mode).setText(pattern.contains(QLatin1String("%1")) ? pattern.arg(money)
+                                                                              : pattern);
     }
 }
 
@@ -442,20 +454,8 @@ QLabel* MainWindow::languagesLine() const {
     return findChild<QLabel*>(QStringLiteral("语言"));
 }
 
-CostBox* MainWindow::costBox() const {
-    return findChild<CostBox*>();
-}
-
-QLabel* MainWindow::statusLine() const {
-    return findChild<QLabel*>(QLatin1String(statusBarLabel.data(), statusBarLabel.size()));
-}
-
 QLineEdit* MainWindow::searchBox() const {
     return findChild<QLineEdit*>(QStringLiteral("编辑框1"));
-}
-
-QComboBox* MainWindow::sortSelector() const {
-    return findChild<QComboBox*>(QStringLiteral("组合框1"));
 }
 
 void MainWindow::setPlainToolTip(QWidget& widget, const QString& tip) {

@@ -4,6 +4,7 @@
 // and found by its object name.
 
 #include "prices/price_cells.h"
+#include "ui/main_window_layout.h"
 #include "ui/window_ops.h"
 
 #include <QPoint>
@@ -92,10 +93,24 @@ public:
     QAction* queryByAddressAction() const { return queryByAddress_; }
     QAction* openStorePageAction() const { return openStorePage_; }
 
+    // GUI thread only: the controls the features drive, by their own types (their object
+    // names stay, for screen readers and tests).
+    // The rate source selector "ex_" and the sort selector "组合框1".
+    QComboBox& rateSourceBox() const { return *controls_.rateSource; }
+    QComboBox& sortOrderBox() const { return *controls_.sortOrder; }
+    // The display-mode buttons in the modes' order: yuan only, source currency only, both.
+    static constexpr int displayModeCount = 3;
+    QRadioButton& displayModeButton(int mode) const;
+    // The home currency, card fee and unusable regions.
+    CostBox& costBox() const { return *controls_.cost; }
+    // The status bar's note: progress and notes of the runs, as plain text.
+    std::string statusText() const;
+    void setStatusText(std::string_view text);
+
     // The controls the price views drive, by type. Their object names stay as they are, for
     // screen readers and tests.
     // The display-mode button of a mode ("rmbonly", "sourceonly", "sourceandrmb").
-    QRadioButton* displayModeButton(DisplayMode mode) const;
+    QRadioButton& displayModeButton(DisplayMode mode) const;
     // The mode whose button is checked (the yuan alone when none is).
     DisplayMode displayMode() const;
     // The buttons name the money the converted amounts are in: "人民币" or the home currency's
@@ -107,13 +122,8 @@ public:
     QLabel* rankingLine() const;
     QLabel* basketLine() const;
     QLabel* languagesLine() const;
-    // The home currency, card fee and unusable regions.
-    CostBox* costBox() const;
-    // The status bar's label.
-    QLabel* statusLine() const;
-    // The name search box and the sort selector over the list.
+    // The name search box over the list.
     QLineEdit* searchBox() const;
-    QComboBox* sortSelector() const;
 
     // Shows a line of the ranking area: cut with "…" when it does not fit the label, and then
     // whole in the tool tip, before `details`; cut again whenever the label's width changes.
@@ -141,6 +151,7 @@ private:
     GameListModel* model_ = nullptr;
     std::unique_ptr<GameListControl> listControl_;
     GameListColumns* columns_ = nullptr;
+    DesignedControls controls_;
     QMenu* queryMenu_ = nullptr;
     QAction* queryPrices_ = nullptr;
     QAction* queryByAddress_ = nullptr;

@@ -217,8 +217,7 @@ TEST_F(PriceViewsTest, EveryChangeOfAnInputDerivesEveryPricedViewAgain) {
     }
     expectDerivedFromExpected("a rate update");
 
-    CostBox* box = window->costBox();
-    ASSERT_NE(box, nullptr);
+    CostBox* box = &window->costBox();
     auto* home = box->findChild<QComboBox*>(QStringLiteral("homeCurrency"));
     ASSERT_NE(home, nullptr);
     home->setCurrentIndex(home->findData(QStringLiteral("HKD")));
@@ -227,7 +226,7 @@ TEST_F(PriceViewsTest, EveryChangeOfAnInputDerivesEveryPricedViewAgain) {
     EXPECT_TRUE(window->controlText("price").find("(HK$") != std::string::npos)
         << window->controlText("price");
     // The buttons name the money the amounts are in.
-    EXPECT_EQ(window->displayModeButton(DisplayMode::RmbOnly)->text(),
+    EXPECT_EQ(window->displayModeButton(DisplayMode::RmbOnly).text(),
               QString::fromUtf8("仅显示港币价格"));
 
     auto* fee = box->findChild<QDoubleSpinBox*>(QStringLiteral("cardFeePercent"));
@@ -248,7 +247,7 @@ TEST_F(PriceViewsTest, EveryChangeOfAnInputDerivesEveryPricedViewAgain) {
 
     for (const DisplayMode mode :
          {DisplayMode::SourceAndRmb, DisplayMode::SourceOnly, DisplayMode::RmbOnly}) {
-        window->displayModeButton(mode)->click();
+        window->displayModeButton(mode).click();
         expected.mode = mode;
         expectDerivedFromExpected("display mode " + std::to_string(static_cast<int>(mode)));
     }
@@ -257,7 +256,7 @@ TEST_F(PriceViewsTest, EveryChangeOfAnInputDerivesEveryPricedViewAgain) {
     home->setCurrentIndex(home->findData(QStringLiteral("CNY")));
     expected.cost.homeCurrency = "CNY";
     expectDerivedFromExpected("the yuan again");
-    EXPECT_EQ(window->displayModeButton(DisplayMode::RmbOnly)->text(),
+    EXPECT_EQ(window->displayModeButton(DisplayMode::RmbOnly).text(),
               QString::fromUtf8("仅显示人民币价格"));
 }
 
@@ -289,7 +288,7 @@ TEST_F(PriceViewsTest, WithoutAHomeRateTheBasketSaysSoAsTheRankingDoes) {
     makeWindow();
     addDemoGames();
     runQuery();
-    auto* home = window->costBox()->findChild<QComboBox*>(QStringLiteral("homeCurrency"));
+    auto* home = window->costBox().findChild<QComboBox*>(QStringLiteral("homeCurrency"));
     home->setCurrentIndex(home->findData(QStringLiteral("SGD")));
     rateUpdaterOf(*window).setRate(3, ""); // Singapore
     QApplication::processEvents();

@@ -43,7 +43,7 @@ protected:
         ui::setInputHook([this](std::string_view, std::string_view) { return answer; });
         window = std::make_unique<MainWindow>();
         wirePriceQuery(*window);
-        wireHistoryChartAndExport(*window);
+        chartWiring = &wireHistoryChartAndExport(*window).chart;
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
             rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1),
@@ -85,6 +85,7 @@ protected:
     std::string answer;
     std::vector<GameRow> rows;
     std::unique_ptr<MainWindow> window;
+    PriceChartWiring* chartWiring = nullptr; // the window's
 };
 
 TEST_F(StoreAddressWiringTest, TheFoundGameIsTheCurrentRowOfDetailsRankingAndChart) {
@@ -96,7 +97,7 @@ TEST_F(StoreAddressWiringTest, TheFoundGameIsTheCurrentRowOfDetailsRankingAndCha
     QAction* chartItem = menuItem(chartItemText);
     ASSERT_NE(chartItem, nullptr);
     chartItem->trigger();
-    PriceChartWindow* chart = priceChartWindowOf(*window);
+    PriceChartWindow* chart = chartWiring->chart();
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return chart->offerId() == rows[0][column::offerId]; }));
 

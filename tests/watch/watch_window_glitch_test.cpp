@@ -43,15 +43,12 @@ protected:
         globals().dataRegionCode = "TW";
         globals().nameLanguage = "zh_TW";
         window = std::make_unique<MainWindow>();
-        wireHistoryChartAndExport(*window);
-        wireWatchList(*window);
+        wiring = &wireWatchList(*window, wireHistoryChartAndExport(*window).history);
         for (const Region& region : regionTable()) {
             rateUpdaterOf(*window).setRate(
                 static_cast<std::size_t>(region.index - 1),
                 demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
-        wiring = watchWiringOf(*window);
-        ASSERT_NE(wiring, nullptr);
     }
     void TearDown() override {
         window.reset();
