@@ -109,7 +109,7 @@ BasketLine deriveBasket(const std::vector<BasketEntry>& games, const PriceInputs
         basket.push_back({game.name, offerPricesOf(game.record->prices)});
         const OlderPrices older = olderPricesOf(*game.record);
         const std::vector<RegionCost> costs =
-            regionCosts(basket.back().prices, inputs.rates, inputs.cost);
+            regionCosts(basket.back().prices, inputs.rates, inputs.cost, false);
         for (const RegionCost& cost : costs) {
             if (cost.usable()) {
                 counted.push_back(older[static_cast<std::size_t>(cost.region - 1)]);

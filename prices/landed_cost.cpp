@@ -206,7 +206,7 @@ OfferPrices offerPricesOf(const std::array<std::string, kRegionCount>& received)
 
 std::vector<RegionCost> regionCosts(const OfferPrices& prices,
                                     const std::array<std::string, kRegionCount>& rateTexts,
-                                    const CostSettings& settings) {
+                                    const CostSettings& settings, bool breakdowns) {
     const std::optional<double> home = homeRate(rateTexts, settings);
     const std::string& homeCode = settings.homeCurrency;
     std::vector<RegionCost> costs;
@@ -237,11 +237,12 @@ std::vector<RegionCost> regionCosts(const OfferPrices& prices,
             continue;
         }
         cost.state = OfferState::Priced;
-        const std::string shopText = moneyText(region.currencyCode, *cost.shopAmount);
         if (ownCurrency) {
             cost.homeAmount = roundHalfAway(*cost.shopAmount, 2);
             cost.landed = cost.homeAmount;
-            cost.breakdown = shopText;
+            if (breakdowns) {
+                cost.breakdown = moneyText(region.currencyCode, *cost.shopAmount);
+            }
             costs.push_back(std::move(cost));
             continue;
         }
@@ -250,7 +251,11 @@ std::vector<RegionCost> regionCosts(const OfferPrices& prices,
         cost.homeAmount = roundHalfAway(homeCode == kYuanCode ? yuan : yuan * *home, 2);
         cost.fee = roundHalfAway(cost.homeAmount * settings.cardFeePercent / 100, 2);
         cost.landed = roundHalfAway(cost.homeAmount + cost.fee, 2);
-        cost.breakdown = shopText + " ÷ " + rateTexts[slot];
+        if (!breakdowns) {
+            costs.push_back(std::move(cost));
+            continue;
+        }
+        cost.breakdown = moneyText(region.currencyCode, *cost.shopAmount) + " ÷ " + rateTexts[slot];
         if (homeCode != kYuanCode) {
             const Region* homeRegion = nullptr;
             for (const Region& r : regionTable()) {
@@ -367,7 +372,8 @@ std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
         basket.excluded = settings.excludedCountries.contains(std::string(region.countryCode));
     }
     for (const BasketGame& game : games) {
-        const std::vector<RegionCost> costs = regionCosts(game.prices, rateTexts, settings);
+        const std::vector<RegionCost> costs =
+            regionCosts(game.prices, rateTexts, settings, false);
         for (const RegionCost& cost : costs) {
             BasketRegion& basket = regions[static_cast<std::size_t>(cost.region - 1)];
             if (cost.state == OfferState::Priced) {
@@ -506,7 +512,7 @@ CellTexts costCellsOfRecord(const PriceRecord& record, const std::vector<int>& r
                             const std::array<std::string, kRegionCount>& rateTexts,
                             const CostSettings& settings) {
     const std::vector<RegionCost> costs =
-        regionCosts(offerPricesOf(record.prices), rateTexts, settings);
+        regionCosts(offerPricesOf(record.prices), rateTexts, settings, false);
     CellTexts cells;
     cells.reserve(regions.size());
     for (const int k : regions) {
