@@ -372,8 +372,7 @@ std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
         basket.excluded = settings.excludedCountries.contains(std::string(region.countryCode));
     }
     for (const BasketGame& game : games) {
-        const std::vector<RegionCost> costs =
-            regionCosts(game.prices, rateTexts, settings, false);
+        const std::vector<RegionCost> costs = regionCosts(game.prices, rateTexts, settings, false);
         for (const RegionCost& cost : costs) {
             BasketRegion& basket = regions[static_cast<std::size_t>(cost.region - 1)];
             if (cost.state == OfferState::Priced) {
