@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -54,6 +55,8 @@ public:
     void setHomeCurrency(const std::string& code);
 
     QTableWidget* table() const { return table_; }
+    // Shown while the list is empty.
+    QLabel* emptyHint() const { return emptyHint_; }
     QPushButton* checkButton() const { return checkButton_; }
     // The offer id of a row of the table as it is sorted now; empty outside.
     QString offerIdAt(int row) const;
@@ -88,6 +91,8 @@ private:
     void fill(const std::vector<CheckedGame>& games, const std::vector<bool>& figuresKnown);
 
     QTableWidget* table_;
+    // Said over an empty list: how games get there.
+    QLabel* emptyHint_;
     QPushButton* checkButton_;
     QLabel* note_;
     QPointer<QMessageBox> removalQuestion_;
@@ -106,6 +111,11 @@ private:
 // to cents and below kMaxWatchAmount; empty text is no target; anything else is not a target at
 // all.
 std::optional<std::optional<double>> readTargetText(const QString& text);
+
+// Asks, without a loop of its own, whether the named games go from the watch list; `remove` runs
+// when the user confirms. The box closes itself; "取消" is the default.
+QMessageBox* askWatchRemoval(QWidget* parent, const QStringList& names,
+                             std::function<void()> remove);
 
 // Where a window of `size` (frame included) goes over the frame `anchor` inside `area`: centred
 // over it, shrunk to `area` and moved as little as needed to lie inside it.
