@@ -93,7 +93,8 @@ protected:
     std::vector<std::string> addDemoGames(int count) {
         std::vector<GameRow> rows;
         for (const GeneratedOffer& offer : store->catalog(true).offers) {
-            if (!offer.purchasable || offer.displayName.empty() || offer.offerType != "Base Game") {
+            if (!offer.purchasable || offer.displayName.empty() ||
+                offer.offerType != "Base Game") {
                 continue;
             }
             GameRow row;

@@ -11,8 +11,8 @@
 #include "tests/ui/query_menu_item.h"
 #include "tools/demo_store/demo_pages.h"
 #include "ui/main_window.h"
-#include "ui/message_box.h"
 #include "ui/price_chart_window.h"
+#include "ui/message_box.h"
 #include "ui/rate_field.h"
 
 #include <QAction>
