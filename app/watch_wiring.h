@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ namespace pricewren {
 class DesktopNotifier;
 class MainWindow;
 class PriceHistory;
+class PriceHistoryWiring;
 class WatchStore;
 class WatchWindow;
 struct CheckedGame;
@@ -33,7 +35,8 @@ class BackgroundWork;
 class WatchWiring : public QObject {
     Q_OBJECT
 public:
-    explicit WatchWiring(MainWindow& window);
+    // The watch window's figures and the checks read and write the window's price history.
+    WatchWiring(MainWindow& window, PriceHistoryWiring& history);
     ~WatchWiring() override;
 
     // Shows the watch window (made on first use).
@@ -42,6 +45,11 @@ public:
     // Starts a check of every watched game unless one runs already or nothing is watched.
     // False, with a note, when the rates are missing.
     bool startCheck();
+    // The clock the checks take their time from (the system's unless set): a suspect price is
+    // confirmed only by a check an hour later, which tests do not wait for.
+    void setClock(std::function<std::chrono::system_clock::time_point()> clock) {
+        clock_ = std::move(clock);
+    }
     // Checks only these watched games (just added); while another check runs they wait for it
     // and are checked when it ends. False when the rates are missing.
     bool startCheckOf(std::vector<std::string> offerIds);
@@ -65,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<std::chrono::system_clock::time_point()> clock_;
     void addSelected();
     void removeSelected();
     void remove(const std::vector<std::string>& offerIds);
@@ -123,8 +132,8 @@ private:
     bool wholeListAfter_ = false;
 };
 
-// The watch wiring of a wired main window; null when the window has none.
-WatchWiring* watchWiringOf(const MainWindow& window);
+// The watch list of a main window, a child of the window.
+WatchWiring& wireWatchList(MainWindow& window, PriceHistoryWiring& history);
 
 // Stands in for the file dialogs of the watch list's export (saving) and import: returns the
 // path, or empty for a cancelled dialog. An empty hook brings the dialogs back.

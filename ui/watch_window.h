@@ -22,6 +22,8 @@ class QTableWidget;
 
 namespace pricewren {
 
+class AlertLogView;
+
 class WatchWindow : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +60,8 @@ public:
     // Shown while the list is empty.
     QLabel* emptyHint() const { return emptyHint_; }
     QPushButton* checkButton() const { return checkButton_; }
+    // "提醒记录" under the list.
+    AlertLogView* alertLog() const { return alertLog_; }
     // The offer id of a row of the table as it is sorted now; empty outside.
     QString offerIdAt(int row) const;
     // The question asked before games are removed (Delete); null while none is open.
@@ -95,6 +99,7 @@ private:
     QLabel* emptyHint_;
     QPushButton* checkButton_;
     QLabel* note_;
+    AlertLogView* alertLog_;
     QPointer<QMessageBox> removalQuestion_;
     bool filling_ = false;
     bool fittingColumns_ = false;

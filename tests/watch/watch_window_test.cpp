@@ -14,6 +14,7 @@
 #include "tests/platform/test_app.h"
 #include "tests/prices/price_store_fixture.h"
 #include "tools/demo_store/demo_pages.h"
+#include "ui/alert_log_view.h"
 #include "ui/list_painting.h"
 #include "ui/main_window.h"
 #include "ui/rate_field.h"
@@ -69,16 +70,18 @@ protected:
         globals().dataRegionCode = "TW";
         globals().nameLanguage = "zh_TW";
         window = std::make_unique<MainWindow>();
-        wireHistoryChartAndExport(*window);
-        wireWatchList(*window);
+        wireWindow();
         installListPainting(*window->gameListView(), Qt::white, Qt::darkBlue, false);
         for (const Region& region : regionTable()) {
             window->setControlText(
                 rateFieldName(region),
                 demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
-        wiring = watchWiringOf(*window);
-        ASSERT_NE(wiring, nullptr);
+    }
+    // The history, chart, export and watch list of the window, as the program wires them.
+    void wireWindow() {
+        historyWiring = &wireHistoryChartAndExport(*window).history;
+        wiring = &wireWatchList(*window, *historyWiring);
     }
     void TearDown() override {
         window.reset();
@@ -188,6 +191,7 @@ protected:
     test::UsesApp app_;
     fs::path dataFolder;
     std::unique_ptr<MainWindow> window;
+    PriceHistoryWiring* historyWiring = nullptr;
     WatchWiring* wiring = nullptr;
 };
 
@@ -307,7 +311,7 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
         << itemText(first, WatchWindow::CheapestNow).toStdString();
     EXPECT_TRUE(itemText(first, WatchWindow::CheapestNow).contains(QLatin1Char('(')));
     // The history kept the check as a run.
-    EXPECT_FALSE(priceHistoryWiringOf(*window)->history()->entriesFor(ids[0]).empty());
+    EXPECT_FALSE(historyWiring->history()->entriesFor(ids[0]).empty());
 
     // A target typed in place (yuan); a target far above the price is met at once.
     shown->table()->item(first, WatchWindow::Target)->setText(QStringLiteral("99999"));
@@ -427,7 +431,7 @@ TEST_F(WatchWindowTest, AnEmptyListSaysHowGamesGetThere) {
 // checked is shown, and kept with the list for the next start.
 TEST_F(WatchWindowTest, AddingSaysSoAndChecksTheNewGameAtOnce) {
     const std::vector<std::string> ids = addGames(3);
-    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
     select({0});
     addWithoutChecking();
     EXPECT_EQ(window->controlText("status"), "已加入关注列表: 游戏 1;没有汇率,暂未检查价格");
@@ -459,10 +463,7 @@ TEST_F(WatchWindowTest, AddingSaysSoAndChecksTheNewGameAtOnce) {
     // The next start shows the same times from the kept list.
     window.reset();
     window = std::make_unique<MainWindow>();
-    wireHistoryChartAndExport(*window);
-    wireWatchList(*window);
-    wiring = watchWiringOf(*window);
-    ASSERT_NE(wiring, nullptr);
+    wireWindow();
     wiring->openAction()->trigger();
     shown = wiring->watchWindow();
     ASSERT_EQ(shown->table()->rowCount(), 2);
@@ -622,7 +623,7 @@ TEST_F(WatchWindowTest, TheListGoesToACsvFileAndComesBackMerged) {
             << "Origin.OFR.50.4,游戏 4,0,CNY\n";
     }
     setWatchListFileHook([&](bool saving) { return saving ? std::string() : read.string(); });
-    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
     ASSERT_TRUE(history->entriesFor(ids[2]).empty());
     importButton->click();
     setWatchListFileHook({});
@@ -687,7 +688,7 @@ TEST_F(WatchWindowTest, EachBadgeShowsForItsGame) {
         return made;
     };
     const std::vector<std::string> ids = addGames(3);
-    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
     // Game 1 at its low again; game 2 within 5 % of its low after six weeks; game 3 under its
     // target.
     history->record(report(now - 42 * day,
@@ -743,7 +744,7 @@ TEST_F(WatchWindowTest, ReadingTheFiguresLeavesTheWindowThreadAnswering) {
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
     const std::vector<std::string> ids = addGames(12);
-    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
     for (int run = 0; run < runs; ++run) {
         PriceRunReport made;
         made.time = std::chrono::system_clock::time_point(
@@ -818,7 +819,7 @@ TEST_F(WatchWindowTest, ReadingTheFiguresLeavesTheWindowThreadAnswering) {
 TEST_F(WatchWindowTest, AnAnswerAfterTheWiringIsGoneIsDropped) {
     const std::vector<std::string> ids = addGames(2);
     // Enough stored rows that the read is still going when the window goes.
-    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
     for (int run = 0; run < 60; ++run) {
         PriceRunReport made;
         made.time = std::chrono::system_clock::time_point(std::chrono::hours(400000 + run));
@@ -843,6 +844,46 @@ TEST_F(WatchWindowTest, AnAnswerAfterTheWiringIsGoneIsDropped) {
     EXPECT_EQ(BackgroundWork::runningCount(), 0);
     ASSERT_TRUE(pumpUntil([] { return BackgroundWork::runningCount() == 0; }));
     QApplication::processEvents();
+}
+
+// "提醒记录" lists each alert of the watch list with its time, game, words and delivery: an
+// alert no notification service took waits (待发送), and the next check that still finds it
+// true keeps it waiting as the one row it is.
+TEST_F(WatchWindowTest, TheAlertLogListsEachAlertWithItsDelivery) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // no notification service for this program
+    ::unsetenv("DISPLAY");
+    const std::vector<std::string> ids = addGames(2);
+    select({0, 1});
+    addWithoutChecking();
+    ASSERT_TRUE(WatchStore(dataFolder.string()).setTarget(ids[1], 99999.0));
+    wiring->openAction()->trigger();
+    WatchWindow* shown = wiring->watchWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitForFigures());
+    const QTableWidget* log = shown->alertLog()->table();
+    EXPECT_TRUE(shown->alertLog()->isVisible());
+    EXPECT_EQ(shown->alertLog()->title(), QStringLiteral("提醒记录"));
+    EXPECT_EQ(log->rowCount(), 0);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        shown->checkButton()->click();
+        ASSERT_TRUE(waitForFigures());
+        ASSERT_EQ(log->rowCount(), 1);
+        const auto cell = [log](int column) { return log->item(0, column)->text(); };
+        EXPECT_EQ(cell(AlertLogView::Game), QStringLiteral("游戏 2"));
+        EXPECT_TRUE(cell(AlertLogView::Text).startsWith(QStringLiteral("达到目标 ")))
+            << cell(AlertLogView::Text).toStdString();
+        EXPECT_EQ(cell(AlertLogView::State), QStringLiteral("待发送"));
+        EXPECT_EQ(cell(AlertLogView::Time).size(), 16) << cell(AlertLogView::Time).toStdString();
+    }
+    // Removing the game leaves its alert in the log with nothing left to send.
+    ASSERT_TRUE(WatchStore(dataFolder.string()).remove(ids[1]));
+    shown->close();
+    wiring->openAction()->trigger();
+    ASSERT_TRUE(waitForFigures());
+    ASSERT_EQ(log->rowCount(), 1);
+    EXPECT_EQ(log->item(0, AlertLogView::State)->text(), QStringLiteral("已过期"));
 }
 
 } // namespace
