@@ -29,7 +29,9 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 
 namespace pricewren {
@@ -44,9 +46,10 @@ template <typename Work> void onWindowThread(Work&& work) {
     work();
 }
 
-} // namespace
+// How long after the window is first exposed its frame is looked at.
+constexpr int frameSettleMs = 150;
 
-namespace {} // namespace
+} // namespace
 
 namespace {
 
@@ -192,16 +195,40 @@ QRect MainWindow::availableArea() const {
 }
 
 void MainWindow::placeInside(const QRect& wanted) {
-    // The frame the window manager adds is not known before the window is shown.
-    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
-                                                  geometry().top() - frameGeometry().top(),
-                                                  frameGeometry().right() - geometry().right(),
-                                                  frameGeometry().bottom() - geometry().bottom())
-                                       : guessedWindowFrame;
     const QSize least = minimumSizeHint().expandedTo(minimumSize());
-    // The client area is placed, as geometry() reads it back: a place kept from geometry()
-    // comes back where it was, whatever frame the window manager draws around it.
-    setGeometry(clientPlaceInside(wanted, availableArea(), frame, least));
+    const QRect area = availableArea();
+    // Not shown yet, the frame is not known: a place whose client area lies inside the screen
+    // is asked for as it is (the frame is checked once known, and a frame that fits moves
+    // nothing); any other is brought in with room for a common frame.
+    const QMargins known = shownFrameOf(*this);
+    QMargins frame = known;
+    const auto clientOf = [&wanted](const QMargins& m) {
+        return QRect(wanted.topLeft() + QPoint(m.left(), m.top()), wanted.size());
+    };
+    QRect client = clientPlaceInside(clientOf(frame), area, frame, least);
+    if (known.isNull() && client != clientOf(frame)) {
+        frame = guessedWindowFrame;
+        client = clientPlaceInside(clientOf(frame), area, frame, least);
+    }
+    // The window's position is that of its frame: the window manager puts the frame there,
+    // whatever frame it draws.
+    resize(client.size());
+    move(client.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+void MainWindow::placeWithFrame() {
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        return;
+    }
+    const QMargins frame = shownFrameOf(*this);
+    // Where the window is now (as asked, or as moved since): moved only when its frame is not
+    // inside the screen.
+    const QRect target = clientPlaceInside(geometry(), availableArea(), frame,
+                                           minimumSizeHint().expandedTo(minimumSize()));
+    if (target != geometry()) {
+        resize(target.size());
+        move(target.topLeft() - QPoint(frame.left(), frame.top()));
+    }
 }
 
 QTreeView* MainWindow::gameListView() const {
@@ -250,9 +277,12 @@ bool MainWindow::isWindowEnabled() const {
 void MainWindow::setAlwaysOnTop(bool onTop) {
     onWindowThread([&] {
         if (testAttribute(Qt::WA_WState_Created) && windowHandle() != nullptr) {
-            // Changing the flags of a shown window re-creates it hidden; show it again.
+            // Changing the flags of a shown window re-creates it hidden; show it again, where
+            // its frame was.
             const bool visible = isVisible();
+            const QPoint place = pos();
             setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            move(place);
             if (visible) {
                 show();
             }
@@ -382,8 +412,22 @@ void MainWindow::noteActivated() {
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         noteActivated();
+    } else if (event->type() == QEvent::Show && !placedWithFrame_ && windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);
     }
     return QWidget::event(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The window manager has framed the window by the time it is first exposed.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !placedWithFrame_ &&
+        windowHandle()->isExposed()) {
+        placedWithFrame_ = true;
+        windowHandle()->removeEventFilter(this);
+        // The frame's place arrives with the window manager's answers after the first frame.
+        QTimer::singleShot(frameSettleMs, this, &MainWindow::placeWithFrame);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

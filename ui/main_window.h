@@ -47,16 +47,20 @@ public:
 
     // The caption the window starts with.
     static constexpr std::string_view designedCaption = "Pricewren Ver.";
-    // The designed place and size of the client area: where the window opens unless the
-    // screen is smaller or the user's last place is known.
+    // The designed place of the frame and size of the client area: where the window opens
+    // unless the screen is smaller or the user's last place is known.
     static constexpr QPoint designedPlace{50, 50};
     static constexpr int designedWidth = 1305;
     static constexpr int designedHeight = 701;
 
     // The available area of the window's screen.
     QRect availableArea() const;
-    // Moves and sizes the window as near to `wanted` (client area) as the available area of
-    // its screen allows, never below its minimum size and never beyond the screen.
+    // Moves and sizes the window as near to `wanted` (its frame's top left corner and its
+    // client area's size, as the place is kept) as the available area of its screen allows,
+    // never below its minimum size and never beyond the screen. The frame the window manager
+    // draws is known only once the window is shown: a place whose client area lies inside the
+    // screen is asked for as it is, and moved once the window is first shown only when its frame
+    // turns out not to lie inside the screen.
     void placeInside(const QRect& wanted);
 
     // WindowOps: callable from any thread.
@@ -138,6 +142,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -146,6 +151,8 @@ private:
     void buildQueryMenu();
     void noteActivated();
     void fitColumnsToDisplayMode();
+    // Once shown with its frame: the frame brought inside the screen where it is not.
+    void placeWithFrame();
 
     GameListView* listView_ = nullptr;
     GameListModel* model_ = nullptr;
@@ -157,6 +164,8 @@ private:
     QAction* queryByAddress_ = nullptr;
     QAction* openStorePage_ = nullptr;
     bool activatedOnce_ = false;
+    // Whether the window was placed again once its frame was known.
+    bool placedWithFrame_ = false;
     bool closingEndsProgram_ = false;
 };
 
