@@ -43,15 +43,20 @@ std::string saleWords(const WatchPrice& price) {
            "）";
 }
 
-// "英国 £9.99 = ¥90.82": the shop's own price, and what the buyer pays when that differs; a sale
-// says so after the shop's price ("英国 £9.99（−75%，原价 £39.99）= ¥90.82").
-std::string priceWords(const WatchPrice& price, std::string_view homeCurrency) {
+// "英国 £9.99 = ¥92.64(含手续费 2%)": the shop's own price, and what the buyer pays when that
+// differs, saying so when it includes the card fee; a sale says so after the shop's price
+// ("英国 £9.99（−75%，原价 £39.99）= ¥92.64(含手续费 2%)").
+std::string priceWords(const WatchPrice& price, std::string_view homeCurrency, double feePercent) {
     std::string text = regionName(price) + " ";
     const std::optional<double> asked = priceAmount(price.priceText);
     if (asked && price.currency != homeCurrency && !price.currency.empty()) {
         const std::string sale = saleWords(price);
-        return text + moneyText(price.currency, *asked) + sale + (sale.empty() ? " = " : "= ") +
-               moneyText(homeCurrency, price.cost);
+        text += moneyText(price.currency, *asked) + sale + (sale.empty() ? " = " : "= ") +
+                moneyText(homeCurrency, price.cost);
+        if (const std::string fee = feeIncludedNote(feePercent); !fee.empty()) {
+            text += "(" + fee + ")";
+        }
+        return text;
     }
     return text + moneyText(homeCurrency, price.cost) + saleWords(price);
 }
@@ -148,7 +153,8 @@ std::string alertExplanation(const CheckedGame& game) {
     if (!now) {
         return text;
     }
-    text += (text.empty() ? "" : " ") + priceWords(*now, verdict.costCurrency);
+    text +=
+        (text.empty() ? "" : " ") + priceWords(*now, verdict.costCurrency, verdict.costFeePercent);
     switch (verdict.alert) {
     case AlertReason::TargetMet:
         if (game.item.target) {
