@@ -238,6 +238,7 @@ void PriceQueryWiring::writeFromTable(const std::vector<RunRow>& rows, const Kep
     }
     std::vector<CellText> cellTexts;
     std::vector<GameList::CellAge> ages;
+    std::vector<GameList::CellSale> sales;
     cellTexts.reserve(rows.size() * kRegionCount);
     ages.reserve(rows.size() * kRegionCount);
     for (const RunRow& at : rows) {
@@ -256,6 +257,8 @@ void PriceQueryWiring::writeFromTable(const std::vector<RunRow>& rows, const Kep
             const int column = column::firstPrice + static_cast<int>(k);
             if (!waiting || !awaitedColumn[static_cast<std::size_t>(column)]) {
                 ages.push_back({at.row, column, derived.older[k]});
+                CellSaleNote& sale = derived.sales[k];
+                sales.push_back({at.row, column, sale.percent, std::move(sale.text)});
             }
         }
     }
@@ -265,6 +268,9 @@ void PriceQueryWiring::writeFromTable(const std::vector<RunRow>& rows, const Kep
     }
     if (!ages.empty()) {
         list.setCellAges(std::move(ages));
+    }
+    if (!sales.empty()) {
+        list.setCellSales(std::move(sales));
     }
 }
 

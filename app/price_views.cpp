@@ -40,7 +40,12 @@ SelectionView selectionView(GameList& list, const PriceInputs& inputs) {
     const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
     const PriceRecord* record = row < 0 || !table ? nullptr : table->find(cell(column::offerId));
     const DerivedRanking ranking = deriveRanking(record, inputs);
-    return {details.caption, details.languages, ranking.text, ranking.toolTip};
+    // The sale the game is on now goes with what the details say of it.
+    std::string languages = details.languages;
+    if (const std::string sale = saleSummary(record, inputs); !sale.empty()) {
+        languages += (languages.empty() ? "" : "  ·  ") + sale;
+    }
+    return {details.caption, languages, ranking.text, ranking.toolTip};
 }
 
 PriceViews::PriceViews(MainWindow& window, RateUpdater& rates, CostWiring& cost,

@@ -2,9 +2,12 @@
 
 #include "catalog/game_row.h"
 #include "prices/price_age.h"
+#include "prices/price_history_amounts.h"
 #include "prices/region_table.h"
+#include "prices/sale.h"
 #include "prices/store_prices.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace pricewren {
@@ -36,6 +39,50 @@ OlderPrices olderPricesOf(const PriceRecord& record) {
     return older;
 }
 
+// The sale notes of a record's regions: nothing to convert unless some region has a discount.
+SaleNotes saleNotesOf(const PriceRecord& record, const PriceInputs& inputs) {
+    SaleNotes notes{};
+    bool any = false;
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        if (const auto percent = discountPercent(record.prices[k], record.regularPrices[k])) {
+            notes[k].percent = *percent;
+            any = true;
+        }
+    }
+    if (!any) {
+        return notes;
+    }
+    // The regular prices in the buyer's money, through the same conversion as the prices.
+    std::vector<RegionCost> regularCosts;
+    if (!inputs.cost.plainYuan()) {
+        regularCosts = regionCosts(offerPricesOf(record.regularPrices), inputs.rates, inputs.cost);
+    }
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        CellSaleNote& note = notes[k];
+        const Region* region = regionAt(static_cast<int>(k) + 1);
+        const std::optional<double> regular = priceAmount(record.regularPrices[k]);
+        if (note.percent == 0 || region == nullptr || !regular) {
+            note = {};
+            continue;
+        }
+        const std::string shop(region->currencyCode);
+        note.text = "原价 " + moneyText(shop, *regular);
+        std::optional<double> converted;
+        std::string home = inputs.cost.homeCurrency;
+        if (inputs.cost.plainYuan()) {
+            converted = knownYuanAmount(record.regularPrices[k], inputs.rates[k]);
+            home = std::string(kYuanCode);
+        } else if (k < regularCosts.size() && regularCosts[k].state == OfferState::Priced) {
+            converted = regularCosts[k].landed;
+        }
+        if (converted && home != shop) {
+            note.text += " = " + moneyText(home, *converted);
+        }
+        note.text += "，−" + std::to_string(note.percent) + "%";
+    }
+    return notes;
+}
+
 std::string noHomeRateText(const CostSettings& cost) {
     return "本币 " + cost.homeCurrency + " 没有汇率,无法换算 ";
 }
@@ -53,7 +100,31 @@ DerivedRow deriveRow(const PriceRecord& record, const PriceInputs& inputs) {
             ? cellsOfRecord(record, everyRegion(), inputs.mode, rateNumbers(inputs.rates))
             : costCellsOfRecord(record, everyRegion(), inputs.mode, inputs.rates, inputs.cost);
     row.older = olderPricesOf(record);
+    row.sales = saleNotesOf(record, inputs);
     return row;
+}
+
+std::string saleSummary(const PriceRecord* record, const PriceInputs& inputs) {
+    if (record == nullptr) {
+        return {};
+    }
+    int regions = 0;
+    int deepest = 0;
+    for (std::size_t k = 0; k < record->prices.size(); ++k) {
+        const Region* region = regionAt(static_cast<int>(k) + 1);
+        if (region == nullptr ||
+            inputs.cost.excludedCountries.contains(std::string(region->countryCode))) {
+            continue;
+        }
+        if (const auto percent = discountPercent(record->prices[k], record->regularPrices[k])) {
+            ++regions;
+            deepest = std::max(deepest, *percent);
+        }
+    }
+    if (regions == 0) {
+        return {};
+    }
+    return std::to_string(regions) + " 个可购区域在打折,最多 −" + std::to_string(deepest) + "%";
 }
 
 DerivedRanking deriveRanking(const PriceRecord* record, const PriceInputs& inputs) {

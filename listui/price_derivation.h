@@ -28,9 +28,19 @@ struct PriceInputs {
 
 // One priced row: its 23 cells (column, text) and the query time of each older price
 // (milliseconds since the epoch, 0 for a current one), region order.
+// A region's price that is a sale: the discount off its regular price in whole percent, and
+// the words the cell's tool tip adds ("原价 £39.99 = ¥363.55，−75%": the regular price in the
+// shop's money and, where it converts, in the buyer's, the same way as the price).
+struct CellSaleNote {
+    int percent = 0; // 0: no sale
+    std::string text;
+};
+using SaleNotes = std::array<CellSaleNote, kRegionCount>;
+
 struct DerivedRow {
     CellTexts cells;
     OlderPrices older{};
+    SaleNotes sales{}; // region order
 };
 DerivedRow deriveRow(const PriceRecord& record, const PriceInputs& inputs);
 
@@ -51,6 +61,10 @@ struct BasketEntry {
     const PriceRecord* record = nullptr;
 };
 BasketLine deriveBasket(const std::vector<BasketEntry>& games, const PriceInputs& inputs);
+
+// How many regions the buyer can use sell the game at a discount now, and the deepest of those
+// discounts: "3 个可购区域在打折,最多 −75%"; empty when none does (or without a record).
+std::string saleSummary(const PriceRecord* record, const PriceInputs& inputs);
 
 // The home currency's name where the texts would name the yuan: "人民币" for the yuan.
 std::string homeMoneyName(const CostSettings& cost);

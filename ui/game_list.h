@@ -131,6 +131,16 @@ public:
         std::int64_t olderFromMs = 0;
     };
     virtual void setCellAges(std::vector<CellAge> ages) { static_cast<void>(ages); }
+    // A price cell whose price is a sale: its discount in whole percent (0: none) and the words
+    // its tool tip adds. The cell's text stays as it is; the list paints a small mark on it.
+    // Sales travel with their rows like ages. A list that keeps none ignores them.
+    struct CellSale {
+        int row = 0;
+        int column = 0;
+        int percent = 0;
+        std::string note;
+    };
+    virtual void setCellSales(std::vector<CellSale> sales) { static_cast<void>(sales); }
     // The older price's query time of a cell; 0 for a current cell.
     virtual std::int64_t cellOlderFrom(int row, int column) const {
         static_cast<void>(row);

@@ -58,6 +58,10 @@ void GameListControl::setCellAges(std::vector<CellAge> ages) {
     onWindowThread([&] { model_.setCellAges(ages); });
 }
 
+void GameListControl::setCellSales(std::vector<CellSale> sales) {
+    onWindowThread([&] { model_.setCellSales(sales); });
+}
+
 std::int64_t GameListControl::cellOlderFrom(int row, int column) const {
     std::int64_t ms = 0;
     onWindowThread([&] { ms = model_.cellOlderFrom(row, column); });

@@ -41,6 +41,7 @@ public:
     std::vector<std::uint64_t> rowTags() const override;
     void setRowTags(std::vector<RowTag> tags) override;
     void setCellAges(std::vector<CellAge> ages) override;
+    void setCellSales(std::vector<CellSale> sales) override;
     std::int64_t cellOlderFrom(int row, int column) const override;
 
     void setEnabled(bool enabled) override;

@@ -139,8 +139,17 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
                        QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                    QString::fromUtf8(",最近一次查询没有得到这个区域的新价格");
         }
+        if (const Entry::Sale* sale = saleOf(index.row(), index.column())) {
+            tip += QLatin1Char('\n') + qtText(sale->note);
+        }
         return tip;
     }
+    case saleRole:
+        if (const Entry::Sale* sale = saleOf(index.row(), index.column());
+            sale != nullptr && !textOf(rows_[index.row()], index.column()).empty()) {
+            return sale->percent;
+        }
+        return {};
     case Qt::ForegroundRole:
         // An older price is grey (and italic, below); a region the buyer cannot use is struck
         // through instead: the two read differently without a tool tip.
@@ -405,6 +414,48 @@ void GameListModel::setCellAges(const std::vector<GameList::CellAge>& ages) {
         emit dataChanged(index(changed.top, changed.left), index(changed.bottom, changed.right),
                          {Qt::ForegroundRole, Qt::ToolTipRole});
     }
+}
+
+void GameListModel::setCellSales(const std::vector<GameList::CellSale>& sales) {
+    ChangedBlock changed;
+    for (const GameList::CellSale& sale : sales) {
+        if (!validCell(sale.row, sale.column) || sale.column < column::firstPrice ||
+            sale.column > column::lastPrice) {
+            continue;
+        }
+        Entry& entry = rows_[static_cast<std::size_t>(sale.row)];
+        if (!entry.sales) {
+            if (sale.percent == 0) {
+                continue;
+            }
+            entry.sales = std::make_unique<
+                std::array<Entry::Sale, column::lastPrice - column::firstPrice + 1>>();
+        }
+        Entry::Sale& kept =
+            (*entry.sales)[static_cast<std::size_t>(sale.column - column::firstPrice)];
+        const std::string note = sale.percent != 0 ? sale.note : std::string();
+        if (kept.percent == sale.percent && kept.note == note) {
+            continue;
+        }
+        kept = {sale.percent, note};
+        changed.add(sale.row, sale.column);
+    }
+    if (!changed.empty()) {
+        emit dataChanged(index(changed.top, changed.left), index(changed.bottom, changed.right),
+                         {saleRole, Qt::ToolTipRole});
+    }
+}
+
+const GameListModel::Entry::Sale* GameListModel::saleOf(int row, int column) const {
+    if (!validCell(row, column) || column < column::firstPrice || column > column::lastPrice) {
+        return nullptr;
+    }
+    const Entry& entry = rows_[static_cast<std::size_t>(row)];
+    if (!entry.sales) {
+        return nullptr;
+    }
+    const Entry::Sale& sale = (*entry.sales)[static_cast<std::size_t>(column - column::firstPrice)];
+    return sale.percent != 0 ? &sale : nullptr;
 }
 
 std::int64_t GameListModel::cellOlderFrom(int row, int column) const {

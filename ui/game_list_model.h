@@ -65,6 +65,10 @@ public:
     // the tool tip. One change notice over the cells whose age changed.
     void setCellAges(const std::vector<GameList::CellAge>& ages);
     std::int64_t cellOlderFrom(int row, int column) const;
+    // Price cells whose price is a sale (see GameList::CellSale): the discount under saleRole,
+    // the words in the tool tip. One change notice over the cells whose sale changed.
+    void setCellSales(const std::vector<GameList::CellSale>& sales);
+    static constexpr int saleRole = Qt::UserRole + 40; // the discount in percent; none: no sale
     // The cell without a copy; valid until the row's cells or the rows change.
     const std::string& cellRef(int row, int column) const;
     std::vector<std::string> columnTexts(int column) const;
@@ -99,7 +103,14 @@ private:
         // row that never showed one.
         std::unique_ptr<std::array<std::int64_t, column::lastPrice - column::firstPrice + 1>>
             olderFrom;
+        // The sales of the row's price cells, by price column; none for a row that never had one.
+        struct Sale {
+            int percent = 0;
+            std::string note;
+        };
+        std::unique_ptr<std::array<Sale, column::lastPrice - column::firstPrice + 1>> sales{};
     };
+    const Entry::Sale* saleOf(int row, int column) const;
 
     bool validCell(int row, int column) const;
     static std::string& textOf(Entry& entry, int column);

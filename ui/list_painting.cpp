@@ -1,6 +1,7 @@
 #include "ui/list_painting.h"
 
 #include "catalog/game_row.h"
+#include "ui/game_list_model.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -71,6 +72,10 @@ public:
         if (index.column() == column::typeLabel) {
             markRow(index, text);
         }
+        // A price that is a sale: a small tag in the cell's corner; the text stays as it is.
+        if (index.data(GameListModel::saleRole).isValid()) {
+            drawSaleMark(painter, option.rect);
+        }
         if (text.isEmpty()) {
             return;
         }
@@ -101,6 +106,20 @@ private:
                 index.siblingAtColumn(column::offerId).data(Qt::DisplayRole).toString())) {
             text.prepend(rowMarkText());
         }
+    }
+
+    // A filled triangle in the top right corner, a third of the row high, in a sale's red.
+    static void drawSaleMark(QPainter* painter, const QRect& rect) {
+        const int size = std::max(4, rect.height() / 3);
+        const QPoint corner = rect.topRight();
+        const QPoint points[] = {corner + QPoint(1, 0), corner + QPoint(1 - size, 0),
+                                 corner + QPoint(1, size)};
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xd9, 0x3a, 0x2b));
+        painter->drawPolygon(points, 3);
+        painter->restore();
     }
 
     static QPalette::ColorGroup textGroup(QStyle::State state) {

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace pricewren {
 namespace {
@@ -294,6 +295,96 @@ TEST_F(PriceViewsTest, WithoutAHomeRateTheBasketSaysSoAsTheRankingDoes) {
     QApplication::processEvents();
     EXPECT_EQ(window->controlText("price"), "本币 SGD 没有汇率,无法换算 ");
     EXPECT_EQ(window->controlText("basket"), "所选 4 个游戏合计: 本币 SGD 没有汇率,无法换算 ");
+}
+
+// A region whose price is a sale marks its cell and says the regular price and the discount in
+// the cell's tool tip, in every display mode and in the buyer's money; a region at its regular
+// price carries neither. The selection details count the regions on sale.
+TEST_F(PriceViewsTest, ASaleMarksItsCellAndNamesItsRegularPriceInEveryMoney) {
+    makeWindow();
+    addDemoGames();
+    GameList& list = window->gameList();
+    const std::string offer = list.cell(0, column::offerId);
+    // The first region that prices the game as it is, and another one.
+    const Region* sale = nullptr;
+    const Region* plain = nullptr;
+    for (const Region& region : regionTable()) {
+        if (demoRatingQuirk(offer, std::string(region.countryCode)) != RatingQuirk::None) {
+            continue;
+        }
+        (sale == nullptr ? sale : plain) = &region;
+        if (plain != nullptr) {
+            break;
+        }
+    }
+    ASSERT_NE(plain, nullptr);
+    const std::string shop(sale->currencyCode);
+    const std::string price = demoRatedPrice(offer, std::string(sale->countryCode), shop);
+    const std::string regular = formatNumber(roundHalfAway(leadingNumber(price) * 4, 2));
+    store->setRegularPrice(offer, std::string(sale->countryCode), regular);
+    runQuery();
+
+    QAbstractItemModel* model = window->gameListView()->model();
+    const auto cellIndex = [&](const Region& region) {
+        return model->index(0, column::firstPrice + region.index - 1);
+    };
+    struct Setting {
+        const char* name;
+        DisplayMode mode;
+        const char* home;
+        double fee;
+        const char* converted; // what the regular price converts into, when it does
+    };
+    const Setting settings[] = {
+        {"yuan", DisplayMode::RmbOnly, "CNY", 0, "= ¥"},
+        {"source prices", DisplayMode::SourceOnly, "CNY", 0, "= ¥"},
+        {"both", DisplayMode::SourceAndRmb, "CNY", 0, "= ¥"},
+        {"HK$ with a fee, yuan mode", DisplayMode::RmbOnly, "HKD", 2, "= HK$"},
+        {"HK$ with a fee, both", DisplayMode::SourceAndRmb, "HKD", 2, "= HK$"},
+    };
+    CostBox* box = &window->costBox();
+    auto* home = box->findChild<QComboBox*>(QStringLiteral("homeCurrency"));
+    auto* fee = box->findChild<QDoubleSpinBox*>(QStringLiteral("cardFeePercent"));
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(fee, nullptr);
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        window->displayModeButton(setting.mode).click();
+        home->setCurrentIndex(home->findData(QString::fromLatin1(setting.home)));
+        fee->setValue(setting.fee);
+        QApplication::processEvents();
+        const QModelIndex onSale = cellIndex(*sale);
+        EXPECT_EQ(onSale.data(GameListModel::saleRole).toInt(), 75);
+        const std::string tip = onSale.data(Qt::ToolTipRole).toString().toStdString();
+        EXPECT_NE(tip.find("原价 " + moneyText(shop, leadingNumber(regular))), std::string::npos)
+            << tip;
+        EXPECT_NE(tip.find("，−75%"), std::string::npos) << tip;
+        if (shop != setting.home) {
+            EXPECT_NE(tip.find(setting.converted), std::string::npos) << tip;
+        }
+        // The cell's own text is what the derivation gives, mark or not.
+        const PriceRecord* record = priceTableSnapshot()->find(offer);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->regularPrices[static_cast<std::size_t>(sale->index - 1)], regular);
+        PriceInputs now = expected;
+        now.mode = setting.mode;
+        now.cost.homeCurrency = setting.home;
+        now.cost.cardFeePercent = setting.fee;
+        for (const auto& [column, text] : deriveRow(*record, now).cells) {
+            if (column == onSale.column()) {
+                EXPECT_EQ(onSale.data(Qt::DisplayRole).toString().toStdString(), text);
+            }
+        }
+
+        const QModelIndex regularOnly = cellIndex(*plain);
+        EXPECT_FALSE(regularOnly.data(GameListModel::saleRole).isValid());
+        EXPECT_EQ(regularOnly.data(Qt::ToolTipRole).toString().toStdString().find("原价"),
+                  std::string::npos);
+        EXPECT_NE(
+            window->languagesLine()->text().toStdString().find("1 个可购区域在打折,最多 −75%"),
+            std::string::npos)
+            << window->languagesLine()->text().toStdString();
+    }
 }
 
 } // namespace
