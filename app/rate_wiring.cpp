@@ -84,18 +84,20 @@ bool saveRate(SettingsFile& settings, std::string_view code, std::string_view ra
     return settings.write(rateSection, {{std::string(code), std::string(rate)}});
 }
 
-void saveRates(WindowOps& window, SettingsFile& settings, const RateOrigins& origins,
+bool saveRates(WindowOps& window, SettingsFile& settings, const RateOrigins& origins,
                const std::optional<platform::Date>& updateDay) {
     // One replacement of the file for the whole set: a crash in the middle of a save leaves the
     // earlier set or this one, never some rates of each.
-    settings.write(rateSection, rateEntries(rateFieldTexts(window), origins, updateDay));
+    const bool saved =
+        settings.write(rateSection, rateEntries(rateFieldTexts(window), origins, updateDay));
     // The caption shows what the file says, so a file that could not be written shows the
     // date it still holds rather than one that was never kept.
     window.setControlText(rateGroupBox, rateCaption(settings.settings().rates));
+    return saved;
 }
 
-void saveRates(WindowOps& window, SettingsFile& settings, const platform::Date& today) {
-    saveRates(window, settings, RateOrigins{}, today);
+bool saveRates(WindowOps& window, SettingsFile& settings, const platform::Date& today) {
+    return saveRates(window, settings, RateOrigins{}, today);
 }
 
 void showRatesAge(WindowOps& window, const RateOrigins& origins, const platform::Date& today) {
@@ -137,14 +139,15 @@ void showRate(WindowOps& window, RateOrigins& origins, std::size_t index, const 
 void finishRateUpdate(WindowOps& window, SettingsFile& settings, const RateOrigins& origins,
                       const RateUpdateResult& result, const platform::Date& today) {
     enableRateControls(window, true);
+    bool saved = true;
     if (result.updated() > 0) {
-        saveRates(window, settings, origins, today);
+        saved = saveRates(window, settings, origins, today);
     } else {
         // Nothing new to keep: the file stays as it is, with the date of the last update that
         // brought rates.
         window.setControlText(rateGroupBox, rateCaption(settings.settings().rates));
     }
-    window.setControlText(statusLine, rateUpdateSummary(result));
+    window.setControlText(statusLine, rateUpdateSummary(result, saved));
     showRatesAge(window, origins, today);
 }
 

@@ -50,11 +50,11 @@ void loadRates(WindowOps& window, const RateSettings& rates);
 bool saveRate(SettingsFile& settings, std::string_view code, std::string_view rate);
 // Stores every rate field, with the origins of those that have one, and `updateDay` as the update
 // time when there is one; then shows the update time as the file holds it in the rate group box's
-// caption. A file that cannot be written is ignored. A run that updated nothing saves nothing:
+// caption. False when the file could not be written. A run that updated nothing saves nothing:
 // the file keeps its rates and the date of the last run that brought some.
-void saveRates(WindowOps& window, SettingsFile& settings, const RateOrigins& origins,
+bool saveRates(WindowOps& window, SettingsFile& settings, const RateOrigins& origins,
                const std::optional<platform::Date>& updateDay);
-void saveRates(WindowOps& window, SettingsFile& settings, const platform::Date& today);
+bool saveRates(WindowOps& window, SettingsFile& settings, const platform::Date& today);
 
 // The notes on old rates: "汇率已 N 天未更新" in the rate area, and in the ranking line that its
 // yuan amounts rest on them; both empty while the rates in use are fresh.

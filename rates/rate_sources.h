@@ -79,9 +79,13 @@ std::string extractRate(RateSource source, std::string_view page, std::string_vi
 struct EuroRatesAnswer {
     int status = 0;        // the HTTP status; 0 when no answer came at all
     bool readable = false; // the answer is a rates file
+    bool badDate = false;  // ... whose date is no calendar day: none of its rates is taken
     bool hasYuan = false;  // ... with a sound yuan rate, without which no rate can be made
-    std::string date;      // the file's date, "YYYY-MM-DD" (empty when it names none)
+    std::string date;      // the file's date, a calendar day "YYYY-MM-DD"
     std::map<std::string, std::string> perYuan; // code -> rate text, only the currencies carried
+    // Wanted currencies the file carries at a rate per yuan that no field would use (a yuan rate
+    // of 1e-12 makes them all so): none of them is taken.
+    std::vector<std::string> unusable;
 };
 
 // The rates of a file's text, for the wanted currencies (status left at 0).

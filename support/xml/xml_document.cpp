@@ -288,4 +288,23 @@ bool XmlDocument::nodeAt(int n, XmlNode& out) const {
     return true;
 }
 
+bool XmlDocument::nodeNameIs(int n, std::string_view name) const {
+    const XmlNode* found = node(n);
+    return found != nullptr && found->name == name;
+}
+
+bool XmlDocument::nodeAttribute(int n, std::string_view name, std::string& value) const {
+    const XmlNode* found = node(n);
+    if (found == nullptr) {
+        return false;
+    }
+    for (const XmlAttribute& attribute : found->attributes) {
+        if (attribute.name == name) {
+            value = attribute.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace pricewren

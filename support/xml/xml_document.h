@@ -92,6 +92,10 @@ public:
     int attributeCountOf(std::string_view path, bool* found = nullptr) const;
     bool nameAt(std::string_view path, std::string& name) const;
     bool nodeAt(int n, XmlNode& node) const;
+    // Node n's name is `name`; node n has that attribute (its value into `value`). Both false
+    // for a node number outside the document; they copy nothing else of the node.
+    bool nodeNameIs(int n, std::string_view name) const;
+    bool nodeAttribute(int n, std::string_view name, std::string& value) const;
     int nodeCount() const { return static_cast<int>(nodes_.size()); }
 
     // The document as indented text: a declaration line, then the root and its subtree.
