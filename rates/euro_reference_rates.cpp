@@ -136,7 +136,7 @@ bool isEuroRatesDate(std::string_view text) {
 std::optional<EuroReferenceRates> readEuroReferenceRates(std::string_view xml,
                                                          EuroFileFault* fault) {
     XmlDocument document;
-    if (!document.loadBytes(withDoubleQuotes(xml))) {
+    if (!document.loadOwnedBytes(withDoubleQuotes(xml))) {
         return failed(EuroFileFault::NotRatesFile, fault);
     }
     // The first set that names its day holds the file's rates; nothing outside it is read.

@@ -155,6 +155,7 @@ std::pair<int, std::string> exchange(const RateRequest& form, std::string_view c
                                      const RateAsking& asking, std::stop_token stop) {
     HttpRequest request;
     request.setStopToken(stop);
+    request.setMaxBody(maxRateAnswerBytes);
     request.open(form.method, form.address, false);
     for (const auto& [name, value] : form.headers) {
         request.setRequestHeader(name, value);

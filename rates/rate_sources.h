@@ -7,6 +7,7 @@
 #include "support/http/endpoints.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,6 +30,10 @@ inline constexpr std::array<RateSource, 4> kRatePageSites{RateSource::Cha123, Ra
                                                           RateSource::Guzhi91, RateSource::Cha55};
 
 inline constexpr std::string_view noRate = "0";
+
+// The largest answer a rate source may give: a site's page or the rates file is a few dozen
+// kilobytes; a longer body is refused as no answer (status 0) before it is read further.
+inline constexpr std::size_t maxRateAnswerBytes = std::size_t{1024} * 1024;
 
 // Where the euro reference rates file lies on its host.
 inline constexpr std::string_view euroRatesPath = "/stats/eurofxref/eurofxref-daily.xml";
