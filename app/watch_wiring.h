@@ -68,6 +68,8 @@ private:
     // The list to a CSV file, and a CSV file merged into the list (both ask for the file).
     void exportList();
     void importList();
+    // The end of an import, on the window thread: the list reread and what came of it said.
+    void finishImport(const std::string& said);
     // Shows the store's games at once and has their figures read off the window thread.
     void refreshWindow();
     void startReading();
@@ -88,6 +90,7 @@ private:
     // The watch window's reads of the history and the checks; each joined when the wiring goes.
     std::unique_ptr<BackgroundWork> reader_;
     std::unique_ptr<BackgroundWork> checker_;
+    std::unique_ptr<BackgroundWork> importer_; // a watch-list file read and merged
     std::shared_ptr<WatchStore> store_;
     std::shared_ptr<PriceHistory> history_;
     std::shared_ptr<DesktopNotifier> notifier_;

@@ -93,6 +93,10 @@ public:
     std::vector<PendingAlert> pendingAlerts() const;
     bool keepPendingAlert(const PendingAlert& alert);
     bool dropPendingAlert(std::string_view offerId);
+    // New games with their targets in one transaction: all are added, or none (false). A game
+    // already watched keeps its entry and target; an offer id not of the store's form or a
+    // target that setTarget would refuse adds none of them. (watch_store_batch.cpp)
+    bool addAll(const std::vector<WatchItem>& items);
     // Several games of one check in one transaction: all are kept, or none (false). A record
     // that was not priced keeps only its time as lastAskedMs.
     bool recordChecks(const std::vector<WatchCheckRecord>& records);
