@@ -23,6 +23,9 @@ public:
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un where{};
         where.sun_family = AF_UNIX;
+        if (path_.size() >= sizeof(where.sun_path)) {
+            return; // a socket path this long cannot be bound
+        }
         path_.copy(where.sun_path, sizeof(where.sun_path) - 1);
         listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof(where)) == 0 &&
                      ::listen(fd_, 8) == 0;

@@ -2,7 +2,6 @@
 // that would otherwise hold a connection forever (a socket that accepts and never answers, a
 // socket nobody listens on, a bus that authenticates and then falls silent).
 
-#include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
 #include "tests/watch/half_open_bus.h"
 #include "tests/watch/session_bus.h"
@@ -122,7 +121,10 @@ TEST(SessionBusProbe, SilentOrMissingBusesAreAbsentWithinTheBound) {
 // far past any bound.
 TEST(SessionBusProbe, ABusThatAuthenticatesAndFallsSilentIsAbsent) {
     test::UsesApp app;
-    const std::filesystem::path folder = testing::freshFolder("half-open-bus");
+    // A short folder: a socket's path has little room.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pw-bus-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
     testing::HalfOpenBus halfOpen(folder);
     ASSERT_TRUE(halfOpen.listening());
     EnvironmentVariable bus("DBUS_SESSION_BUS_ADDRESS", halfOpen.address());
