@@ -15,8 +15,9 @@
 
 namespace pricewren {
 
-// The most games one file may bring: a file of more is refused whole.
-inline constexpr std::size_t kMaxImportedGames = 5000;
+// The most games one file may bring: a file of more is refused whole. The watch window shows
+// what an import added at once, on the window thread, so this keeps that within a frame or few.
+inline constexpr std::size_t kMaxImportedGames = 1000;
 // The smallest target a file may set (a cent); a smaller one is refused, not taken as nothing.
 inline constexpr double kMinImportedTarget = 0.01;
 
