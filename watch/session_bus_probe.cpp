@@ -153,32 +153,36 @@ bool readUntil(int fd, std::string& received, Enough enough, Clock::time_point d
 // the bus is alive when it answers the Hello. A bus that authenticates and then says nothing
 // would hold a real client's connection (libdbus waits for the Hello's answer) far past any
 // bound, so an answer to the authentication alone is not enough.
-bool answers(const BusSocketAddress& address, Clock::time_point deadline) {
+// What one socket of the bus did: answered the Hello; was not there to connect to (or said
+// something no bus says); or took the connection and then fell silent within the deadline.
+enum class BusAnswer { Answered, NoListener, Silent };
+
+BusAnswer answers(const BusSocketAddress& address, Clock::time_point deadline) {
     sockaddr_un where{};
     where.sun_family = AF_UNIX;
     const std::size_t room = sizeof(where.sun_path) - 1;
     const std::size_t offset = address.abstract ? 1 : 0;
     if (address.path.empty() || address.path.size() + offset > room) {
-        return false;
+        return BusAnswer::NoListener;
     }
     std::memcpy(where.sun_path + offset, address.path.data(), address.path.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
                                                address.path.size() + (address.abstract ? 0 : 1));
     Socket socket;
     if (socket.fd() < 0) {
-        return false;
+        return BusAnswer::NoListener;
     }
     if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&where), length) != 0) {
         if (errno != EINPROGRESS && errno != EAGAIN) {
-            return false;
+            return BusAnswer::NoListener;
         }
         if (!waitFor(socket.fd(), POLLOUT, deadline)) {
-            return false;
+            return BusAnswer::NoListener;
         }
         int error = 0;
         socklen_t size = sizeof(error);
         if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
-            return false;
+            return BusAnswer::NoListener;
         }
     }
     // The user id in decimal, written as hex digits, as the EXTERNAL mechanism asks.
@@ -191,32 +195,32 @@ bool answers(const BusSocketAddress& address, Clock::time_point deadline) {
     }
     const std::string auth = std::string(1, '\0') + "AUTH EXTERNAL " + hexUid + "\r\n";
     if (!sendAll(socket.fd(), auth, deadline)) {
-        return false;
+        return BusAnswer::Silent;
     }
     std::string answer;
     const auto line = [](const std::string& got) { return got.find("\r\n") != std::string::npos; };
     if (!readUntil(socket.fd(), answer, line, deadline)) {
-        return false;
+        return BusAnswer::Silent;
     }
     // "REJECTED ..." is a bus that wants another mechanism, which Qt then negotiates: alive, as
     // far as this probe can tell.
     if (answer.rfind("REJECTED", 0) == 0) {
-        return true;
+        return BusAnswer::Answered;
     }
     if (answer.rfind("OK ", 0) != 0) {
-        return false;
+        return BusAnswer::NoListener;
     }
     if (!sendAll(socket.fd(), "BEGIN\r\n" + helloMessage(), deadline)) {
-        return false;
+        return BusAnswer::Silent;
     }
     // The first message back is the Hello's return (or an error, which is an answer too).
     std::string reply = answer.substr(answer.find("\r\n") + 2);
     const auto header = [](const std::string& got) { return got.size() >= 2; };
     if (!readUntil(socket.fd(), reply, header, deadline)) {
-        return false;
+        return BusAnswer::Silent;
     }
     const char type = reply[1];
-    return type == 2 || type == 3;
+    return type == 2 || type == 3 ? BusAnswer::Answered : BusAnswer::Silent;
 }
 
 } // namespace
@@ -261,29 +265,68 @@ std::vector<BusSocketAddress> busSocketAddresses(std::string_view addressText,
     return found;
 }
 
-bool sessionBusAnswers(std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    std::string addressText;
+namespace {
+
+// The session bus's address as libdbus finds it: the environment's, or the socket in the
+// runtime folder; empty when there is neither.
+std::string sessionBusAddressText() {
     if (const char* set = std::getenv("DBUS_SESSION_BUS_ADDRESS"); set != nullptr && *set != '\0') {
-        addressText = set;
-    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-               runtime != nullptr && *runtime != '\0') {
+        return set;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && *runtime != '\0') {
         // Where the bus library looks when the address is not set.
-        addressText = std::string("unix:path=") + runtime + "/bus";
-    } else {
+        return std::string("unix:path=") + runtime + "/bus";
+    }
+    return {};
+}
+
+struct BusLook {
+    bool answered = false;
+    bool silent = false; // some socket took the connection and then said nothing in time
+    bool others = false; // transports this probe does not speak
+    bool sockets = false;
+};
+
+BusLook lookAtSessionBus(std::chrono::milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    BusLook look;
+    const std::string addressText = sessionBusAddressText();
+    if (addressText.empty()) {
+        return look;
+    }
+    const std::vector<BusSocketAddress> sockets = busSocketAddresses(addressText, &look.others);
+    look.sockets = !sockets.empty();
+    for (const BusSocketAddress& socket : sockets) {
+        const BusAnswer answer = answers(socket, deadline);
+        if (answer == BusAnswer::Answered) {
+            look.answered = true;
+            return look;
+        }
+        look.silent = look.silent || answer == BusAnswer::Silent;
+        if (Clock::now() >= deadline) {
+            look.silent = true; // the rest were not reached: no answer in time
+            return look;
+        }
+    }
+    return look;
+}
+
+} // namespace
+
+bool sessionBusAnswers(std::chrono::milliseconds timeout) {
+    const BusLook look = lookAtSessionBus(timeout);
+    return look.answered || (!look.sockets && look.others);
+}
+
+bool setAsideSilentSessionBus(std::chrono::milliseconds timeout) {
+    const BusLook look = lookAtSessionBus(timeout);
+    if (look.answered || !look.silent) {
         return false;
     }
-    bool others = false;
-    const std::vector<BusSocketAddress> sockets = busSocketAddresses(addressText, &others);
-    for (const BusSocketAddress& socket : sockets) {
-        if (answers(socket, deadline)) {
-            return true;
-        }
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-    }
-    return sockets.empty() && others;
+    // An address of a transport no bus library speaks: every connection fails at once.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    return true;
 }
 
 } // namespace pricewren

@@ -26,8 +26,16 @@ std::vector<BusSocketAddress> busSocketAddresses(std::string_view addressText,
                                                  bool* otherTransports = nullptr);
 
 // Whether the session bus of this process's environment answers the start of a connection, its
-// Hello included, within `timeout`. When the address names only transports this probe does not speak, the bus
-// is taken as answering and Qt decides.
+// Hello included, within `timeout`. When the address names only transports this probe does not
+// speak, the bus is taken as answering and Qt decides.
 bool sessionBusAnswers(std::chrono::milliseconds timeout);
+
+// For the start of the program, before Qt makes its application: when a socket of the session
+// bus takes the connection and then does not answer the Hello within `timeout`, the bus is set
+// aside for this process (its address in the environment becomes one no bus library connects
+// to), so that nothing in the process, Qt's own accessibility bridge included, waits on that bus
+// for as long as libdbus would. True when it did so. A bus that answers, or none at all, is left
+// as it is.
+bool setAsideSilentSessionBus(std::chrono::milliseconds timeout);
 
 } // namespace pricewren
