@@ -14,17 +14,16 @@ namespace pricewren {
 
 namespace {
 
-constexpr const char* modeButtons[] = {"rmbonly", "sourceonly", "sourceandrmb"};
 constexpr int settleMs = 400;
 
 } // namespace
 
 UserChoices currentWindowChoices(MainWindow& window) {
     UserChoices choices;
-    choices.rateSource = window.selectedItem("ex_");
-    choices.sortOrder = window.selectedItem("组合框1");
-    for (int mode = 0; mode < 3; ++mode) {
-        if (window.isChecked(modeButtons[mode])) {
+    choices.rateSource = window.rateSourceBox().currentIndex();
+    choices.sortOrder = window.sortOrderBox().currentIndex();
+    for (int mode = 0; mode < MainWindow::displayModeCount; ++mode) {
+        if (window.displayModeButton(mode).isChecked()) {
             choices.displayMode = mode;
         }
     }
@@ -77,15 +76,10 @@ UserChoices loadUserChoices(const Settings& settings) {
 }
 
 void restoreWindowChoices(MainWindow& window, const UserChoices& choices) {
-    if (auto* source = qobject_cast<QComboBox*>(window.control("ex_"))) {
-        source->setCurrentIndex(choices.rateSource);
-    }
-    if (auto* sort = qobject_cast<QComboBox*>(window.control("组合框1"))) {
-        sort->setCurrentIndex(choices.sortOrder);
-    }
-    if (auto* mode =
-            qobject_cast<QRadioButton*>(window.control(modeButtons[choices.displayMode]))) {
-        mode->setChecked(true);
+    window.rateSourceBox().setCurrentIndex(choices.rateSource);
+    window.sortOrderBox().setCurrentIndex(choices.sortOrder);
+    if (choices.displayMode >= 0 && choices.displayMode < MainWindow::displayModeCount) {
+        window.displayModeButton(choices.displayMode).setChecked(true);
     }
     window.columnWidths().restoreUserWidths(choices.columnWidths);
     if (choices.place) {
@@ -100,15 +94,11 @@ void restoreWindowChoices(MainWindow& window, const UserChoices& choices) {
 void keepWindowChoices(MainWindow& window) {
     auto* keeper = new ChoiceKeeper(window);
     const auto changed = [keeper] { keeper->changed(); };
-    for (const char* name : {"ex_", "组合框1"}) {
-        if (auto* box = qobject_cast<QComboBox*>(window.control(name))) {
-            QObject::connect(box, &QComboBox::currentIndexChanged, keeper, changed);
-        }
+    for (QComboBox* box : {&window.rateSourceBox(), &window.sortOrderBox()}) {
+        QObject::connect(box, &QComboBox::currentIndexChanged, keeper, changed);
     }
-    for (const char* name : modeButtons) {
-        if (auto* button = qobject_cast<QRadioButton*>(window.control(name))) {
-            QObject::connect(button, &QRadioButton::toggled, keeper, changed);
-        }
+    for (int mode = 0; mode < MainWindow::displayModeCount; ++mode) {
+        QObject::connect(&window.displayModeButton(mode), &QRadioButton::toggled, keeper, changed);
     }
     QObject::connect(&window.columnWidths(), &GameListColumns::userWidthsChanged, keeper, changed);
 }

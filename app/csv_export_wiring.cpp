@@ -2,7 +2,6 @@
 
 #include "app/background_work.h"
 #include "app/cost_wiring.h"
-#include "app/feature_wiring.h"
 #include "app/price_query_wiring.h"
 #include "app/rate_wiring.h"
 #include "platform/platform.h"
@@ -109,7 +108,7 @@ private:
         const std::array<std::string, 23> rates = rateFieldTexts(window_);
         const CostSettings cost = costSettingsOf(window_);
         item_->setEnabled(false); // one export at a time
-        window_.setControlText("status", progressText(0));
+        window_.setStatusText(progressText(0));
 
         // The file is written to its end even when the window goes meanwhile (a written file
         // replaces the old one only once whole); only its reports are dropped then.
@@ -128,7 +127,7 @@ private:
                         if (percent != shownPercent) {
                             shownPercent = percent;
                             const std::string text = progressText(percent);
-                            writer_.post([this, text] { window_.setControlText("status", text); });
+                            writer_.post([this, text] { window_.setStatusText(text); });
                         }
                     },
                     cost);
@@ -143,12 +142,12 @@ private:
     void finish(bool written, std::size_t games, const std::string& path) {
         item_->setEnabled(true);
         if (!written) {
-            window_.setControlText("status", "");
+            window_.setStatusText("");
             ui::messageBox(std::string(exportFailedText) + path, "错误");
             return;
         }
         const std::string done = exportedText(games, path);
-        window_.setControlText("status", done);
+        window_.setStatusText(done);
     }
 
     MainWindow& window_;

@@ -8,6 +8,8 @@
 
 namespace pricewren {
 
+class MainWindow;
+
 inline constexpr std::string_view exportItemText = "导出价格 (CSV)...";
 inline constexpr std::string_view exportDialogTitle = "导出价格";
 inline constexpr std::string_view nothingToExportText = "还没有已查询价格的游戏可以导出。";
@@ -17,5 +19,8 @@ inline constexpr std::string_view exportFailedText = "无法写入文件:";
 // Tests answer the export's save dialog through this hook instead of a person: it receives the
 // suggested path and gives the chosen one (empty: cancelled). An empty hook restores the dialog.
 void setExportFileHook(std::function<std::string(const std::string& suggested)> hook);
+
+// The export's item on the window's context menu (after the chart's).
+void wireCsvExport(MainWindow& window);
 
 } // namespace pricewren

@@ -1,6 +1,13 @@
 #pragma once
 // Connects the main window's controls to the features that act on them. Each feature has its
-// own wiring file; wireWindowFeatures calls them all, once, right after the window is made.
+// own wiring file; wireWindowFeatures calls them all, once, right after the window is made, and
+// hands each feature the others it works with.
+
+#include "app/csv_export_wiring.h"
+#include "app/price_chart_wiring.h"
+#include "app/price_history_wiring.h"
+#include "app/price_query_wiring.h"
+#include "app/watch_wiring.h"
 
 namespace pricewren {
 
@@ -17,31 +24,36 @@ void wireRates(MainWindow& window);
 void wireListInteraction(MainWindow& window);
 // After a search: how many games matched, in the status bar; the first match is made current.
 void reportSearch(MainWindow& window);
-// The price history kept for every run (before the chart, which reads it).
-void wirePriceHistory(MainWindow& window);
-// The price chart (after a separator in the game list's context menu).
-void wirePriceChart(MainWindow& window);
-// The CSV export (after the chart's item).
-void wireCsvExport(MainWindow& window);
 
-// The watch list: its context-menu items (after the export's), the ★ of watched rows, the watch
-// window and the checks. Needs the history's wiring.
-void wireWatchList(MainWindow& window);
-
-// What goes beyond the comparison: history, chart and export, in this order.
-inline void wireHistoryChartAndExport(MainWindow& window) {
-    wirePriceHistory(window);
-    wirePriceChart(window);
+// What goes beyond the comparison: history, chart and export, in this order. The history's notes
+// wait for a running price query.
+struct HistoryChartAndExport {
+    PriceHistoryWiring& history;
+    PriceChartWiring& chart;
+};
+inline HistoryChartAndExport wireHistoryChartAndExport(MainWindow& window) {
+    PriceHistoryWiring& history = wirePriceHistory(window, priceQueryWiring(window));
+    PriceChartWiring& chart = wirePriceChart(window, history);
     wireCsvExport(window);
+    return {history, chart};
 }
 
-inline void wireWindowFeatures(MainWindow& window) {
+// The features that others reach after the wiring: the window's requests, tests, screenshots.
+struct WindowFeatures {
+    PriceHistoryWiring& history;
+    PriceChartWiring& chart;
+    // Its context-menu items come after the export's.
+    WatchWiring& watchList;
+};
+
+inline WindowFeatures wireWindowFeatures(MainWindow& window) {
     wireCost(window);
     wirePriceQuery(window);
     wireRates(window);
     wireListInteraction(window);
-    wireHistoryChartAndExport(window);
-    wireWatchList(window);
+    const HistoryChartAndExport extras = wireHistoryChartAndExport(window);
+    WatchWiring& watchList = wireWatchList(window, extras.history);
+    return {extras.history, extras.chart, watchList};
 }
 
 } // namespace pricewren

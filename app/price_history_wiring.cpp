@@ -1,13 +1,13 @@
 #include "app/price_history_wiring.h"
 
 #include "app/background_work.h"
-#include "app/feature_wiring.h"
 #include "app/price_query_wiring.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
 #include "prices/price_run_report.h"
 #include "ui/main_window.h"
 
+#include <QPointer>
 #include <atomic>
 #include <functional>
 
@@ -22,33 +22,36 @@ std::atomic<int> nextOwner{0};
 
 } // namespace
 
-PriceHistoryWiring::PriceHistoryWiring(MainWindow& window) : QObject(&window), window_(window) {
+PriceHistoryWiring::PriceHistoryWiring(MainWindow& window, PriceQueryWiring& query)
+    : QObject(&window), window_(window), query_(query) {
     setObjectName(QStringLiteral("priceHistory"));
-    // The writer's reports go to the window and find this wiring there when they arrive. The
-    // window outlives the history: whoever holds the history (this wiring, the chart's, the
-    // watch list's and the work they own) is a child of the window, so the writer has ended
-    // before the window goes, and a report still queued then goes with the window.
+    // The writer's reports go to the window and reach this wiring there if it is still there
+    // when they arrive (the guard is read on the window's thread only). The window outlives the
+    // history: whoever holds the history (this wiring, the chart's, the watch list's and the
+    // work they own) is a child of the window, so the writer has ended before the window goes,
+    // and a report still queued then goes with the window.
     MainWindow* const home = &window_;
+    const QPointer<PriceHistoryWiring> self(this);
     PriceHistory::Options options;
-    options.onWritten = [home] {
-        postTo(home, [home] {
-            if (PriceHistoryWiring* wiring = priceHistoryWiringOf(*home)) {
+    options.onWritten = [home, self] {
+        postTo(home, [self] {
+            if (PriceHistoryWiring* wiring = self.data()) {
                 emit wiring->historyWritten();
             }
         });
     };
-    options.onProgress = [home](std::int64_t done, std::int64_t total) {
-        postTo(home, [home, done, total] {
-            if (PriceHistoryWiring* wiring = priceHistoryWiringOf(*home)) {
+    options.onProgress = [home, self](std::int64_t done, std::int64_t total) {
+        postTo(home, [self, done, total] {
+            if (PriceHistoryWiring* wiring = self.data()) {
                 wiring->showRewriteProgress(done, total);
             }
         });
     };
     history_ = std::make_shared<PriceHistory>(
         platform::dataFolder(),
-        [home](const std::string& note) {
-            postTo(home, [home, note] {
-                if (PriceHistoryWiring* wiring = priceHistoryWiringOf(*home)) {
+        [home, self](const std::string& note) {
+            postTo(home, [self, note] {
+                if (PriceHistoryWiring* wiring = self.data()) {
                     wiring->noteHistoryProblem(note);
                 }
             });
@@ -61,18 +64,18 @@ PriceHistoryWiring::PriceHistoryWiring(MainWindow& window) : QObject(&window), w
     owner_ = ++nextOwner;
     observerOwner = owner_;
     const std::shared_ptr<PriceHistory> history = history_;
-    setPriceRunObserver([history, home](const PriceRunReport& report) {
+    setPriceRunObserver([history, home, self](const PriceRunReport& report) {
         history->record(report);
         // The price table is complete now; the chart waits for the run's end itself.
-        postTo(home, [home] {
-            if (PriceHistoryWiring* wiring = priceHistoryWiringOf(*home)) {
+        postTo(home, [self] {
+            if (PriceHistoryWiring* wiring = self.data()) {
                 emit wiring->pricesRecorded();
             }
         });
     });
 
     // A note held back during a price run goes out after the run's own texts.
-    connect(&priceQueryWiring(window), &PriceQueryWiring::busyChanged, this, [this](bool busy) {
+    connect(&query_, &PriceQueryWiring::busyChanged, this, [this](bool busy) {
         if (!busy && !pendingNote_.empty()) {
             QMetaObject::invokeMethod(
                 this, [this] { deliverNote(); }, Qt::QueuedConnection);
@@ -91,7 +94,7 @@ PriceHistoryWiring::~PriceHistoryWiring() {
 
 void PriceHistoryWiring::noteHistoryProblem(const std::string& note) {
     pendingNote_ = note;
-    if (!priceQueryWiring(window_).busy()) {
+    if (!query_.busy()) {
         deliverNote();
     }
 }
@@ -101,7 +104,7 @@ void PriceHistoryWiring::deliverNote() {
     if (pendingNote_.empty()) {
         return;
     }
-    window_.setControlText("status", pendingNote_);
+    window_.setStatusText(pendingNote_);
     pendingNote_.clear();
 }
 
@@ -109,10 +112,10 @@ void PriceHistoryWiring::deliverNote() {
 // so the status line tells how far it is, and the text goes when it is done unless another
 // text has replaced it meanwhile.
 void PriceHistoryWiring::showRewriteProgress(std::int64_t done, std::int64_t total) {
-    const std::string shown = window_.controlText("status");
+    const std::string shown = window_.statusText();
     if (done >= total) {
         if (!progressText_.empty() && shown == progressText_) {
-            window_.setControlText("status", "");
+            window_.setStatusText("");
         }
         progressText_.clear();
         return;
@@ -122,16 +125,11 @@ void PriceHistoryWiring::showRewriteProgress(std::int64_t done, std::int64_t tot
     }
     const long long percent = total > 0 ? done * 100 / total : 0;
     progressText_ = "正在整理价格历史 " + std::to_string(percent) + "%";
-    window_.setControlText("status", progressText_);
+    window_.setStatusText(progressText_);
 }
 
-PriceHistoryWiring* priceHistoryWiringOf(const MainWindow& window) {
-    return window.findChild<PriceHistoryWiring*>(QStringLiteral("priceHistory"),
-                                                 Qt::FindDirectChildrenOnly);
-}
-
-void wirePriceHistory(MainWindow& window) {
-    new PriceHistoryWiring(window);
+PriceHistoryWiring& wirePriceHistory(MainWindow& window, PriceQueryWiring& query) {
+    return *new PriceHistoryWiring(window, query);
 }
 
 } // namespace pricewren

@@ -13,11 +13,13 @@ namespace pricewren {
 
 class MainWindow;
 class PriceHistory;
+class PriceQueryWiring;
 
 class PriceHistoryWiring : public QObject {
     Q_OBJECT
 public:
-    explicit PriceHistoryWiring(MainWindow& window);
+    // Notes wait while `query` runs a price query, and go out after its own texts.
+    PriceHistoryWiring(MainWindow& window, PriceQueryWiring& query);
     ~PriceHistoryWiring() override;
 
     const std::shared_ptr<PriceHistory>& history() const { return history_; }
@@ -34,6 +36,7 @@ private:
     void showRewriteProgress(std::int64_t done, std::int64_t total);
 
     MainWindow& window_;
+    PriceQueryWiring& query_;
     std::shared_ptr<PriceHistory> history_;
     // On the way out the history is written and closed: the process ends without destroying it.
     std::unique_ptr<ExitStep> closeOnExit_;
@@ -42,7 +45,8 @@ private:
     std::string progressText_;
 };
 
-// The history wiring of a wired main window; null when the window has none.
-PriceHistoryWiring* priceHistoryWiringOf(const MainWindow& window);
+// The history of a main window, a child of the window (before the chart and the watch list,
+// which read it).
+PriceHistoryWiring& wirePriceHistory(MainWindow& window, PriceQueryWiring& query);
 
 } // namespace pricewren

@@ -96,8 +96,8 @@ int programStart(int argc, char** argv) {
     // Tarn.ini is read here, once; the features take what they need of it from the window.
     const auto settings = std::make_shared<SettingsFile>(settingsPath());
     attachSettings(window, settings);
-    wireWindowFeatures(window);
-    wireWindowRequests(window, showWatchList);
+    const WindowFeatures features = wireWindowFeatures(window);
+    wireWindowRequests(window, features.watchList, showWatchList);
     const UserChoices choices = loadUserChoices(settings->settings());
     restoreWindowChoices(window, choices);
     keepWindowChoices(window);

@@ -2,7 +2,6 @@
 
 #include "app/background_work.h"
 #include "app/cost_wiring.h"
-#include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
 #include "app/rate_wiring.h"
 #include "app/settings_wiring.h"
@@ -61,17 +60,14 @@ std::int64_t nowMs() {
 
 } // namespace
 
-WatchWiring::WatchWiring(MainWindow& window)
+WatchWiring::WatchWiring(MainWindow& window, PriceHistoryWiring& history)
     : QObject(&window), window_(window), reader_(std::make_unique<BackgroundWork>(this)),
       checker_(std::make_unique<BackgroundWork>(this)),
-      importer_(std::make_unique<BackgroundWork>(this)) {
+      importer_(std::make_unique<BackgroundWork>(this)), history_(history.history()) {
     setObjectName(QStringLiteral("watchList"));
     // The file is made only when the first game is added: a program that never watches
     // anything leaves the data folder as it was.
     store_ = std::make_shared<WatchStore>(platform::dataFolder(), false);
-    if (PriceHistoryWiring* history = priceHistoryWiringOf(window_)) {
-        history_ = history->history();
-    }
 
     QMenu* menu = window_.queryMenu();
     menu->addSeparator();
@@ -111,7 +107,7 @@ WatchWiring::WatchWiring(MainWindow& window)
         });
     }
     for (const std::string& note : settings.notes) {
-        window_.setControlText("status", note);
+        window_.setStatusText(note);
         std::fprintf(stderr, "pricewren: %s\n", note.c_str());
     }
 }
@@ -315,9 +311,7 @@ void WatchWiring::openWatchWindow() {
     if (watchWindow_ == nullptr) {
         watchWindow_ = new WatchWindow(&window_);
         // Another home currency, fee or set of usable regions changes every figure shown.
-        if (auto* cost = window_.findChild<CostBox*>()) {
-            connect(cost, &CostBox::changed, watchWindow_, [this] { refreshWindow(); });
-        }
+        connect(&window_.costBox(), &CostBox::changed, watchWindow_, [this] { refreshWindow(); });
         connect(watchWindow_, &WatchWindow::checkRequested, this, [this] { startCheck(); });
         connect(watchWindow_, &WatchWindow::removeRequested, this, [this](const QStringList& ids) {
             std::vector<std::string> offers;
@@ -638,15 +632,11 @@ void WatchWiring::finishImport(const std::string& said) {
 }
 
 void WatchWiring::note(const std::string& text) {
-    window_.setControlText("status", text);
+    window_.setStatusText(text);
 }
 
-WatchWiring* watchWiringOf(const MainWindow& window) {
-    return window.findChild<WatchWiring*>(QStringLiteral("watchList"), Qt::FindDirectChildrenOnly);
-}
-
-void wireWatchList(MainWindow& window) {
-    new WatchWiring(window);
+WatchWiring& wireWatchList(MainWindow& window, PriceHistoryWiring& history) {
+    return *new WatchWiring(window, history);
 }
 
 } // namespace pricewren

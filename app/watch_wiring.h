@@ -22,6 +22,7 @@ namespace pricewren {
 class DesktopNotifier;
 class MainWindow;
 class PriceHistory;
+class PriceHistoryWiring;
 class WatchStore;
 class WatchWindow;
 struct CheckedGame;
@@ -31,7 +32,8 @@ class BackgroundWork;
 class WatchWiring : public QObject {
     Q_OBJECT
 public:
-    explicit WatchWiring(MainWindow& window);
+    // The watch window's figures and the checks read and write the window's price history.
+    WatchWiring(MainWindow& window, PriceHistoryWiring& history);
     ~WatchWiring() override;
 
     // Shows the watch window (made on first use).
@@ -117,8 +119,8 @@ private:
     bool wholeListAfter_ = false;
 };
 
-// The watch wiring of a wired main window; null when the window has none.
-WatchWiring* watchWiringOf(const MainWindow& window);
+// The watch list of a main window, a child of the window.
+WatchWiring& wireWatchList(MainWindow& window, PriceHistoryWiring& history);
 
 // Stands in for the file dialogs of the watch list's export (saving) and import: returns the
 // path, or empty for a cancelled dialog. An empty hook brings the dialogs back.

@@ -7,6 +7,7 @@
 #include "watch/window_requests.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <memory>
 
 namespace pricewren {
@@ -18,9 +19,9 @@ constexpr std::chrono::milliseconds busProbeTimeout{2000};
 
 class WindowRequestWiring : public QObject {
 public:
-    WindowRequestWiring(MainWindow& window, bool showWatchList)
-        : QObject(&window), window_(window), watchListWanted_(showWatchList),
-          service_(new WindowRequestService(this)), probe_(this) {
+    WindowRequestWiring(MainWindow& window, WatchWiring& watchList, bool showWatchList)
+        : QObject(&window), window_(window), watchList_(&watchList),
+          watchListWanted_(showWatchList), service_(new WindowRequestService(this)), probe_(this) {
         window_.installEventFilter(this);
         connect(service_, &WindowRequestService::watchListRequested, this, [this] {
             watchListWanted_ = true;
@@ -56,13 +57,15 @@ private:
             return; // kept until the main window shows
         }
         watchListWanted_ = false;
-        if (WatchWiring* watch = watchWiringOf(window_)) {
+        if (WatchWiring* watch = watchList_.data()) {
             window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
             watch->openWatchWindow();
         }
     }
 
     MainWindow& window_;
+    // Both are children of the window; on the window's way out the watch list may go first.
+    QPointer<WatchWiring> watchList_;
     bool watchListWanted_;
     WindowRequestService* service_;
     BackgroundWork probe_;
@@ -70,8 +73,8 @@ private:
 
 } // namespace
 
-void wireWindowRequests(MainWindow& window, bool showWatchList) {
-    new WindowRequestWiring(window, showWatchList);
+void wireWindowRequests(MainWindow& window, WatchWiring& watchList, bool showWatchList) {
+    new WindowRequestWiring(window, watchList, showWatchList);
 }
 
 } // namespace pricewren

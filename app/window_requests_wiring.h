@@ -7,10 +7,11 @@
 namespace pricewren {
 
 class MainWindow;
+class WatchWiring;
 
 // Offers the window's bus name in the background (a missing or hung bus only means nobody can
 // ask). With showWatchList the watch window opens as soon as the main window shows. Call once,
-// after the window's features are wired.
-void wireWindowRequests(MainWindow& window, bool showWatchList);
+// after the window's features are wired; the watch window asked for is watchList's.
+void wireWindowRequests(MainWindow& window, WatchWiring& watchList, bool showWatchList);
 
 } // namespace pricewren

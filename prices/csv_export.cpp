@@ -1,6 +1,5 @@
 #include "prices/csv_export.h"
 
-#include "prices/price_history_amounts.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
 
@@ -8,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -28,6 +28,17 @@ void appendLine(std::string& out, const std::vector<std::string>& cells) {
         out += csvField(cells[i]);
     }
     out += lineEnd;
+}
+
+// An amount as the file writes it: always two decimals ("116.00", "80.10"), whatever the
+// locale, so that a column reads as money in any spreadsheet. -0 is written as 0.00: a leading
+// minus would look like a formula.
+std::string moneyText(double amount) {
+    // Room for the largest double written out in full.
+    char buffer[320];
+    const auto [end, error] = std::to_chars(
+        buffer, buffer + sizeof buffer, amount == 0.0 ? 0.0 : amount, std::chars_format::fixed, 2);
+    return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 std::string padded(int value, int width) {
@@ -141,7 +152,7 @@ std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>&
     const std::vector<RegionCost> costs = regionCosts(offerPricesOf(game.prices), rateTexts, cost);
     for (const RegionCost& region : costs) {
         cells.push_back(game.prices[static_cast<std::size_t>(region.region - 1)]);
-        cells.push_back(region.state == OfferState::Priced ? amountText(region.landed)
+        cells.push_back(region.state == OfferState::Priced ? moneyText(region.landed)
                                                            : std::string());
     }
     // Equal amounts keep the earlier region, as the price ranking does; a region the buyer
@@ -149,7 +160,7 @@ std::string priceCsvLine(const CsvGame& game, const std::array<std::string, 23>&
     const RegionCost& first = costs[static_cast<std::size_t>(rankRegions(costs).front() - 1)];
     const Region* cheapest = first.usable() ? regionAt(first.region) : nullptr;
     cells.push_back(cheapest != nullptr ? std::string(cheapest->priceColumnName) : std::string());
-    cells.push_back(cheapest != nullptr ? amountText(first.landed) : std::string());
+    cells.push_back(cheapest != nullptr ? moneyText(first.landed) : std::string());
     cells.push_back(cost.homeCurrency);
     std::string line;
     appendLine(line, cells);

@@ -5,8 +5,8 @@
 
 #include "catalog/game_row.h"
 #include "prices/landed_cost.h"
-#include "support/core/packed_texts.h"
 #include "prices/price_table_snapshot.h"
+#include "support/core/packed_texts.h"
 #include "support/globals/program_globals.h"
 
 #include <array>
@@ -55,8 +55,8 @@ bool anyPricedRow(const ExportRows& rows, const PriceTableSnapshot& table);
 // The whole file: byte-order mark, the header line, one line per game (offer id, type, name,
 // store path, then per region the price as received and what the buyer pays for it in the home
 // currency with the given rate texts, then the cheapest usable region and its amount, then the
-// home currency's code). Every line ends in CR LF. For a yuan buyer without a card fee the
-// amounts are the yuan amounts the price cells show.
+// home currency's code). Every line ends in CR LF. Amounts have two decimals ("116.00"); for a
+// yuan buyer without a card fee they are the yuan amounts the price cells show.
 std::string priceCsv(const std::vector<CsvGame>& games,
                      const std::array<std::string, 23>& rateTexts, const CostSettings& cost = {});
 

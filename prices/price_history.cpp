@@ -1,7 +1,6 @@
 #include "prices/price_history.h"
 
 #include "platform/open_marker.h"
-#include "prices/price_history_amounts.h"
 #include "prices/price_history_db.h"
 #include "prices/region_table.h"
 #include "support/core/numbers.h"
@@ -12,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sqlite3.h>
 #include <tuple>
 #include <utility>
@@ -218,36 +216,6 @@ std::string unusableNote() {
 }
 
 } // namespace
-
-std::vector<HistoryEntry> historyRows(const PriceRunReport& report) {
-    std::vector<HistoryEntry> rows;
-    std::map<std::pair<std::string_view, int>, std::size_t> where;
-    const std::int64_t timeMs = millisecondsOf(report.time);
-    for (const ReceivedPrice& received : report.received) {
-        const Region* region = regionAt(received.region);
-        if (region == nullptr || !isReceivedPrice(received.priceText)) {
-            continue;
-        }
-        HistoryEntry entry;
-        entry.timeMs = timeMs;
-        entry.offerId = received.offerId;
-        entry.region = region->index;
-        entry.regionCode = std::string(region->countryCode);
-        entry.currency = std::string(region->currencyCode);
-        entry.priceText = received.priceText;
-        entry.rateText = report.rateTexts[static_cast<std::size_t>(region->index - 1)];
-        entry.yuanAmount = knownYuanAmount(entry.priceText, entry.rateText);
-        const auto key = std::make_pair(std::string_view(received.offerId), region->index);
-        const auto found = where.find(key);
-        if (found != where.end()) {
-            rows[found->second] = std::move(entry);
-        } else {
-            where.emplace(key, rows.size());
-            rows.push_back(std::move(entry));
-        }
-    }
-    return rows;
-}
 
 PriceHistory::PriceHistory(std::string folder, NoteHandler onNote, std::function<void()> onWritten)
     : PriceHistory(std::move(folder), std::move(onNote), Options{std::move(onWritten), {}}) {}

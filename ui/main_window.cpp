@@ -52,7 +52,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(qtText(designedCaption));
     setFont(programFont());
     buildGameList();
-    buildDesignedControls(*this, *listView_);
+    controls_ = buildDesignedControls(*this, *listView_);
     placeInside(QRect(designedPlace, QSize(designedWidth, designedHeight)));
     buildQueryMenu();
     fitColumnsToDisplayMode();
@@ -109,21 +109,17 @@ void MainWindow::buildGameList() {
 }
 
 void MainWindow::fitColumnsToDisplayMode() {
-    const struct {
-        const char* button;
-        GameListColumns::Mode mode;
-    } modes[] = {{"rmbonly", GameListColumns::Mode::RmbOnly},
-                 {"sourceonly", GameListColumns::Mode::SourceOnly},
-                 {"sourceandrmb", GameListColumns::Mode::SourceAndRmb}};
-    for (const auto& entry : modes) {
-        auto* button = qobject_cast<QRadioButton*>(control(entry.button));
-        if (button == nullptr) {
-            continue;
+    constexpr GameListColumns::Mode modes[] = {GameListColumns::Mode::RmbOnly,
+                                               GameListColumns::Mode::SourceOnly,
+                                               GameListColumns::Mode::SourceAndRmb};
+    static_assert(std::size(modes) == displayModeCount);
+    for (int m = 0; m < displayModeCount; ++m) {
+        QRadioButton& button = displayModeButton(m);
+        const GameListColumns::Mode mode = modes[m];
+        if (button.isChecked()) {
+            columns_->fitPriceColumns(mode);
         }
-        if (button->isChecked()) {
-            columns_->fitPriceColumns(entry.mode);
-        }
-        connect(button, &QRadioButton::toggled, this, [this, mode = entry.mode](bool on) {
+        connect(&button, &QRadioButton::toggled, this, [this, mode](bool on) {
             if (on) {
                 columns_->fitPriceColumns(mode);
             }
@@ -167,6 +163,21 @@ void MainWindow::placeInside(const QRect& wanted) {
 
 QTreeView* MainWindow::gameListView() const {
     return listView_;
+}
+
+QRadioButton& MainWindow::displayModeButton(int mode) const {
+    Q_ASSERT(mode >= 0 && mode < displayModeCount);
+    return *controls_.displayModes[static_cast<std::size_t>(mode)];
+}
+
+std::string MainWindow::statusText() const {
+    return controls_.statusNote->text().toStdString();
+}
+
+void MainWindow::setStatusText(std::string_view text) {
+    // Remote texts reach the status line: never as markup.
+    controls_.statusNote->setTextFormat(Qt::PlainText);
+    controls_.statusNote->setText(qtText(text));
 }
 
 QWidget* MainWindow::control(std::string_view name) const {

@@ -3,6 +3,7 @@
 // and sort controls, the search box, the rate fields and the buttons, each in its designed place
 // and found by its object name.
 
+#include "ui/main_window_layout.h"
 #include "ui/window_ops.h"
 
 #include <QPoint>
@@ -13,11 +14,14 @@
 #include <string_view>
 
 class QAction;
+class QComboBox;
 class QMenu;
+class QRadioButton;
 class QTreeView;
 
 namespace pricewren {
 
+class CostBox;
 class GameListModel;
 class GameListControl;
 class GameListView;
@@ -85,6 +89,20 @@ public:
     QAction* queryByAddressAction() const { return queryByAddress_; }
     QAction* openStorePageAction() const { return openStorePage_; }
 
+    // GUI thread only: the controls the features drive, by their own types (their object
+    // names stay, for screen readers and tests).
+    // The rate source selector "ex_" and the sort selector "组合框1".
+    QComboBox& rateSourceBox() const { return *controls_.rateSource; }
+    QComboBox& sortOrderBox() const { return *controls_.sortOrder; }
+    // The display-mode buttons in the modes' order: yuan only, source currency only, both.
+    static constexpr int displayModeCount = 3;
+    QRadioButton& displayModeButton(int mode) const;
+    // The home currency, card fee and unusable regions.
+    CostBox& costBox() const { return *controls_.cost; }
+    // The status bar's note: progress and notes of the runs, as plain text.
+    std::string statusText() const;
+    void setStatusText(std::string_view text);
+
 signals:
     // The window has been activated for the first time (sent once).
     void firstActivated();
@@ -104,6 +122,7 @@ private:
     GameListModel* model_ = nullptr;
     std::unique_ptr<GameListControl> listControl_;
     GameListColumns* columns_ = nullptr;
+    DesignedControls controls_;
     QMenu* queryMenu_ = nullptr;
     QAction* queryPrices_ = nullptr;
     QAction* queryByAddress_ = nullptr;

@@ -76,7 +76,7 @@ constexpr RateCell rateCells[] = {
     {"土耳其里拉", 2, 6}, {"林吉特", 1, 7},   {"越南盾", 2, 7},
 };
 
-QGroupBox* buildRateGroup(QWidget& window) {
+QGroupBox* buildRateGroup(QWidget& window, DesignedControls& built) {
     auto* box = make<QGroupBox>(window, "分组框2");
     box->setTitle(text("汇率设置 - 1人民币"));
     auto* outer = new QVBoxLayout(box);
@@ -87,13 +87,15 @@ QGroupBox* buildRateGroup(QWidget& window) {
     // rates grown old at its left, empty while they are fresh.
     auto* sourceRow = new QHBoxLayout;
     // What the buyer pays (home currency, card fee, unusable regions) first.
-    sourceRow->addWidget(new CostBox(box));
+    built.cost = new CostBox(box);
+    sourceRow->addWidget(built.cost);
     sourceRow->addWidget(noteLabel(*box, "汇率过期提示"));
     sourceRow->addStretch(1);
-    sourceRow->addWidget(dropDownList(*box, "ex_",
-                                      {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi",
-                                       "汇率接口:55cha", "汇率接口:欧洲央行"},
-                                      4, "汇率接口"));
+    built.rateSource = dropDownList(*box, "ex_",
+                                    {"汇率接口:123CHA", "汇率接口:IP138", "汇率接口:91guzhi",
+                                     "汇率接口:55cha", "汇率接口:欧洲央行"},
+                                    4, "汇率接口");
+    sourceRow->addWidget(built.rateSource);
     auto* update = make<QPushButton>(*box, "按钮2");
     update->setText(text("更新汇率"));
     sourceRow->addWidget(update);
@@ -120,23 +122,26 @@ QGroupBox* buildRateGroup(QWidget& window) {
     return box;
 }
 
-QGroupBox* buildSortAndModeBox(QWidget& window) {
+QGroupBox* buildSortAndModeBox(QWidget& window, DesignedControls& built) {
     auto* box = make<QGroupBox>(window, "分组框1");
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 8, 8, 6);
     layout->setSpacing(2);
-    layout->addWidget(dropDownList(
+    built.sortOrder = dropDownList(
         *box, "组合框1", {"按发行日期排序", "按销售类型排序", "按游戏名称排序", "按是否打折排序"},
-        3, "排序方式"));
+        3, "排序方式");
+    layout->addWidget(built.sortOrder);
     const char* modes[][2] = {{"rmbonly", "仅显示人民币价格"},
                               {"sourceonly", "仅显示原币种价格"},
                               {"sourceandrmb", "显示原币种与人民币"}};
-    for (const auto& mode : modes) {
-        auto* button = make<QRadioButton>(*box, mode[0]);
-        button->setText(text(mode[1]));
+    static_assert(std::size(modes) == std::tuple_size_v<decltype(built.displayModes)>);
+    for (std::size_t m = 0; m < built.displayModes.size(); ++m) {
+        auto* button = make<QRadioButton>(*box, modes[m][0]);
+        button->setText(text(modes[m][1]));
         layout->addWidget(button);
+        built.displayModes[m] = button;
     }
-    box->findChild<QRadioButton*>(QStringLiteral("rmbonly"))->setChecked(true);
+    built.displayModes[0]->setChecked(true);
     auto* buttons = new QHBoxLayout;
     for (const auto& button : {std::pair{"按钮3", "关于"}, std::pair{"按钮1", "退出"}}) {
         auto* push = make<QPushButton>(*box, button.first);
@@ -259,7 +264,8 @@ private:
 
 } // namespace
 
-void buildDesignedControls(QWidget& window, GameListView& list) {
+DesignedControls buildDesignedControls(QWidget& window, GameListView& list) {
+    DesignedControls built;
     list.setAccessibleName(text("游戏列表"));
     placeSearchBox(window, list);
 
@@ -270,13 +276,13 @@ void buildDesignedControls(QWidget& window, GameListView& list) {
 
     auto* panel = new QHBoxLayout;
     panel->setSpacing(6);
-    panel->addWidget(buildSortAndModeBox(window));
+    panel->addWidget(buildSortAndModeBox(window, built));
     auto* right = new QVBoxLayout;
     right->setSpacing(4);
     right->addWidget(buildRankingBox(window));
     auto* lower = new QHBoxLayout;
     lower->setSpacing(6);
-    lower->addWidget(buildRateGroup(window), 0, Qt::AlignTop);
+    lower->addWidget(buildRateGroup(window, built), 0, Qt::AlignTop);
     lower->addWidget(buildLanguageBox(window), 1);
     right->addLayout(lower);
     panel->addLayout(right, 1);
@@ -294,12 +300,14 @@ void buildDesignedControls(QWidget& window, GameListView& list) {
     note->setTextFormat(Qt::PlainText);
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(note, 1);
+    built.statusNote = note;
     auto* cancel = make<QPushButton>(*status, "取消查询");
     cancel->setText(text("取消"));
     cancel->setAccessibleName(text("取消价格查询"));
     cancel->hide();
     status->addPermanentWidget(cancel);
     main->addWidget(status, 0);
+    return built;
 }
 
 } // namespace pricewren

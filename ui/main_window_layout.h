@@ -6,13 +6,28 @@
 // it the rate group, with its source selector and update button, and the language box); the
 // status bar ends the window.
 
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QRadioButton;
 class QWidget;
 
 namespace pricewren {
 
+class CostBox;
 class GameListView;
 
+// The built controls that the window's features drive, each as its own type.
+struct DesignedControls {
+    QLabel* statusNote = nullptr;                // "status"
+    QComboBox* rateSource = nullptr;             // "ex_"
+    QComboBox* sortOrder = nullptr;              // "组合框1"
+    std::array<QRadioButton*, 3> displayModes{}; // "rmbonly", "sourceonly", "sourceandrmb"
+    CostBox* cost = nullptr;
+};
+
 // Call it after the game list has been made.
-void buildDesignedControls(QWidget& window, GameListView& list);
+DesignedControls buildDesignedControls(QWidget& window, GameListView& list);
 
 } // namespace pricewren

@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     globals().dataRegionCode = "TW";
 
     auto window = std::make_unique<MainWindow>();
-    wireHistoryChartAndExport(*window);
+    const PriceChartWiring& chartWiring = wireHistoryChartAndExport(*window).chart;
     for (const Region& region : regionTable()) {
         window->setControlText(rateFieldName(region), "1");
     }
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
     QElapsedTimer answer;
     answer.start();
     holdOf(app, "choosing the chart item", [&] { chartItem->trigger(); });
-    PriceChartWindow* chart = priceChartWindowOf(*window);
+    PriceChartWindow* chart = chartWiring.chart();
     const bool opened = pumpUntil([&] { return chart->historyChart() != nullptr; });
     const double openAnswerMs = static_cast<double>(answer.nsecsElapsed()) / 1e6;
     pumpFor(100);

@@ -85,7 +85,7 @@ protected:
 
     MainWindow& makeWindow() {
         window = std::make_unique<MainWindow>();
-        wireHistoryChartAndExport(*window);
+        chartWiring = &wireHistoryChartAndExport(*window).chart;
         // As the program wires it: each showing of a run's cells shows the current game's
         // ranking.
         priceQueryWiring(*window).setDetailsHook([this] { showSelectionDetails(*window); });
@@ -150,6 +150,7 @@ protected:
     test::UsesApp app_;
     fs::path dataFolder;
     std::unique_ptr<MainWindow> window;
+    PriceChartWiring* chartWiring = nullptr; // the window's
 };
 
 TEST_F(HistoryChartExportWiringTest, MenuItemsComeAfterTheQueryMenusOwnAndASeparator) {
@@ -194,7 +195,7 @@ TEST_F(HistoryChartExportWiringTest, TheChartFollowsTheCurrentRowWithBothTabs) {
     QAction* item = menuItem(chartItemText);
     ASSERT_NE(item, nullptr);
     item->trigger();
-    PriceChartWindow* chart = priceChartWindowOf(*window);
+    PriceChartWindow* chart = chartWiring->chart();
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isVisible());
     // The window shows at once; the game's chart is drawn on the next turn of the event loop.
@@ -483,7 +484,7 @@ TEST_F(HistoryChartExportWiringTest, TheChartFollowsRowChangesDuringASlowRun) {
     ASSERT_GE(ids.size(), 600u);
     runQuery(); // the first row has prices
     menuItem(chartItemText)->trigger();
-    PriceChartWindow* chart = priceChartWindowOf(*window);
+    PriceChartWindow* chart = chartWiring->chart();
     ASSERT_NE(chart, nullptr);
     GameList& list = window->gameList();
 

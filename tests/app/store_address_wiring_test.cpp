@@ -11,8 +11,8 @@
 #include "tests/ui/query_menu_item.h"
 #include "tools/demo_store/demo_pages.h"
 #include "ui/main_window.h"
-#include "ui/price_chart_window.h"
 #include "ui/message_box.h"
+#include "ui/price_chart_window.h"
 #include "ui/rate_field.h"
 
 #include <QAction>
@@ -42,7 +42,7 @@ protected:
         ui::setInputHook([this](std::string_view, std::string_view) { return answer; });
         window = std::make_unique<MainWindow>();
         wirePriceQuery(*window);
-        wireHistoryChartAndExport(*window);
+        chartWiring = &wireHistoryChartAndExport(*window).chart;
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
             window->setControlText(rateFieldName(region), formatNumber(roundHalfAway(rate, 2)));
@@ -83,6 +83,7 @@ protected:
     std::string answer;
     std::vector<GameRow> rows;
     std::unique_ptr<MainWindow> window;
+    PriceChartWiring* chartWiring = nullptr; // the window's
 };
 
 TEST_F(StoreAddressWiringTest, TheFoundGameIsTheCurrentRowOfDetailsRankingAndChart) {
@@ -94,7 +95,7 @@ TEST_F(StoreAddressWiringTest, TheFoundGameIsTheCurrentRowOfDetailsRankingAndCha
     QAction* chartItem = menuItem(chartItemText);
     ASSERT_NE(chartItem, nullptr);
     chartItem->trigger();
-    PriceChartWindow* chart = priceChartWindowOf(*window);
+    PriceChartWindow* chart = chartWiring->chart();
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return chart->offerId() == rows[0][column::offerId]; }));
 

@@ -3,9 +3,11 @@
 #include "tests/fakes/temp_folder.h"
 #include "tests/prices/csv_reader.h"
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <locale>
 
 namespace pricewren {
 namespace {
@@ -140,15 +142,52 @@ TEST_F(CsvExportTest, AmountsAreWhatTheBuyerPaysInTheHomeCurrency) {
     EXPECT_EQ(header[52], "币种");
     const auto& sims = (*records)[1];
     EXPECT_EQ(sims[5], "496.17"); // 1990 ÷ 4.5 × 1.1 = 486.44, + 2 % 9.73
-    EXPECT_EQ(sims[7], "268");    // the home currency's own shop: its price, no fee
+    EXPECT_EQ(sims[7], "268.00"); // the home currency's own shop: its price, no fee
     EXPECT_EQ(sims[50], "香港");
-    EXPECT_EQ(sims[51], "268");
+    EXPECT_EQ(sims[51], "268.00");
     EXPECT_EQ(sims[52], "HKD");
     // Sold only where the buyer cannot buy: its amount is shown, but it is nobody's cheapest.
     const auto& formula = (*records)[2];
     EXPECT_EQ(formula[5], "24.93");
     EXPECT_EQ(formula[50], "");
     EXPECT_EQ(formula[51], "");
+}
+
+// Amounts are money: two decimals always, and a decimal point whatever the locale says.
+TEST(CsvAmounts, KeepTwoDecimalsUnderADecimalCommaLocale) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const std::locale global = std::locale::global(std::locale(std::setlocale(LC_ALL, nullptr)));
+    const struct {
+        const char* price;
+        const char* rate;
+        const char* amount;
+    } cases[] = {
+        {"116", "1", "116.00"},
+        {"80.1", "1", "80.10"},
+        {"0.5", "1", "0.50"},
+        {"100", "4", "25.00"},
+        {"1990.00", "4.5", "442.22"},
+        {"0.01", "1", "0.01"},
+        {"123456789", "1", "123456789.00"},
+    };
+    for (const auto& c : cases) {
+        CsvGame game;
+        game.offerId = "A";
+        game.prices[0] = c.price;
+        std::array<std::string, 23> rateTexts;
+        rateTexts.fill("0");
+        rateTexts[0] = c.rate;
+        const std::string line = priceCsvLine(game, rateTexts);
+        const auto records = readCsv(line);
+        ASSERT_TRUE(records.has_value()) << line;
+        ASSERT_EQ(records->size(), 1u);
+        const auto& cells = records->front();
+        EXPECT_EQ(cells[5], c.amount) << c.price << " / " << c.rate;  // 台湾(人民币)
+        EXPECT_EQ(cells[51], c.amount) << c.price << " / " << c.rate; // 最低价(人民币)
+    }
+    std::locale::global(global);
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(CsvGames, PricedRowsInListOrderWithTheFirstRecordOfAnOffer) {

@@ -42,15 +42,12 @@ protected:
         globals().dataRegionCode = "TW";
         globals().nameLanguage = "zh_TW";
         window = std::make_unique<MainWindow>();
-        wireHistoryChartAndExport(*window);
-        wireWatchList(*window);
+        wiring = &wireWatchList(*window, wireHistoryChartAndExport(*window).history);
         for (const Region& region : regionTable()) {
             window->setControlText(
                 rateFieldName(region),
                 demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
-        wiring = watchWiringOf(*window);
-        ASSERT_NE(wiring, nullptr);
     }
     void TearDown() override {
         window.reset();

@@ -69,16 +69,18 @@ protected:
         globals().dataRegionCode = "TW";
         globals().nameLanguage = "zh_TW";
         window = std::make_unique<MainWindow>();
-        wireHistoryChartAndExport(*window);
-        wireWatchList(*window);
+        wireWindow();
         installListPainting(*window->gameListView(), Qt::white, Qt::darkBlue, false);
         for (const Region& region : regionTable()) {
             window->setControlText(
                 rateFieldName(region),
                 demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
-        wiring = watchWiringOf(*window);
-        ASSERT_NE(wiring, nullptr);
+    }
+    // The history, chart, export and watch list of the window, as the program wires them.
+    void wireWindow() {
+        historyWiring = &wireHistoryChartAndExport(*window).history;
+        wiring = &wireWatchList(*window, *historyWiring);
     }
     void TearDown() override {
         window.reset();
@@ -173,6 +175,7 @@ protected:
     test::UsesApp app_;
     fs::path dataFolder;
     std::unique_ptr<MainWindow> window;
+    PriceHistoryWiring* historyWiring = nullptr;
     WatchWiring* wiring = nullptr;
 };
 
@@ -261,7 +264,7 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
         << itemText(first, WatchWindow::CheapestNow).toStdString();
     EXPECT_TRUE(itemText(first, WatchWindow::CheapestNow).contains(QLatin1Char('(')));
     // The history kept the check as a run.
-    EXPECT_FALSE(priceHistoryWiringOf(*window)->history()->entriesFor(ids[0]).empty());
+    EXPECT_FALSE(historyWiring->history()->entriesFor(ids[0]).empty());
 
     // A target typed in place (yuan); a target far above the price is met at once.
     shown->table()->item(first, WatchWindow::Target)->setText(QStringLiteral("99999"));
@@ -334,7 +337,7 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
 // checked is shown, and kept with the list for the next start.
 TEST_F(WatchWindowTest, AddingSaysSoAndChecksTheNewGameAtOnce) {
     const std::vector<std::string> ids = addGames(3);
-    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
     select({0});
     addWithoutChecking();
     EXPECT_EQ(window->controlText("status"), "已加入关注列表: 游戏 1;没有汇率,暂未检查价格");
@@ -366,10 +369,7 @@ TEST_F(WatchWindowTest, AddingSaysSoAndChecksTheNewGameAtOnce) {
     // The next start shows the same times from the kept list.
     window.reset();
     window = std::make_unique<MainWindow>();
-    wireHistoryChartAndExport(*window);
-    wireWatchList(*window);
-    wiring = watchWiringOf(*window);
-    ASSERT_NE(wiring, nullptr);
+    wireWindow();
     wiring->openAction()->trigger();
     shown = wiring->watchWindow();
     ASSERT_EQ(shown->table()->rowCount(), 2);
@@ -594,7 +594,7 @@ TEST_F(WatchWindowTest, EachBadgeShowsForItsGame) {
         return made;
     };
     const std::vector<std::string> ids = addGames(3);
-    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
     // Game 1 at its low again; game 2 within 5 % of its low after six weeks; game 3 under its
     // target.
     history->record(report(now - 42 * day,
@@ -650,7 +650,7 @@ TEST_F(WatchWindowTest, ReadingTheFiguresLeavesTheWindowThreadAnswering) {
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
     const std::vector<std::string> ids = addGames(12);
-    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
     for (int run = 0; run < runs; ++run) {
         PriceRunReport made;
         made.time = std::chrono::system_clock::time_point(
@@ -723,7 +723,7 @@ TEST_F(WatchWindowTest, ReadingTheFiguresLeavesTheWindowThreadAnswering) {
 TEST_F(WatchWindowTest, AnAnswerAfterTheWiringIsGoneIsDropped) {
     const std::vector<std::string> ids = addGames(2);
     // Enough stored rows that the read is still going when the window goes.
-    std::shared_ptr<PriceHistory> history = priceHistoryWiringOf(*window)->history();
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
     for (int run = 0; run < 60; ++run) {
         PriceRunReport made;
         made.time = std::chrono::system_clock::time_point(std::chrono::hours(400000 + run));

@@ -52,9 +52,8 @@ protected:
 
     void makeWindow(bool showWatchList) {
         window = std::make_unique<MainWindow>();
-        wireHistoryChartAndExport(*window);
-        wireWatchList(*window);
-        wireWindowRequests(*window, showWatchList);
+        watchList = &wireWatchList(*window, wireHistoryChartAndExport(*window).history);
+        wireWindowRequests(*window, *watchList, showWatchList);
     }
     bool nameTaken() {
         return asker.interface()
@@ -62,9 +61,7 @@ protected:
             .value();
     }
     bool watchWindowShown() const {
-        const WatchWiring* wiring = watchWiringOf(*window);
-        return wiring != nullptr && wiring->watchWindow() != nullptr &&
-               wiring->watchWindow()->isVisible();
+        return watchList->watchWindow() != nullptr && watchList->watchWindow()->isVisible();
     }
     // Asked without waiting: the answer comes from this thread's event loop.
     void ask(const QString& method, const QList<QVariant>& arguments) {
@@ -78,6 +75,7 @@ protected:
     fs::path dataFolder;
     QDBusConnection asker{QString()};
     std::unique_ptr<MainWindow> window;
+    WatchWiring* watchList = nullptr; // the window's
 };
 
 TEST_F(WindowRequestsTest, AnotherProcessAsksForTheWatchList) {

@@ -9,15 +9,15 @@
 #include "app/price_chart_wiring.h"
 #include "app/program_start.h"
 #include "app/startup.h"
-#include "ui/game_list.h"
 #include "platform/platform.h"
 #include "support/globals/program_globals.h"
 #include "support/http/http_request.h"
 #include "tools/demo_store/demo_store.h"
+#include "ui/game_list.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 #include "ui/price_chart_window.h"
 #include "ui/region_dialog.h"
-#include "ui/message_box.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -116,7 +116,7 @@ void pressReturn(QWidget* widget) {
     QCoreApplication::sendEvent(widget, &release);
 }
 
-void runGuide(MainWindow& window) {
+void runGuide(MainWindow& window, const pricewren::PriceChartWiring& chartWiring) {
     pricewren::GameList& list = window.gameList();
     const bool listed = waitFor(
         [&] {
@@ -191,12 +191,12 @@ void runGuide(MainWindow& window) {
     }
     const bool charted = waitFor(
         [&] {
-            const pricewren::PriceChartWindow* chart = pricewren::priceChartWindowOf(window);
+            const pricewren::PriceChartWindow* chart = chartWiring.chart();
             return chart != nullptr && chart->isVisible() && chart->priceChart() != nullptr;
         },
         10000);
     step("price chart", charted);
-    if (pricewren::PriceChartWindow* chart = pricewren::priceChartWindowOf(window)) {
+    if (pricewren::PriceChartWindow* chart = chartWiring.chart()) {
         settle();
         save(withCaption(*chart), "price-chart.png");
         chart->close();
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
 
     MainWindow window;
     pricewren::ui::setMainWindow(&window);
-    pricewren::wireWindowFeatures(window);
+    const pricewren::WindowFeatures features = pricewren::wireWindowFeatures(window);
 
     // The start dialog: pictured, then answered with the traditional Chinese names.
     QTimer dialogWatch;
@@ -278,8 +278,8 @@ int main(int argc, char** argv) {
     dialogWatch.start(100);
     pricewren::installStartup(window, pricewren::makeStartupHooks(window), [&] {
         window.showAndActivate();
-        QTimer::singleShot(0, &window, [&] {
-            runGuide(window);
+        QTimer::singleShot(0, &window, [&window, &features] {
+            runGuide(window, features.chart);
             QApplication::exit(0);
         });
     });
