@@ -52,6 +52,8 @@ std::string usageText() {
            "  -v, --version           显示程序版本后退出\n"
            "  --check-watchlist       检查关注列表的价格后退出,不打开窗口\n"
            "  --json                  与 --check-watchlist 一起: 每个游戏输出一行 JSON\n"
+           "  --wait-for-clicks       与 --check-watchlist 一起: 输出结果后等待点击通知\n"
+           "                          (供定时器的 systemd 单元使用)\n"
            "  --show-watchlist        启动后打开关注列表窗口(程序已在运行时打开它的关注列表)\n"
            "\n"
            "Qt 程序通用的选项同样可用。\n";
@@ -84,8 +86,10 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption checkWatchList(QStringLiteral("check-watchlist"));
     const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption waitForClicks(QStringLiteral("wait-for-clicks"));
     const QCommandLineOption showWatchList(QString::fromLatin1(kShowWatchListAction));
-    for (const QCommandLineOption& option : {help, version, checkWatchList, json, showWatchList}) {
+    for (const QCommandLineOption& option :
+         {help, version, checkWatchList, json, waitForClicks, showWatchList}) {
         parser.addOption(option);
     }
     for (const char* name : qtOptionsWithValue) {
@@ -112,6 +116,10 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
         refuse("--json 只能与 --check-watchlist 一起使用");
         return answer;
     }
+    if (parser.isSet(waitForClicks) && !parser.isSet(checkWatchList)) {
+        refuse("--wait-for-clicks 只能与 --check-watchlist 一起使用");
+        return answer;
+    }
     if (parser.isSet(showWatchList) && parser.isSet(checkWatchList)) {
         refuse("--show-watchlist 不能与 --check-watchlist 一起使用");
         return answer;
@@ -128,6 +136,7 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
     } else if (parser.isSet(checkWatchList)) {
         answer.checkWatchList = true;
         answer.json = parser.isSet(json);
+        answer.waitForClicks = parser.isSet(waitForClicks);
     } else {
         answer.showWatchList = parser.isSet(showWatchList);
     }
@@ -145,7 +154,7 @@ std::optional<int> handleCommandLine(int argc, char** argv, bool* showWatchList)
         answer = readCommandLine(QCoreApplication::arguments());
         if (answer.checkWatchList) {
             // The headless check runs on this core application: no display is needed.
-            answer.exitCode = runWatchCheckCommand(answer.json);
+            answer.exitCode = runWatchCheckCommand(answer.json, answer.waitForClicks);
         } else if (answer.showWatchList && runningWindowShowsWatchList()) {
             answer.exitCode = 0; // the window that runs shows it; no second window
         }

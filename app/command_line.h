@@ -15,7 +15,10 @@ struct CommandLineAnswer {
     std::string err;             // for standard error
     bool checkWatchList = false; // --check-watchlist: the headless check, no window
     bool json = false;           // with it, --json: one JSON object per game
-    bool showWatchList = false;  // --show-watchlist: the watch window opens with the window
+    // With it, --wait-for-clicks: after its result the check keeps its notifications clickable
+    // (the timer's unit passes it; a terminal or a script gets its answer at once).
+    bool waitForClicks = false;
+    bool showWatchList = false; // --show-watchlist: the watch window opens with the window
 };
 
 // Reads the arguments (the first is the program's path). Needs a QCoreApplication with the

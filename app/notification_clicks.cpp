@@ -4,6 +4,9 @@
 #include "watch/window_requests.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -27,6 +30,14 @@ std::string minutesText(std::chrono::milliseconds wait) {
                              : std::to_string(seconds) + " 秒";
 }
 
+const QString notificationService = QStringLiteral("org.freedesktop.Notifications");
+
+// Whether this process runs in a systemd user unit (the timer's): a program started from it
+// would live in the unit's control group and end with it.
+bool inSystemdUnit() {
+    return !qEnvironmentVariableIsEmpty("INVOCATION_ID");
+}
+
 } // namespace
 
 void answerNotificationClicks(DesktopNotifier& notifier, std::chrono::milliseconds wait,
@@ -36,9 +47,18 @@ void answerNotificationClicks(DesktopNotifier& notifier, std::chrono::millisecon
     }
     print(err, "pricewren: 点击通知可打开关注列表;通知关闭或 " + minutesText(wait) +
                    " 后本次检查结束\n");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr ||
+        !bus.interface()->isServiceRegistered(notificationService)) {
+        return; // the service has gone already: nobody can click
+    }
     QEventLoop loop;
     bool clicked = false;
     QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    // A service that leaves the bus takes its notifications with it.
+    QDBusServiceWatcher watcher(notificationService, bus,
+                                QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &loop, &QEventLoop::quit);
     QObject::connect(&notifier, &DesktopNotifier::openRequested, &loop, [&] {
         clicked = true;
         loop.quit();
@@ -56,8 +76,16 @@ void answerNotificationClicks(DesktopNotifier& notifier, std::chrono::millisecon
         // check, so it does not write to where the check's output goes (a pipe closed after the
         // check would end it at its first message).
         QProcess program;
-        program.setProgram(QCoreApplication::applicationFilePath());
-        program.setArguments({QStringLiteral("--") + QString::fromLatin1(kShowWatchListAction)});
+        const QString self = QCoreApplication::applicationFilePath();
+        const QString show = QStringLiteral("--") + QString::fromLatin1(kShowWatchListAction);
+        if (inSystemdUnit()) {
+            program.setProgram(QStringLiteral("systemd-run"));
+            program.setArguments({QStringLiteral("--user"), QStringLiteral("--quiet"),
+                                  QStringLiteral("--collect"), QStringLiteral("--"), self, show});
+        } else {
+            program.setProgram(self);
+            program.setArguments({show});
+        }
         program.setStandardInputFile(QProcess::nullDevice());
         program.setStandardOutputFile(QProcess::nullDevice());
         program.setStandardErrorFile(QProcess::nullDevice());

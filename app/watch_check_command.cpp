@@ -21,6 +21,9 @@
 #include <QDateTime>
 #include <charconv>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,12 @@ std::string regionCode(int k) {
 
 std::string localDate(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+std::string localTime(std::int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toStdString();
 }
 
 // A number for the JSON line with `decimals` places, or null for anything that is no sane
@@ -94,7 +103,24 @@ std::string jsonString(std::string_view raw) {
     return out + "\"";
 }
 
-std::string jsonLine(const CheckedGame& game) {
+std::string jsonAlert(const LoggedAlert& alert) {
+    std::string out = "{\"kind\":" + jsonString(alertWord(alert.kind)) +
+                      ",\"region\":" + jsonString(regionCode(alert.region)) +
+                      ",\"price\":" + jsonString(alert.shopPrice) +
+                      ",\"currency\":" + jsonString(alert.shopCurrency) +
+                      ",\"cost\":" + jsonNumber(alert.amount, 2) +
+                      ",\"costCurrency\":" + jsonString(alert.amountCurrency);
+    if (alert.previousLow) {
+        out += ",\"previousLow\":{\"cost\":" + jsonNumber(*alert.previousLow, 2) +
+               ",\"region\":" + jsonString(regionCode(alert.previousLowRegion)) + ",\"date\":" +
+               (alert.previousLowMs ? jsonString(localDate(*alert.previousLowMs)) : "null") + "}";
+    }
+    return out + ",\"raisedAt\":" + jsonString(localTime(alert.raisedMs)) +
+           ",\"text\":" + jsonString(alert.text) +
+           ",\"state\":" + jsonString(deliveryStateText(alert.state)) + "}";
+}
+
+std::string jsonLine(const CheckedGame& game, const std::vector<const LoggedAlert*>& alerts) {
     const WatchVerdict& v = game.verdict;
     std::string out =
         "{\"offerId\":" + jsonString(game.item.offerId) + ",\"name\":" + jsonString(game.item.name);
@@ -146,8 +172,13 @@ std::string jsonLine(const CheckedGame& game) {
     const std::string_view alert = alertWord(v.alert);
     out += "],\"alert\":" + (alert.empty() ? "null" : jsonString(alert));
     out += ",\"alertText\":" +
-           (alert.empty() ? std::string("null") : jsonString(alertExplanation(game))) + "}\n";
-    return out;
+           (alert.empty() ? std::string("null") : jsonString(alertExplanation(game)));
+    // The game's alerts of this check as the log keeps them, each with its delivery.
+    out += ",\"alerts\":[";
+    for (std::size_t i = 0; i < alerts.size(); ++i) {
+        out += (i ? "," : "") + jsonAlert(*alerts[i]);
+    }
+    return out + "]}\n";
 }
 
 // ---- the table -------------------------------------------------------------------------------
@@ -237,9 +268,39 @@ std::string table(const std::vector<CheckedGame>& games) {
     return out;
 }
 
+// For tests that end the check at each of its stages: PRICEWREN_TEST_KILL_AT names the stage
+// ("answered", "judged", "writing", "committed", "sent", "marked") at which the process kills
+// itself, as a power cut or an OOM kill would end it.
+std::function<void(std::string_view)> testStageHook() {
+    const char* stage = std::getenv("PRICEWREN_TEST_KILL_AT");
+    if (stage == nullptr || *stage == '\0') {
+        return nullptr;
+    }
+    return [wanted = std::string(stage)](std::string_view reached) {
+        if (reached == wanted) {
+            std::fflush(nullptr);
+            ::raise(SIGKILL);
+        }
+    };
+}
+
+// The check's time: the system's, or for tests that cannot wait the hour a suspect price needs,
+// PRICEWREN_TEST_CLOCK_AHEAD_MS later.
+std::chrono::system_clock::time_point checkTime() {
+    auto now = std::chrono::system_clock::now();
+    if (const char* ahead = std::getenv("PRICEWREN_TEST_CLOCK_AHEAD_MS")) {
+        std::int64_t ms = 0;
+        const std::string_view text(ahead);
+        if (std::from_chars(text.data(), text.data() + text.size(), ms).ec == std::errc()) {
+            now += std::chrono::milliseconds(ms);
+        }
+    }
+    return now;
+}
+
 } // namespace
 
-int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
+int runWatchCheckCommand(bool json, bool waitForClicks, std::FILE* out, std::FILE* err) {
     const auto fail = [err](const std::string& text) {
         print(err, "pricewren: " + text + "\n");
         return watchCheckImpossible;
@@ -266,7 +327,7 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     }
 
     // One check at a time per data folder: two at once would send the same alert twice.
-    const platform::FileLock checking(folder + "/watch-check.lock", std::chrono::seconds(5));
+    platform::FileLock checking(folder + "/watch-check.lock", std::chrono::seconds(5));
     if (!checking.held()) {
         return fail(
             "另一个关注列表检查正在进行,本次未检查 (another check of this watch list is running)");
@@ -300,7 +361,8 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
     options.rules.dropAlertPercent = settings.watch.dropPercent;
     options.rules.lowMarginPercent = settings.watch.lowMarginPercent;
     options.rules.costing = costConversion(cost.settings, rates);
-    const WatchCheckResult result = checkWatchList(store, &history, rates, options);
+    options.onStage = testStageHook();
+    WatchCheckResult result = checkWatchList(store, &history, rates, options, checkTime());
     if (!result.reached) {
         return fail("无法连接商店,未能检查价格 (the store's rating service did not answer with "
                     "prices)");
@@ -310,38 +372,54 @@ int runWatchCheckCommand(bool json, std::FILE* out, std::FILE* err) {
                     "written; the next check decides afresh)");
     }
 
-    std::string text;
-    if (json) {
-        for (const CheckedGame& game : result.games) {
-            text += jsonLine(game);
-        }
-    } else {
-        text = table(result.games);
-    }
-    // The result first: whatever the session bus does afterwards, it has been printed.
-    print(out, text);
-    std::fflush(out);
-
-    if (result.anyAlert() || !store.pendingAlerts().empty()) {
-        // Reached only when there is something to send, within one bound for all of it; what
-        // cannot be sent now waits for the next check.
-        DesktopNotifier notifier(nullptr, std::chrono::seconds(5));
-        const AlertDelivery delivery =
-            deliverAlerts(store, result, [&](const std::string& title, const std::string& text) {
-                return notifier.notify(QString::fromStdString(title), QString::fromStdString(text),
-                                       true);
-            });
+    // The alert log says what to send: this check's alerts and the waiting ones it found true
+    // again. Within one bound for all of it; what cannot be sent now waits for the next check.
+    std::unique_ptr<DesktopNotifier> notifier;
+    if (!result.alerts.empty() || !result.stillWaiting.empty()) {
+        notifier = std::make_unique<DesktopNotifier>(nullptr, std::chrono::seconds(5));
+        const AlertDelivery delivery = deliverAlerts(
+            store, result,
+            [&](const std::string& title, const std::string& text) {
+                return notifier->notify(QString::fromStdString(title), QString::fromStdString(text),
+                                        true);
+            },
+            options.onStage);
         if (delivery.waiting > 0) {
             print(err, "pricewren: 桌面通知未能发送,将在下次检查时再发 (" +
                            std::to_string(delivery.waiting) +
                            " alert(s) kept for the next check)\n");
         }
-        answerNotificationClicks(notifier,
-                                 std::chrono::milliseconds(static_cast<long long>(
-                                     std::llround(settings.watch.clickWaitMinutes * 60 * 1000))),
-                                 err);
     }
-    return result.anyAlert() ? watchCheckAlerted : watchCheckQuiet;
+
+    std::string text;
+    if (json) {
+        for (const CheckedGame& game : result.games) {
+            std::vector<const LoggedAlert*> alerts;
+            for (const std::vector<LoggedAlert>* list : {&result.alerts, &result.stillWaiting}) {
+                for (const LoggedAlert& alert : *list) {
+                    if (alert.offerId == game.item.offerId) {
+                        alerts.push_back(&alert);
+                    }
+                }
+            }
+            text += jsonLine(game, alerts);
+        }
+    } else {
+        text = table(result.games);
+    }
+    print(out, text);
+    std::fflush(out);
+    const int status = result.anyAlert() ? watchCheckAlerted : watchCheckQuiet;
+
+    // Only the timer's unit waits for a click, and never while it holds the one-check lock: a
+    // check started meanwhile runs as usual.
+    if (notifier && waitForClicks) {
+        checking = platform::FileLock(); // lets go of the lock
+        const auto wanted = std::chrono::milliseconds(
+            static_cast<long long>(std::llround(settings.watch.clickWaitMinutes * 60 * 1000)));
+        answerNotificationClicks(*notifier, std::min(wanted, kMaxClickWait), err);
+    }
+    return status;
 }
 
 } // namespace pricewren

@@ -1,7 +1,7 @@
 #pragma once
 // `pricewren --check-watchlist [--json]`: the watch list checked without a window or a display.
 // The rates come from Tarn.ini and the watch list from prices.sqlite in the data folder; the
-// check writes history as any run does, sends its alerts to the desktop's notification service
+// check writes its prices, the games' rule state and its alerts in one transaction, sends its alerts to the desktop's notification service
 // when a session bus is there, and prints one line per game (a table, or one JSON object each).
 
 #include <cstdio>
@@ -15,6 +15,10 @@ inline constexpr int watchCheckUsage = 2;      // the command line was wrong
 inline constexpr int watchCheckImpossible = 3; // no rates, no watch list, or no store answered
 
 // Runs the check. Needs a QCoreApplication (no GUI platform); out and err take the output.
-int runWatchCheckCommand(bool json, std::FILE* out = stdout, std::FILE* err = stderr);
+// The result is printed and the status given as soon as the alerts are delivered; only with
+// waitForClicks (the timer's unit) does it then wait for a click on its notifications, after
+// letting go of the one-check lock.
+int runWatchCheckCommand(bool json, bool waitForClicks = false, std::FILE* out = stdout,
+                         std::FILE* err = stderr);
 
 } // namespace pricewren

@@ -10,6 +10,7 @@
 #include "support/core/numbers.h"
 #include "support/core/remote_text.h"
 #include "support/globals/program_globals.h"
+#include "ui/alert_log_view.h"
 #include "ui/cost_box.h"
 #include "ui/list_painting.h"
 #include "ui/main_window.h"
@@ -263,6 +264,13 @@ WatchRuleSettings WatchWiring::ruleSettings() const {
     return rules;
 }
 
+namespace {
+
+// The newest alerts the watch window lists.
+constexpr std::size_t kShownAlerts = 500;
+
+} // namespace
+
 void WatchWiring::startReading() {
     refreshRunning_ = true;
     refreshAgain_ = false;
@@ -270,24 +278,32 @@ void WatchWiring::startReading() {
     // The items go to the worker as values: the store's connection stays on this thread.
     std::vector<WatchItem> items = store_->items();
     const std::shared_ptr<PriceHistory> history = history_;
+    const std::shared_ptr<WatchStore> store = store_;
     const std::uint64_t generation = refreshGeneration_;
-    startNext(*reader_,
-              [items = std::move(items), history, rules, generation, this](std::stop_token stop) {
-                  std::vector<CheckedGame> games;
-                  bool read = false;
-                  try {
-                      games = watchListState(items, history.get(), rules);
-                      read = true;
-                  } catch (...) {
-                      // The rows shown stay as they are.
-                  }
-                  if (stop.stop_requested()) {
-                      return; // the wiring is going
-                  }
-                  reader_->post([this, generation, games = std::move(games), read]() mutable {
-                      finishReading(generation, std::move(games), read);
-                  });
-              });
+    startNext(*reader_, [items = std::move(items), history, store, rules, generation,
+                         this](std::stop_token stop) {
+        std::vector<CheckedGame> games;
+        std::vector<LoggedAlert> log;
+        bool read = false;
+        try {
+            games = watchListState(items, history.get(), rules);
+            // The alert log waits behind a check's transaction, so it is read here too.
+            log = store->alertLog(kShownAlerts);
+            read = true;
+        } catch (...) {
+            // The rows shown stay as they are.
+        }
+        if (stop.stop_requested()) {
+            return; // the wiring is going
+        }
+        reader_->post(
+            [this, generation, games = std::move(games), log = std::move(log), read]() mutable {
+                finishReading(generation, std::move(games), read);
+                if (read && watchWindow_ != nullptr && generation == refreshGeneration_) {
+                    watchWindow_->alertLog()->showLog(log);
+                }
+            });
+    });
 }
 
 void WatchWiring::finishReading(std::uint64_t generation, std::vector<CheckedGame> games,
@@ -431,21 +447,24 @@ bool WatchWiring::runCheck(std::vector<std::string> only) {
     const std::shared_ptr<WatchStore> store = store_;
     const std::shared_ptr<PriceHistory> history = history_;
     const std::shared_ptr<DesktopNotifier> notifier = notifier_;
-    startNext(*checker_, [store, history, notifier, rates, options, only = std::move(only),
+    const auto time = clock_ ? clock_() : std::chrono::system_clock::now();
+    startNext(*checker_, [store, history, notifier, rates, options, time, only = std::move(only),
                           this](std::stop_token stop) {
         WatchCheckOptions run = options;
         run.batch.stop = stop; // quitting ends the check's requests at once
         WatchCheckResult result;
         try {
-            result = checkWatchList(*store, history.get(), rates, run);
+            result = checkWatchList(*store, history.get(), rates, run, time);
         } catch (...) {
             result = WatchCheckResult{}; // reported as a store that could not be reached
         }
-        if (stop.stop_requested()) {
-            return; // the wiring is going: nothing to report, nobody to alert
+        if (stop.stop_requested() || result.stopped) {
+            // The wiring is going: a check cut short kept nothing; one that was committed has
+            // its alerts waiting in the log for the next check.
+            return;
         }
-        // The check's alerts and those waiting from earlier checks; what no service takes now
-        // waits for the next check.
+        // The check's alerts and the waiting ones it found true again; what no service takes
+        // now waits for the next check.
         const int notified =
             deliverAlerts(*store, result,
                           [&notifier](const std::string& title, const std::string& text) {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,11 @@ public:
     // Starts a check of every watched game unless one runs already or nothing is watched.
     // False, with a note, when the rates are missing.
     bool startCheck();
+    // The clock the checks take their time from (the system's unless set): a suspect price is
+    // confirmed only by a check an hour later, which tests do not wait for.
+    void setClock(std::function<std::chrono::system_clock::time_point()> clock) {
+        clock_ = std::move(clock);
+    }
     // Checks only these watched games (just added); while another check runs they wait for it
     // and are checked when it ends. False when the rates are missing.
     bool startCheckOf(std::vector<std::string> offerIds);
@@ -63,6 +69,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<std::chrono::system_clock::time_point()> clock_;
     void addSelected();
     void removeSelected();
     void remove(const std::vector<std::string>& offerIds);

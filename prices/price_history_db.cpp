@@ -478,7 +478,10 @@ int writeRun(sqlite3* db, const PriceRunReport& report, WriteCache& cache) {
         }
     }
 
-    int code = runScript(db, "BEGIN IMMEDIATE");
+    // Inside a caller's transaction (a check that keeps its prices with what it concluded) the
+    // run is a savepoint of it, and stands or falls with it.
+    const bool inOuter = sqlite3_get_autocommit(db) == 0;
+    int code = runScript(db, inOuter ? "SAVEPOINT history_run" : "BEGIN IMMEDIATE");
     if (code != SQLITE_OK) {
         return code;
     }
@@ -573,10 +576,13 @@ int writeRun(sqlite3* db, const PriceRunReport& report, WriteCache& cache) {
     };
     code = attempt();
     if (code == SQLITE_OK) {
-        code = runScript(db, "COMMIT");
+        code = runScript(db, inOuter ? "RELEASE history_run" : "COMMIT");
     }
     if (code != SQLITE_OK) {
-        runScript(db, "ROLLBACK");
+        runScript(db, inOuter ? "ROLLBACK TO history_run" : "ROLLBACK");
+        if (inOuter) {
+            runScript(db, "RELEASE history_run");
+        }
         cache.clear(); // it may hold what was rolled back
     }
     return code;

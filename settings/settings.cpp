@@ -148,11 +148,13 @@ WatchSettings watchSettingsFrom(const ProfileEntries& entries) {
             }
         }
     }
-    // DropPercent must be above 0: a drop of nothing would alert at every check.
-    readWithin(entries, "DropPercent", {0, false, kMaxDropPercent}, watch.dropPercent,
-               "降价提醒幅度 DropPercent 应在 0 到 90 之间,已按 ", "% 计", watch.notes);
-    readWithin(entries, "LowMarginPercent", {0, true, kMaxDropPercent}, watch.lowMarginPercent,
-               "新史低幅度 LowMarginPercent 应在 0 到 90 之间,已按 ", "% 计", watch.notes);
+    // Both at least a hundredth of a percent: a drop or margin the rules' whole basis points
+    // round to nothing would alert an unchanged price at every check.
+    readWithin(entries, "DropPercent", {kMinAlertPercent, true, kMaxDropPercent}, watch.dropPercent,
+               "降价提醒幅度 DropPercent 应在 0.01 到 90 之间,已按 ", "% 计", watch.notes);
+    readWithin(entries, "LowMarginPercent", {kMinAlertPercent, true, kMaxDropPercent},
+               watch.lowMarginPercent, "新史低幅度 LowMarginPercent 应在 0.01 到 90 之间,已按 ",
+               "% 计", watch.notes);
     readWithin(entries, "ClickWaitMinutes", {0, true, kMaxClickWaitMinutes}, watch.clickWaitMinutes,
                "通知等待时间 ClickWaitMinutes 应在 0 到 60 分钟之间,已按 ", " 分钟计", watch.notes);
     return watch;

@@ -61,14 +61,15 @@ struct UserChoices {
 
 // [Watch]: hours between automatic checks (0 turns them off) and the drop that alerts (percent).
 // CheckHours: 0 turns the automatic checks off, anything else lies within kMinCheckHours to
-// kMaxCheckHours (a value outside is moved to the nearer bound). DropPercent lies above 0 and at
-// most kMaxDropPercent. A value that is no number, or negative, is the default; every value not
-// taken as written leaves a note. LowMarginPercent, how far below the recorded low a price must
-// be to count as a new low, lies from 0 to kMaxDropPercent, with the same notes.
+// kMaxCheckHours (a value outside is moved to the nearer bound). DropPercent lies from
+// kMinAlertPercent to kMaxDropPercent. A value that is no number, or out of bounds, is the
+// default; every value not taken as written leaves a note. LowMarginPercent, how far below the
+// recorded low a price must be to count as a new low, lies in the same bounds, with the same notes.
 // ClickWaitMinutes, how long a check run without a window keeps its notifications' click
 // answered (0: it ends at once), lies from 0 to kMaxClickWaitMinutes, with the same notes.
 inline constexpr double kMinCheckHours = 0.25;
 inline constexpr double kMaxCheckHours = 720;
+inline constexpr double kMinAlertPercent = 0.01;
 inline constexpr double kMaxDropPercent = 90;
 inline constexpr double kMaxClickWaitMinutes = 60;
 struct WatchSettings {

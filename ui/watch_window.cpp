@@ -2,6 +2,7 @@
 
 #include "prices/landed_cost.h"
 #include "prices/region_table.h"
+#include "ui/alert_log_view.h"
 #include "ui/qt_text.h"
 
 #include <QDateTime>
@@ -197,6 +198,8 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     bottom->addWidget(checkButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
+    alertLog_ = new AlertLogView(this);
+    layout->addWidget(alertLog_);
     layout->addLayout(bottom);
     resize(900, 360);
 
@@ -268,6 +271,13 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
                                      QStringLiteral(" (") + qtText(now.priceText) +
                                      QLatin1Char(' ') + qtText(now.currency) + QLatin1Char(')'),
                                  now.cost));
+        } else if (const auto& before = v.beforeWithdrawn) {
+            // Withdrawn: no current price, only what it cost before.
+            table_->setItem(row, CheapestNow,
+                            cell(QStringLiteral("下架前 ") + regionName(before->region) +
+                                     QLatin1Char(' ') +
+                                     qtText(moneyText(v.costCurrency, before->cost)),
+                                 {}));
         } else if (figuresKnown[static_cast<std::size_t>(row)]) {
             table_->setItem(row, CheapestNow, cell(QStringLiteral("未查询"), {}));
         } else {

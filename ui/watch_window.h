@@ -21,6 +21,8 @@ class QTableWidget;
 
 namespace pricewren {
 
+class AlertLogView;
+
 class WatchWindow : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +57,8 @@ public:
 
     QTableWidget* table() const { return table_; }
     QPushButton* checkButton() const { return checkButton_; }
+    // "提醒记录" under the list.
+    AlertLogView* alertLog() const { return alertLog_; }
     // The offer id of a row of the table as it is sorted now; empty outside.
     QString offerIdAt(int row) const;
     // The question asked before games are removed (Delete); null while none is open.
@@ -90,6 +94,7 @@ private:
     QTableWidget* table_;
     QPushButton* checkButton_;
     QLabel* note_;
+    AlertLogView* alertLog_;
     QPointer<QMessageBox> removalQuestion_;
     bool filling_ = false;
     bool fittingColumns_ = false;

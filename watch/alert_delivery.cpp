@@ -1,9 +1,20 @@
 #include "watch/alert_delivery.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace pricewren {
+
+namespace {
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 std::string alertTitleFor(std::size_t games) {
     std::string title = "降价提醒";
@@ -14,56 +25,70 @@ std::string alertTitleFor(std::size_t games) {
 }
 
 AlertDelivery
-deliverAlerts(WatchStore& store, const WatchCheckResult& result,
-              const std::function<bool(const std::string& title, const std::string& text)>& send) {
-    // Waiting alerts first, in the order they came; a game alerting again now says it anew.
-    std::vector<PendingAlert> alerts;
-    std::unordered_map<std::string, std::size_t> placeOf;
-    for (PendingAlert& waiting : store.pendingAlerts()) {
-        placeOf.emplace(waiting.offerId, alerts.size());
-        alerts.push_back(std::move(waiting));
-    }
-    for (const CheckedGame& game : result.games) {
-        if (game.verdict.alert == AlertReason::None) {
-            continue;
-        }
-        PendingAlert now{game.item.offerId, alertText(game)};
-        if (const auto found = placeOf.find(now.offerId); found != placeOf.end()) {
-            alerts[found->second] = std::move(now);
-        } else {
-            placeOf.emplace(now.offerId, alerts.size());
-            alerts.push_back(std::move(now));
-        }
-    }
+deliverAlerts(WatchStore& store, WatchCheckResult& result,
+              const std::function<bool(const std::string& title, const std::string& text)>& send,
+              const std::function<void(std::string_view stage)>& onStage) {
     AlertDelivery delivery;
+    if (!result.written) {
+        return delivery;
+    }
+    // What the log holds as waiting and this check found true: its own alerts and the earlier
+    // ones it judged again, oldest first. A row another check has sent meanwhile is not here.
+    std::vector<LoggedAlert> alerts;
+    for (LoggedAlert& alert : store.pendingAlerts()) {
+        if (alert.judgedMs == result.timeMs) {
+            alerts.push_back(std::move(alert));
+        }
+    }
+    if (alerts.empty()) {
+        return delivery;
+    }
+    const auto mark = [&](const std::vector<std::int64_t>& ids) {
+        if (onStage) {
+            onStage("sent");
+        }
+        const std::int64_t at = nowMs();
+        if (!store.markAlerts(ids, AlertDeliveryState::Sent, at)) {
+            return false;
+        }
+        for (std::vector<LoggedAlert>* list : {&result.alerts, &result.stillWaiting}) {
+            for (LoggedAlert& alert : *list) {
+                if (std::find(ids.begin(), ids.end(), alert.id) != ids.end()) {
+                    alert.state = AlertDeliveryState::Sent;
+                    alert.stateMs = at;
+                }
+            }
+        }
+        if (onStage) {
+            onStage("marked");
+        }
+        return true;
+    };
     bool serviceThere = static_cast<bool>(send);
     if (alerts.size() > kMaxSeparateAlerts) {
         // One notification instead of a flood: every game on a line of its own.
         std::string text;
-        for (const PendingAlert& alert : alerts) {
+        std::vector<std::int64_t> ids;
+        for (const LoggedAlert& alert : alerts) {
             text += (text.empty() ? "" : "\n") + alert.text;
+            ids.push_back(alert.id);
         }
-        const bool sent = serviceThere && send(alertTitleFor(alerts.size()), text);
-        for (const PendingAlert& alert : alerts) {
-            if (sent) {
-                ++delivery.delivered;
-                store.dropPendingAlert(alert.offerId);
-            } else {
-                ++delivery.waiting;
-                store.keepPendingAlert(alert);
-            }
+        if (serviceThere && send(alertTitleFor(alerts.size()), text)) {
+            mark(ids);
+            delivery.delivered = static_cast<int>(alerts.size());
+        } else {
+            delivery.waiting = static_cast<int>(alerts.size());
         }
         return delivery;
     }
-    for (const PendingAlert& alert : alerts) {
+    for (const LoggedAlert& alert : alerts) {
         if (serviceThere && send(alertTitleFor(1), alert.text)) {
+            mark({alert.id});
             ++delivery.delivered;
-            store.dropPendingAlert(alert.offerId);
             continue;
         }
         serviceThere = false;
         ++delivery.waiting;
-        store.keepPendingAlert(alert);
     }
     return delivery;
 }

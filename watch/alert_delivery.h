@@ -1,8 +1,8 @@
 #pragma once
-// Delivering a check's alerts: the ones waiting from earlier checks (no notification service
-// took them) and the check's own. What is delivered is sent once; what cannot be delivered waits
-// in the watch list for the next check that can deliver it. A game's newer alert replaces the
-// one it had waiting.
+// Delivering a check's alerts after its transaction: the alerts it raised and the waiting ones of
+// earlier checks that it found true again, read from the alert log. Each is marked sent as the
+// notification service takes it; what no service takes keeps waiting in the log for the next
+// check, which judges it again before sending it.
 
 #include "watch/watch_check.h"
 #include "watch/watch_store.h"
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace pricewren {
 
@@ -27,10 +28,13 @@ std::string alertTitleFor(std::size_t games);
 
 // send shows one notification (title and text) and says whether a service took it; it is not
 // called again after it fails once in the same delivery (the service is gone for now). Up to
-// kMaxSeparateAlerts games get a notification each; more get one together, one line each, and
-// are delivered or kept waiting together.
+// kMaxSeparateAlerts alerts get a notification each; more get one together, one line each, and
+// are delivered or kept waiting together. The states of result's alerts are updated.
+// onStage, when given, is called with "sent" after the service took a notification and before
+// the log says so, and with "marked" after.
 AlertDelivery
-deliverAlerts(WatchStore& store, const WatchCheckResult& result,
-              const std::function<bool(const std::string& title, const std::string& text)>& send);
+deliverAlerts(WatchStore& store, WatchCheckResult& result,
+              const std::function<bool(const std::string& title, const std::string& text)>& send,
+              const std::function<void(std::string_view stage)>& onStage = nullptr);
 
 } // namespace pricewren

@@ -72,6 +72,24 @@ bool droppedByStore(const WatchItem& item) {
     return item.lastAskedMs && (!item.lastCheckedMs || *item.lastAskedMs > *item.lastCheckedMs);
 }
 
+void judgeWithdrawn(CheckedGame& game) {
+    if (!droppedByStore(game.item)) {
+        return;
+    }
+    WatchVerdict& verdict = game.verdict;
+    if (verdict.cheapestNow) {
+        verdict.beforeWithdrawn = std::move(verdict.cheapestNow);
+        verdict.cheapestNow.reset();
+    }
+    verdict.changePercent.reset();
+    verdict.atHistoricalLow = false;
+    verdict.goodPrice = false;
+    verdict.targetMet = false;
+    verdict.freeEverywhere = false;
+    verdict.suspects.clear();
+    verdict.alert = AlertReason::None;
+}
+
 std::string yuanText(double yuan) {
     const std::int64_t whole = cents(yuan);
     const std::int64_t magnitude = whole < 0 ? -whole : whole;
@@ -140,6 +158,22 @@ std::string alertExplanation(const CheckedGame& game) {
     return text;
 }
 
+namespace {
+
+// The amount a game last alerted at, in the home currency the rules judge in: kept with the
+// currency it was alerted in, so that a change of home currency neither silences nor repeats.
+std::optional<double> lastAlertedInHome(const WatchItem& item, const CostConversion& costing) {
+    return amountInHome(item.lastAlerted, item.lastAlertedCurrency, costing);
+}
+
+void reach(const WatchCheckOptions& options, std::string_view stage) {
+    if (options.onStage) {
+        options.onStage(stage);
+    }
+}
+
+} // namespace
+
 WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
                                 const std::array<std::string, 23>& rateTexts,
                                 const WatchCheckOptions& options,
@@ -154,13 +188,23 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
         });
     }
     const std::size_t perRequest = std::max<std::size_t>(1, options.offersPerRequest);
+    const auto stopped = [&] {
+        if (!options.batch.stop.stop_requested()) {
+            return false;
+        }
+        result.stopped = true;
+        result.written = false;
+        result.games.clear();
+        return true;
+    };
 
     // The check's own rows per offer, as the history keeps them.
     std::unordered_map<std::string, std::vector<HistoryEntry>> received;
     // Games whose batch some region's rating service answered: those were checked, priced or
     // not.
     std::vector<bool> answered(items.size(), false);
-    const int failedBefore = history != nullptr ? history->failedWrites() : 0;
+    WatchCheckCommit commit;
+    commit.checkMs = result.timeMs;
     for (std::size_t first = 0; first < items.size(); first += perRequest) {
         const std::size_t last = std::min(items.size(), first + perRequest);
         std::vector<std::string> ids;
@@ -193,11 +237,8 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
                     {rating.offerId, static_cast<int>(slot) + 1, rating.amount});
             }
         }
-        if (options.batch.stop.stop_requested()) {
-            break; // asked to stop: what a cut batch brought is no check
-        }
-        if (history != nullptr && !report.received.empty()) {
-            history->record(report);
+        if (stopped()) {
+            return result; // asked to stop: a check cut short is no check
         }
         std::fill(answered.begin() + static_cast<std::ptrdiff_t>(first),
                   answered.begin() + static_cast<std::ptrdiff_t>(last), batchReached);
@@ -205,64 +246,117 @@ WatchCheckResult checkWatchList(WatchStore& store, PriceHistory* history,
             std::string id = row.offerId;
             received[id].push_back(std::move(row));
         }
-    }
-    if (history != nullptr) {
-        history->flush();
+        if (!report.received.empty()) {
+            commit.reports.push_back(std::move(report));
+        }
+        reach(options, "answered");
+        if (stopped()) {
+            return result;
+        }
     }
     if (!result.reached) {
         return result;
     }
-    // What this check saw must be kept before it may alert: an alert over prices that were not
-    // written would come again at every check.
-    result.written = history == nullptr || history->failedWrites() == failedBefore;
+    // The history's tables are where its own opening put them: a history that could not be
+    // opened keeps nothing, and then the check may not alert (its alerts would come again).
+    if (history != nullptr) {
+        history->flush();
+        // The runs go into the watch list's own file, in its transaction: a history kept
+        // elsewhere cannot share it.
+        if (!history->isOpen() || history->path() != store.path()) {
+            result.written = false;
+        }
+    } else {
+        commit.reports.clear();
+    }
 
-    std::vector<WatchCheckRecord> records;
+    // Alerts of earlier checks still waiting, by game: judged again against this check.
+    std::unordered_map<std::string, std::vector<LoggedAlert>> waiting;
+    for (LoggedAlert& alert : store.pendingAlerts()) {
+        std::string id = alert.offerId;
+        waiting[id].push_back(std::move(alert));
+    }
+
     for (std::size_t i = 0; i < items.size(); ++i) {
         const WatchItem& item = items[i];
+        const CostConversion& costing = options.rules.costing;
         WatchCheckPrices prices = splitAtCheck(recordedRows(history, item.offerId), result.timeMs);
         // What this check received decides the current prices, whether or not the history
-        // kept the rows (a history that stores only changes has none for an unchanged price).
+        // keeps rows for them (it stores only changes).
         prices.current = received[item.offerId];
         const std::optional<double> target =
-            amountInHome(item.target, item.targetCurrency, options.rules.costing);
-        CheckedGame game{item, judgeWatchedGame(prices, target,
-                                                WatchAlertState{item.targetArmed, item.lastAlerted},
-                                                options.rules)};
+            amountInHome(item.target, item.targetCurrency, costing);
+        const WatchAlertState state{item.targetArmed, lastAlertedInHome(item, costing)};
+        CheckedGame game{item, judgeWatchedGame(prices, target, state, options.rules)};
         const WatchAlertState& next = game.verdict.nextState;
         // A game of an answered batch was checked; only one some region sold was priced.
         const bool priced = !prices.current.empty();
         if (priced) {
             game.item.lastAlerted = next.lastAlerted;
+            game.item.lastAlertedCurrency = costing.homeCurrency;
             game.item.targetArmed = next.targetArmed;
         } else {
             // Nothing new was seen: earlier prices are no news, and the state stays as it was.
             game.verdict.alert = AlertReason::None;
-            game.verdict.nextState = WatchAlertState{item.targetArmed, item.lastAlerted};
+            game.verdict.nextState = state;
         }
         if (answered[i] || priced) {
-            WatchCheckRecord record{item.offerId, result.timeMs,
-                                    priced ? next.lastAlerted : std::nullopt, priced};
+            WatchCheckRecord record;
+            record.offerId = item.offerId;
+            record.checkMs = result.timeMs;
+            record.alerted = priced ? next.lastAlerted : std::nullopt;
+            record.alertedCurrency = costing.homeCurrency;
+            record.priced = priced;
             // The rules' state moves only with prices this check received.
             record.keepsRuleState = priced;
             record.targetArmed = next.targetArmed;
-            records.push_back(std::move(record));
+            commit.records.push_back(std::move(record));
             game.item.lastAskedMs = result.timeMs;
+            const auto held = waiting.find(item.offerId);
+            if (held != waiting.end()) {
+                for (LoggedAlert& alert : held->second) {
+                    // A new alert of the game says what is true now; the older one is not sent.
+                    const AlertStillHolds holds =
+                        game.verdict.alert != AlertReason::None
+                            ? AlertStillHolds::No
+                            : alertStillHolds(alert, prices.current, priced);
+                    if (holds == AlertStillHolds::Yes) {
+                        alert.judgedMs = result.timeMs;
+                        commit.judgedAgain.push_back(alert.id);
+                        result.stillWaiting.push_back(alert);
+                    } else if (holds == AlertStillHolds::No) {
+                        commit.expired.push_back(alert.id);
+                    }
+                }
+            }
         }
         if (priced) {
             game.item.lastCheckedMs = result.timeMs;
         }
+        judgeWithdrawn(game);
+        if (game.verdict.alert != AlertReason::None) {
+            commit.alerts.push_back(loggedAlertOf(game, result.timeMs));
+        }
         result.games.push_back(std::move(game));
     }
-    // The watch rows change together or not at all, and only when the history kept the check.
-    if (result.written && !records.empty()) {
-        result.written = store.recordChecks(records);
+    reach(options, "judged");
+    if (stopped()) {
+        return result;
+    }
+    // The prices, the watch rows and the alerts change together or not at all.
+    if (result.written) {
+        result.written = store.commitCheck(commit, [&] { reach(options, "writing"); });
     }
     if (!result.written) {
         // Nothing alerts and nothing is marked as alerted: the next check decides afresh.
         for (CheckedGame& game : result.games) {
             game.verdict.alert = AlertReason::None;
         }
+        result.stillWaiting.clear();
+        return result;
     }
+    result.alerts = std::move(commit.alerts);
+    reach(options, "committed");
     return result;
 }
 
@@ -284,9 +378,10 @@ std::vector<CheckedGame> watchListState(const std::vector<WatchItem>& items,
         // The rows of that time are the check's own; judged without an alert to send.
         WatchVerdict verdict = judgeWatchedGame(
             splitAtCheck(rows, at), amountInHome(item.target, item.targetCurrency, rules.costing),
-            WatchAlertState{item.targetArmed, item.lastAlerted}, rules);
+            WatchAlertState{item.targetArmed, lastAlertedInHome(item, rules.costing)}, rules);
         verdict.alert = AlertReason::None;
         games.push_back({item, std::move(verdict)});
+        judgeWithdrawn(games.back());
     }
     return games;
 }

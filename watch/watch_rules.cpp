@@ -9,6 +9,9 @@ namespace pricewren {
 
 namespace {
 
+// Wide enough for a product of two amounts in cents, or of cents and basis points.
+using Wide = __int128;
+
 bool later(const HistoryEntry& a, const HistoryEntry& b) {
     return std::tie(a.timeMs, a.run) > std::tie(b.timeMs, b.run);
 }
@@ -52,30 +55,40 @@ bool samePrice(const HistoryEntry& a, const HistoryEntry& b) {
     return a.yuanAmount && b.yuanAmount && cents(*a.yuanAmount) == cents(*b.yuanAmount);
 }
 
-// Per region, whether its price in the state was received by a check after the one that first
-// brought it: only such a price is confirmed.
-using SeenAgain = std::map<int, bool>;
+// Per region, whether its price in the state was received again by a check at least
+// kConfirmAfterMs after the check that first brought it: only such a price is confirmed. Two
+// presses of "立即检查" a minute apart see the same glitch twice and prove nothing.
+struct SeenAgain {
+    std::map<int, bool> confirmed;
+    std::map<int, std::int64_t> firstSeenMs; // when the region's present price first came
+};
 
 // Marks the regions a check received rows for: seen again when the row asks what the region
-// asked before the check. A region the check received nothing for keeps its mark, since the
-// check did not see its price at all.
-void markSeenAgain(SeenAgain& seenAgain, const std::map<int, const HistoryEntry*>& before,
+// asked before the check, an hour or more after it first asked it. A region the check received
+// nothing for keeps its mark, since the check did not see its price at all.
+void markSeenAgain(SeenAgain& seen, const std::map<int, const HistoryEntry*>& before,
                    const std::map<int, const HistoryEntry*>& state) {
     for (const auto& [region, entry] : state) {
         const auto held = before.find(region);
-        if (held == before.end()) {
-            seenAgain[region] = false;
+        if (held == before.end() || !samePrice(*held->second, *entry)) {
+            seen.confirmed[region] = false;
+            seen.firstSeenMs[region] = entry->timeMs;
         } else if (held->second != entry) {
-            seenAgain[region] = samePrice(*held->second, *entry);
+            const auto first = seen.firstSeenMs.find(region);
+            const std::int64_t since =
+                first != seen.firstSeenMs.end() ? first->second : held->second->timeMs;
+            seen.confirmed[region] = entry->timeMs - since >= kConfirmAfterMs;
         }
     }
 }
 
 // The priced regions of a state at one check, each marked suspect when it is far out of line
-// with the others: 0 while some region still charges, or under a tenth of the median. A price
-// a later check received again is confirmed and counts.
+// with the others (0 while some region still charges, or under a tenth of the median) or with
+// the game's own recorded low (0 or under a tenth of it), so that a game with one usable region
+// is guarded too. A price a check an hour or more later received again is confirmed and counts.
 std::vector<WatchPrice> pricesOf(const std::map<int, const HistoryEntry*>& state,
-                                 const SeenAgain& seenAgain, const CostConversion& costing) {
+                                 const SeenAgain& seen, const CostConversion& costing,
+                                 const std::optional<WatchPrice>& recordedLow) {
     std::vector<WatchPrice> prices;
     for (const auto& [region, entry] : state) {
         if (std::optional<WatchPrice> price = priceOf(*entry, costing)) {
@@ -95,14 +108,19 @@ std::vector<WatchPrice> pricesOf(const std::map<int, const HistoryEntry*>& state
     const std::int64_t twiceMedian =
         amounts.size() % 2 != 0 ? 2 * amounts[middle] : amounts[middle - 1] + amounts[middle];
     const bool freeEverywhere = amounts.back() == 0;
+    const std::int64_t low = recordedLow ? cents(recordedLow->cost) : 0;
     for (WatchPrice& price : prices) {
         const std::int64_t amount = cents(price.cost);
-        const bool outOfLine = (amount == 0 && !freeEverywhere) || amount * 20 < twiceMedian;
+        // A game given away in several regions at once is a giveaway, not a glitch.
+        const bool farBelowRecords =
+            low > 0 && amount * 10 < low && !(freeEverywhere && prices.size() > 1);
+        const bool outOfLine =
+            (amount == 0 && !freeEverywhere) || amount * 20 < twiceMedian || farBelowRecords;
         if (!outOfLine) {
             continue;
         }
-        const auto seen = seenAgain.find(price.region);
-        price.suspect = seen == seenAgain.end() || !seen->second;
+        const auto confirmed = seen.confirmed.find(price.region);
+        price.suspect = confirmed == seen.confirmed.end() || !confirmed->second;
     }
     return prices;
 }
@@ -200,7 +218,7 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
             ++last;
         }
         markSeenAgain(seenAgain, before, regions);
-        previous = cheapestOf(pricesOf(regions, seenAgain, costing));
+        previous = cheapestOf(pricesOf(regions, seenAgain, costing, earlierLow));
         if (previous && (!earlierLow || cents(previous->cost) < cents(earlierLow->cost))) {
             earlierLow = previous;
         }
@@ -209,7 +227,7 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
     const std::map<int, const HistoryEntry*> before = regions;
     applyRows(regions, prices.current);
     markSeenAgain(seenAgain, before, regions);
-    const std::vector<WatchPrice> checked = pricesOf(regions, seenAgain, costing);
+    const std::vector<WatchPrice> checked = pricesOf(regions, seenAgain, costing, earlierLow);
     for (const WatchPrice& price : checked) {
         if (price.suspect) {
             verdict.suspects.push_back(price);
@@ -234,8 +252,11 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
                 (verdict.cheapestNow->cost - previous->cost) / previous->cost * 100.0;
         }
     }
+    // Products of cents and basis points pass 64 bits for the largest amounts (a hostile
+    // answer in a currency of many units per yuan): they are formed in 128 bits.
     const auto farBelow = [now](std::int64_t reference, double percent) {
-        return reference > 0 && (reference - now) * 10000 >= basisPoints(percent) * reference;
+        return reference > 0 && now < reference &&
+               Wide(reference - now) * 10000 >= Wide(basisPoints(percent)) * reference;
     };
 
     bool newLow = false;
@@ -245,8 +266,9 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
         newLow = now < low && farBelow(low, settings.lowMarginPercent);
         std::int64_t firstRecorded = earlier.front()->timeMs;
         const bool longEnough = prices.checkTimeMs - firstRecorded >= settings.goodPriceHistoryMs;
-        verdict.goodPrice = !verdict.atHistoricalLow && longEnough &&
-                            now * 10000 <= low * (10000 + basisPoints(settings.goodPricePercent));
+        verdict.goodPrice =
+            !verdict.atHistoricalLow && longEnough &&
+            Wide(now) * 10000 <= Wide(low) * (10000 + basisPoints(settings.goodPricePercent));
     }
     verdict.targetMet = target && now <= cents(*target);
     const bool dropped = previous && farBelow(cents(previous->cost), settings.dropAlertPercent);

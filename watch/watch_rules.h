@@ -25,8 +25,10 @@ namespace pricewren {
 inline constexpr std::string_view badgeHistoricalLow = "史低";
 inline constexpr std::string_view badgeGoodPrice = "好价";
 inline constexpr std::string_view badgeTargetMet = "达到目标";
-// A price far out of line with the game's others, not counted until a later check sees it again.
+// A price far out of line with the game's others or with its own recorded low, not counted until
+// a check at least kConfirmAfterMs after the one that first saw it sees it again.
 inline constexpr std::string_view badgeSuspect = "⚠ 可疑";
+inline constexpr std::int64_t kConfirmAfterMs = 3600LL * 1000; // an hour
 inline constexpr std::string_view badgeFree = "限时免费";
 // The last check asked the store for the game and no region sold it.
 inline constexpr std::string_view badgeDelisted = "商店已下架";
@@ -40,9 +42,9 @@ struct WatchPrice {
     double yuan = 0;
     double cost = 0;         // landed, in the home currency, two decimals
     std::int64_t timeMs = 0; // when it was recorded
-    // Far out of line with the game's other prices of the same check, and no check after the
-    // one that brought it has received it again: it is shown, but never the cheapest, the low
-    // or an alert.
+    // Far out of line with the game's other prices of the same check or with its recorded low,
+    // and no check an hour or more after the one that brought it has received it again: it is
+    // shown, but never the cheapest, the low or an alert.
     bool suspect = false;
 };
 
@@ -89,6 +91,9 @@ struct WatchVerdict {
     std::vector<WatchPrice> suspects;
     // The state the next check starts from.
     WatchAlertState nextState;
+    // For a game the store withdrew (no current price, no badge): the cheapest price it had
+    // before, to be shown as such ("下架前 …").
+    std::optional<WatchPrice> beforeWithdrawn;
 
     bool suspect() const { return !suspects.empty(); }
 

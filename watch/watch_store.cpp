@@ -2,6 +2,7 @@
 
 #include "prices/offer_id.h"
 #include "prices/price_history.h"
+#include "prices/price_history_db.h"
 
 #include <algorithm>
 #include <charconv>
@@ -41,8 +42,11 @@ constexpr const char* addAskedColumn = "ALTER TABLE watch ADD COLUMN last_asked_
 // Whether the target alerts at its next crossing (empty or 1: yes, 0: it alerted and the price
 // has not been above the target since). Added the same way.
 constexpr const char* addArmedColumn = "ALTER TABLE watch ADD COLUMN target_armed INTEGER";
-// Alerts that no notification service took yet: sent at the next check that can deliver them.
-// A table of its own, so that the watch table and older copies of the program are unchanged.
+// The currency of the last alerted amount; empty in files of copies that kept it in yuan only.
+constexpr const char* addAlertedCurrencyColumn =
+    "ALTER TABLE watch ADD COLUMN last_alerted_currency TEXT";
+// Alerts that older copies of the program could not deliver, as bare texts. This copy keeps its
+// alerts in the log below and leaves the table to them.
 constexpr const char* createPendingTable = "CREATE TABLE IF NOT EXISTS watch_pending("
                                            " offer_id TEXT PRIMARY KEY,"
                                            " alert_text TEXT NOT NULL)";
@@ -51,6 +55,32 @@ constexpr const char* createTargetTable = "CREATE TABLE IF NOT EXISTS watch_targ
                                           " offer_id TEXT PRIMARY KEY,"
                                           " amount REAL NOT NULL,"
                                           " currency TEXT NOT NULL)";
+
+// The alert log: every alert with its amounts and currencies and its delivery state.
+constexpr const char* createAlertTable = "CREATE TABLE IF NOT EXISTS watch_alert("
+                                         " alert_id INTEGER PRIMARY KEY,"
+                                         " offer_id TEXT NOT NULL,"
+                                         " name TEXT NOT NULL,"
+                                         " kind TEXT NOT NULL,"
+                                         " region INTEGER NOT NULL,"
+                                         " shop_price TEXT NOT NULL,"
+                                         " shop_currency TEXT NOT NULL,"
+                                         " amount REAL NOT NULL,"
+                                         " amount_currency TEXT NOT NULL,"
+                                         " previous_low REAL,"
+                                         " previous_low_region INTEGER,"
+                                         " previous_low_ms INTEGER,"
+                                         " raised_ms INTEGER NOT NULL,"
+                                         " judged_ms INTEGER NOT NULL,"
+                                         " alert_text TEXT NOT NULL,"
+                                         " state TEXT NOT NULL,"
+                                         " state_ms INTEGER NOT NULL)";
+constexpr const char* createAlertStateIndex =
+    "CREATE INDEX IF NOT EXISTS watch_alert_state ON watch_alert(state)";
+constexpr const char* alertColumns =
+    "alert_id, offer_id, name, kind, region, shop_price, shop_currency, amount, amount_currency,"
+    " previous_low, previous_low_region, previous_low_ms, raised_ms, judged_ms, alert_text,"
+    " state, state_ms";
 
 bool isCurrencyCode(std::string_view code) {
     return code.size() == 3 &&
@@ -165,7 +195,9 @@ WatchStore::WatchStore(const std::string& folder, bool create)
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db_, createWatchTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, createPendingTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db_, createTargetTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db_, createTargetTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, createAlertTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, createAlertStateIndex, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db_);
         db_ = nullptr;
         return;
@@ -173,6 +205,8 @@ WatchStore::WatchStore(const std::string& folder, bool create)
     // Without the column the list still reads as before; the times asked are not kept then.
     askedColumn_ = addColumnIfMissing(db_, "last_asked_ms", addAskedColumn);
     armedColumn_ = addColumnIfMissing(db_, "target_armed", addArmedColumn);
+    alertedCurrencyColumn_ =
+        addColumnIfMissing(db_, "last_alerted_currency", addAlertedCurrencyColumn);
 }
 
 WatchStore::~WatchStore() {
@@ -201,7 +235,8 @@ std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) con
                     " COALESCE(t.amount, w.target_yuan), w.added_ms,"
                     " w.last_alerted_yuan, w.last_checked_ms, ") +
         (askedColumn_ ? "w.last_asked_ms" : "NULL") + ", t.currency, " +
-        (armedColumn_ ? "w.target_armed" : "NULL") +
+        (armedColumn_ ? "w.target_armed" : "NULL") + ", " +
+        (alertedCurrencyColumn_ ? "w.last_alerted_currency" : "NULL") +
         " FROM watch AS w LEFT JOIN watch_target AS t ON t.offer_id = w.offer_id"
         " ORDER BY w.added_ms, w.rowid";
     Statement select(db_, sql.c_str());
@@ -239,6 +274,14 @@ std::vector<WatchItem> WatchStore::items(std::vector<std::string>* notesOut) con
         }
         item.targetArmed = sqlite3_column_type(select.get(), 10) == SQLITE_NULL ||
                            sqlite3_column_int64(select.get(), 10) != 0;
+        // An amount kept without its currency was kept by a copy that knew only the yuan.
+        if (sqlite3_column_type(select.get(), 11) != SQLITE_NULL) {
+            item.lastAlertedCurrency = select.columnText(11);
+            if (!isCurrencyCode(item.lastAlertedCurrency)) {
+                item.lastAlerted.reset();
+                item.lastAlertedCurrency = "CNY";
+            }
+        }
         items.push_back(std::move(item));
     }
     return items;
@@ -279,6 +322,11 @@ bool WatchStore::remove(std::string_view offerId) {
     erase.text(1, offerId);
     Statement pending(db_, "DELETE FROM watch_pending WHERE offer_id = ?1");
     pending.text(1, offerId);
+    // A game no longer watched has nothing to send; its log stays.
+    Statement waiting(db_, "UPDATE watch_alert SET state = 'expired' WHERE offer_id = ?1"
+                           " AND state = 'pending'");
+    waiting.text(1, offerId);
+    waiting.done();
     Statement target(db_, "DELETE FROM watch_target WHERE offer_id = ?1");
     target.text(1, offerId);
     target.done();
@@ -286,39 +334,184 @@ bool WatchStore::remove(std::string_view offerId) {
     return pending.done() && erased;
 }
 
-std::vector<PendingAlert> WatchStore::pendingAlerts() const {
+namespace {
+
+LoggedAlert alertOfRow(const Statement& row) {
+    LoggedAlert alert;
+    sqlite3_stmt* stmt = row.get();
+    alert.id = sqlite3_column_int64(stmt, 0);
+    alert.offerId = row.columnText(1);
+    alert.name = row.columnText(2);
+    alert.kind = alertKindOfKey(row.columnText(3));
+    alert.region = sqlite3_column_int(stmt, 4);
+    alert.shopPrice = row.columnText(5);
+    alert.shopCurrency = row.columnText(6);
+    alert.amount = sqlite3_column_double(stmt, 7);
+    alert.amountCurrency = row.columnText(8);
+    if (sqlite3_column_type(stmt, 9) != SQLITE_NULL) {
+        alert.previousLow = sqlite3_column_double(stmt, 9);
+    }
+    alert.previousLowRegion = sqlite3_column_int(stmt, 10);
+    if (sqlite3_column_type(stmt, 11) != SQLITE_NULL) {
+        alert.previousLowMs = sqlite3_column_int64(stmt, 11);
+    }
+    alert.raisedMs = sqlite3_column_int64(stmt, 12);
+    alert.judgedMs = sqlite3_column_int64(stmt, 13);
+    alert.text = row.columnText(14);
+    // A state this copy does not know is no alert waiting to be sent.
+    alert.state = deliveryStateOfKey(row.columnText(15)).value_or(AlertDeliveryState::Expired);
+    alert.stateMs = sqlite3_column_int64(stmt, 16);
+    return alert;
+}
+
+} // namespace
+
+std::vector<LoggedAlert> WatchStore::pendingAlerts() const {
     std::lock_guard lock(mutex_);
-    std::vector<PendingAlert> alerts;
+    std::vector<LoggedAlert> alerts;
     if (db_ == nullptr) {
         return alerts;
     }
-    Statement select(db_, "SELECT offer_id, alert_text FROM watch_pending ORDER BY rowid");
+    const std::string sql = std::string("SELECT ") + alertColumns +
+                            " FROM watch_alert WHERE state = 'pending' ORDER BY alert_id";
+    Statement select(db_, sql.c_str());
     while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) {
-        alerts.push_back({select.columnText(0), select.columnText(1)});
+        alerts.push_back(alertOfRow(select));
     }
     return alerts;
 }
 
-bool WatchStore::keepPendingAlert(const PendingAlert& alert) {
+std::vector<LoggedAlert> WatchStore::alertLog(std::size_t limit) const {
     std::lock_guard lock(mutex_);
+    std::vector<LoggedAlert> alerts;
     if (db_ == nullptr) {
-        return false;
+        return alerts;
     }
-    Statement insert(db_, "INSERT OR REPLACE INTO watch_pending(offer_id, alert_text)"
-                          " VALUES (?1, ?2)");
-    insert.text(1, alert.offerId);
-    insert.text(2, alert.text);
-    return insert.done();
+    const std::string sql =
+        std::string("SELECT ") + alertColumns + " FROM watch_alert ORDER BY alert_id DESC LIMIT ?1";
+    Statement select(db_, sql.c_str());
+    select.integer(1, static_cast<std::int64_t>(std::min<std::size_t>(limit, 1u << 30)));
+    while (select.ok() && sqlite3_step(select.get()) == SQLITE_ROW) {
+        alerts.push_back(alertOfRow(select));
+    }
+    return alerts;
 }
 
-bool WatchStore::dropPendingAlert(std::string_view offerId) {
+bool WatchStore::markAlerts(const std::vector<std::int64_t>& ids, AlertDeliveryState state,
+                            std::int64_t ms) {
     std::lock_guard lock(mutex_);
     if (db_ == nullptr) {
         return false;
     }
-    Statement erase(db_, "DELETE FROM watch_pending WHERE offer_id = ?1");
-    erase.text(1, offerId);
-    return erase.done();
+    if (ids.empty()) {
+        return true;
+    }
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    bool ok = true;
+    Statement update(db_, "UPDATE watch_alert SET state = ?2, state_ms = ?3"
+                          " WHERE alert_id = ?1 AND state = 'pending'");
+    for (const std::int64_t id : ids) {
+        sqlite3_reset(update.get());
+        update.integer(1, id);
+        update.text(2, deliveryStateKey(state));
+        update.integer(3, ms);
+        if (!update.done()) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return true;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool WatchStore::commitCheck(WatchCheckCommit& commit, const std::function<void()>& beforeCommit) {
+    std::lock_guard lock(mutex_);
+    if (db_ == nullptr) {
+        return false;
+    }
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    const auto write = [&]() -> bool {
+        // The history's runs as its own writer keeps them; what its writer remembers of the
+        // file is dropped there when it sees this connection's commit.
+        history_db::WriteCache cache;
+        for (const PriceRunReport& report : commit.reports) {
+            if (history_db::writeRun(db_, report, cache) != SQLITE_OK) {
+                return false;
+            }
+        }
+        if (!writeRecords(commit.records)) {
+            return false;
+        }
+        const std::string sql =
+            std::string("INSERT INTO watch_alert(") + alertColumns +
+            ") VALUES (NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+            "'pending', ?16)";
+        for (LoggedAlert& alert : commit.alerts) {
+            Statement insert(db_, sql.c_str());
+            insert.text(2, alert.offerId);
+            insert.text(3, alert.name);
+            insert.text(4, alertKindKey(alert.kind));
+            insert.integer(5, alert.region);
+            insert.text(6, alert.shopPrice);
+            insert.text(7, alert.shopCurrency);
+            sqlite3_bind_double(insert.get(), 8, alert.amount);
+            insert.text(9, alert.amountCurrency);
+            insert.amount(10, alert.previousLow);
+            insert.integer(11, alert.previousLowRegion);
+            if (alert.previousLowMs) {
+                insert.integer(12, *alert.previousLowMs);
+            }
+            insert.integer(13, alert.raisedMs);
+            insert.integer(14, alert.judgedMs);
+            insert.text(15, alert.text);
+            insert.integer(16, alert.stateMs);
+            if (!insert.done()) {
+                return false;
+            }
+            alert.id = sqlite3_last_insert_rowid(db_);
+            alert.state = AlertDeliveryState::Pending;
+        }
+        Statement judged(db_, "UPDATE watch_alert SET judged_ms = ?2"
+                              " WHERE alert_id = ?1 AND state = 'pending'");
+        for (const std::int64_t id : commit.judgedAgain) {
+            sqlite3_reset(judged.get());
+            judged.integer(1, id);
+            judged.integer(2, commit.checkMs);
+            if (!judged.done()) {
+                return false;
+            }
+        }
+        Statement expired(db_, "UPDATE watch_alert SET state = 'expired', state_ms = ?2"
+                               " WHERE alert_id = ?1 AND state = 'pending'");
+        for (const std::int64_t id : commit.expired) {
+            sqlite3_reset(expired.get());
+            expired.integer(1, id);
+            expired.integer(2, commit.checkMs);
+            if (!expired.done()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool ok = write();
+    if (ok && beforeCommit) {
+        beforeCommit();
+    }
+    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return true;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (LoggedAlert& alert : commit.alerts) {
+        alert.id = 0;
+    }
+    return false;
 }
 
 bool WatchStore::setTarget(std::string_view offerId, std::optional<double> target,
@@ -364,14 +557,25 @@ bool WatchStore::recordChecks(const std::vector<WatchCheckRecord>& records) {
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return false;
     }
-    bool ok = true;
+    if (writeRecords(records) &&
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return true;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool WatchStore::writeRecords(const std::vector<WatchCheckRecord>& records) {
     for (const WatchCheckRecord& record : records) {
+        const bool currency = alertedCurrencyColumn_ && (record.keepsRuleState || record.alerted);
         const std::string sql =
             std::string("UPDATE watch SET") + (askedColumn_ ? " last_asked_ms = ?2," : "") +
             " last_checked_ms = CASE WHEN ?4 THEN ?2 ELSE last_checked_ms END," +
             (record.keepsRuleState ? " last_alerted_yuan = ?3"
                                    : " last_alerted_yuan = COALESCE(?3, last_alerted_yuan)") +
             (record.keepsRuleState && armedColumn_ ? ", target_armed = ?5" : "") +
+            (currency ? ", last_alerted_currency = CASE WHEN ?3 IS NULL THEN NULL ELSE ?6 END"
+                      : "") +
             " WHERE offer_id = ?1";
         Statement update(db_, sql.c_str());
         update.text(1, record.offerId);
@@ -381,16 +585,14 @@ bool WatchStore::recordChecks(const std::vector<WatchCheckRecord>& records) {
         if (record.keepsRuleState && armedColumn_) {
             update.integer(5, record.targetArmed ? 1 : 0);
         }
+        if (currency) {
+            update.text(6, record.alertedCurrency);
+        }
         if (!update.done()) {
-            ok = false;
-            break;
+            return false;
         }
     }
-    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        return true;
-    }
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    return true;
 }
 
 bool WatchStore::recordCheck(std::string_view offerId, std::int64_t checkMs,

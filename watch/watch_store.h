@@ -4,7 +4,11 @@
 // The table lives beside the history's tables and never touches them or the history's schema
 // version, so a history file of any version keeps every run.
 
+#include "prices/price_run_report.h"
+#include "watch/alert_log.h"
+
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,7 +33,8 @@ struct WatchItem {
     // user later reads prices in.
     std::string targetCurrency = "CNY";
     std::int64_t addedMs = 0;
-    std::optional<double> lastAlerted;         // the amount the game last alerted at
+    std::optional<double> lastAlerted;         // the amount the game last alerted at ...
+    std::string lastAlertedCurrency = "CNY";   // ... in this currency (what the buyer paid in)
     std::optional<std::int64_t> lastCheckedMs; // the time of the last check that priced it
     // The time of the last check that reached the store and asked for the game, whether or not
     // any region sold it then; none when no check has asked for it since it was added.
@@ -39,12 +44,6 @@ struct WatchItem {
     bool targetArmed = true;
 
     bool operator==(const WatchItem&) const = default;
-};
-
-// An alert that could not be delivered yet: the game and the words it alerted with.
-struct PendingAlert {
-    std::string offerId;
-    std::string text;
 };
 
 struct WatchCheckRecord {
@@ -58,6 +57,22 @@ struct WatchCheckRecord {
     // that was cleared is cleared); otherwise only a new alerted amount is written.
     bool keepsRuleState = false;
     bool targetArmed = true;
+    std::string alertedCurrency = "CNY"; // the currency of `alerted`
+};
+
+// Everything one check concluded, kept in one transaction by WatchStore::commitCheck.
+struct WatchCheckCommit {
+    // The check's price runs for the price history (one per batch); empty when the check keeps
+    // no history.
+    std::vector<PriceRunReport> reports;
+    std::vector<WatchCheckRecord> records;
+    // The alerts the check raised; written as waiting for delivery. Their ids are filled in.
+    std::vector<LoggedAlert> alerts;
+    // Waiting alerts of earlier checks judged again: found true again at `checkMs` (judged) or
+    // no longer true (expired).
+    std::vector<std::int64_t> judgedAgain;
+    std::vector<std::int64_t> expired;
+    std::int64_t checkMs = 0;
 };
 
 class WatchStore {
@@ -89,10 +104,18 @@ public:
     // A check priced the game at checkMs (so it was asked then too); alerted, when given, is
     // the amount it alerted at.
     bool recordCheck(std::string_view offerId, std::int64_t checkMs, std::optional<double> alerted);
-    // Alerts no notification service took, oldest first; one per game (a newer replaces it).
-    std::vector<PendingAlert> pendingAlerts() const;
-    bool keepPendingAlert(const PendingAlert& alert);
-    bool dropPendingAlert(std::string_view offerId);
+    // Alerts no notification service took yet, oldest first.
+    std::vector<LoggedAlert> pendingAlerts() const;
+    // The alert log, newest first, at most `limit` rows.
+    std::vector<LoggedAlert> alertLog(std::size_t limit = 1000) const;
+    // Marks logged alerts delivered or expired at `ms`. A row no longer waiting keeps its state.
+    bool markAlerts(const std::vector<std::int64_t>& ids, AlertDeliveryState state,
+                    std::int64_t ms);
+    // A check's prices, the watched games' rule state and its alerts: all are kept, or none
+    // (false). The history's tables must be in the file when reports are given (the price
+    // history opened it). `beforeCommit`, when given, is called inside the transaction just
+    // before it is committed.
+    bool commitCheck(WatchCheckCommit& commit, const std::function<void()>& beforeCommit = nullptr);
     // New games with their targets in one transaction: all are added, or none (false). A game
     // already watched keeps its entry and target; an offer id not of the store's form or a
     // target that setTarget would refuse adds none of them. (watch_store_batch.cpp)
@@ -110,6 +133,11 @@ private:
     bool askedColumn_ = false;
     // The same for the column of the target's arming.
     bool armedColumn_ = false;
+    // The same for the currency of the last alerted amount.
+    bool alertedCurrencyColumn_ = false;
+
+    // Writes the records inside a transaction already begun.
+    bool writeRecords(const std::vector<WatchCheckRecord>& records);
 };
 
 } // namespace pricewren

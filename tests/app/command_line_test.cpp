@@ -66,6 +66,9 @@ TEST_F(CommandLineTest, Answers) {
         {{"--show-watchlist", "-platform", "offscreen"}, Starts},
         {{"--show-watchlist", "--check-watchlist"}, Usage},
         {{"--show-watchlist", "--json"}, Usage},
+        // Waiting for a click belongs to the timer's headless check only.
+        {{"--wait-for-clicks"}, Usage},
+        {{"--show-watchlist", "--wait-for-clicks"}, Usage},
     };
     const std::string version(kProgramVersion);
     for (const Case& c : cases) {
@@ -135,6 +138,12 @@ TEST_F(CommandLineTest, TheWatchListCheckIsAskedForWithOrWithoutJson) {
     const CommandLineAnswer table = read({"--check-watchlist"});
     EXPECT_TRUE(table.checkWatchList);
     EXPECT_FALSE(table.json);
+    // Only the timer's unit asks the check to wait for clicks.
+    EXPECT_FALSE(table.waitForClicks);
+    const CommandLineAnswer unit = read({"--check-watchlist", "--wait-for-clicks"});
+    EXPECT_TRUE(unit.checkWatchList);
+    EXPECT_TRUE(unit.waitForClicks);
+    EXPECT_FALSE(unit.exitCode.has_value());
     const CommandLineAnswer json = read({"--check-watchlist", "--json"});
     EXPECT_TRUE(json.checkWatchList);
     EXPECT_TRUE(json.json);

@@ -24,11 +24,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -123,6 +126,9 @@ protected:
         if (!busAddress.isEmpty()) {
             environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         }
+        // The check's clock, ahead of the system's: a suspect price needs a check an hour on.
+        environment.insert(QStringLiteral("PRICEWREN_TEST_CLOCK_AHEAD_MS"),
+                           QString::number(clockAheadMs));
         environment.insert(QStringLiteral("PRICEWREN_ENDPOINTS"),
                            QString::fromStdString((folder / "endpoints.ini").string()));
         process.setProcessEnvironment(environment);
@@ -156,8 +162,8 @@ protected:
     // check's end. What the check starts runs offscreen; the check itself needs no platform.
     Outcome checkAndClick(const QString& busAddress, testing::NotificationRecorder& notifications) {
         QProcess process;
-        start(process, {QStringLiteral("--check-watchlist")}, busAddress, 0,
-              /*offscreenChildren=*/true);
+        start(process, {QStringLiteral("--check-watchlist"), QStringLiteral("--wait-for-clicks")},
+              busAddress, 0, /*offscreenChildren=*/true);
         if (notifications.waitForCalls(1) && notifications.calls().size() == 1) {
             notifications.invokeAction(1, QStringLiteral("default"));
         }
@@ -166,7 +172,10 @@ protected:
 
     fs::path folder;
     std::unique_ptr<DemoStore> store;
+    std::int64_t clockAheadMs = 0;
 };
+
+constexpr std::int64_t twoHoursMs = 2 * 3600 * 1000;
 
 // The arguments a process was started with, each followed by a NUL, as Linux keeps them.
 std::string commandLineOf(uint pid) {
@@ -176,6 +185,9 @@ std::string commandLineOf(uint pid) {
 
 const QStringList check = {QStringLiteral("--check-watchlist")};
 const QStringList checkJson = {QStringLiteral("--check-watchlist"), QStringLiteral("--json")};
+// As the timer's unit runs it: waiting for a click after the result.
+const QStringList checkForUnit = {QStringLiteral("--check-watchlist"),
+                                  QStringLiteral("--wait-for-clicks")};
 
 // A socket that accepts a connection and never says a word: a hung session bus.
 class SilentBus {
@@ -449,9 +461,9 @@ TEST_F(HeadlessCheckTest, FiveGamesAlertingAreOneNotification) {
     EXPECT_EQ(recorder.calls().size(), 1u);
 }
 
-// The check's notifications offer to open the watch list. While one is on screen the check
-// stays (at most ClickWaitMinutes); a click asks the running window for its watch window, a
-// notification dismissed ends the wait with nothing asked.
+// The check's notifications offer to open the watch list. Run by the timer's unit, the check
+// stays while one is on screen (at most ClickWaitMinutes); a click asks the running window for its
+// watch window, a notification dismissed ends the wait with nothing asked.
 TEST_F(HeadlessCheckTest, AClickOnItsNotificationAsksTheWindowForTheWatchList) {
     const testing::SessionBus& bus = testing::SessionBus::shared();
     ASSERT_TRUE(bus.running());
@@ -473,7 +485,7 @@ TEST_F(HeadlessCheckTest, AClickOnItsNotificationAsksTheWindowForTheWatchList) {
         }
         const std::size_t count = click ? 1 : 2;
         QProcess process;
-        start(process, check, bus.address());
+        start(process, checkForUnit, bus.address());
         ASSERT_TRUE(notifications.waitForCalls(count));
         const testing::NotifyCall call = notifications.calls().back();
         ASSERT_EQ(call.actions.size(), 2);
@@ -830,10 +842,17 @@ TEST_F(HeadlessCheckTest, AGlitchPriceIsHeldBackUntilTheNextCheckSeesItAgain) {
 
         store->setRatedPrice(c.id, country, glitch);
         const Outcome first = run(c.json ? checkJson : check);
+        // Seen again a minute on: still held back.
+        clockAheadMs += 60 * 1000;
+        const Outcome soon = run(checkJson);
+        EXPECT_EQ(soon.status, 0) << soon.err << soon.out;
+        EXPECT_TRUE(onlyGame(soon)[QStringLiteral("suspect")].toBool(false));
+        clockAheadMs += twoHoursMs;
         const Outcome second = run(c.json ? checkJson : check);
+        clockAheadMs += twoHoursMs;
         // Held back: no alert, though the price would be a new low.
         EXPECT_EQ(first.status, 0) << first.err << first.out;
-        // Confirmed: a new low, below the one it beat.
+        // Confirmed two hours on: a new low, below the one it beat.
         EXPECT_EQ(second.status, 1) << second.err << second.out;
         if (c.json) {
             const QJsonObject held = onlyGame(first);
@@ -970,6 +989,7 @@ TEST_F(HeadlessCheckTest, AGlitchIsConfirmedOnlyByACheckThatGotItAgain) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         store->setRatingFault(country, step.fault);
+        clockAheadMs += twoHoursMs; // each check long enough after the one before
         const Outcome outcome = run(checkJson);
         EXPECT_EQ(outcome.status, step.status) << outcome.err << outcome.out;
         const QJsonObject game = onlyGame(outcome);
@@ -977,6 +997,195 @@ TEST_F(HeadlessCheckTest, AGlitchIsConfirmedOnlyByACheckThatGotItAgain) {
         EXPECT_EQ(text(game[QStringLiteral("cheapest")].toObject()[QStringLiteral("region")]),
                   step.cheapestRegion);
     }
+}
+
+// ---- one check, one transaction; a check that never holds its caller ------------------------
+
+// The game's cheapest region (by the demo store's own prices) asks `fraction` of its price: a
+// real new low, far from a glitch.
+void lowerCheapest(DemoStore& demo, const std::string& id, double fraction) {
+    const Region* region = testing::demoYuanRange(id).cheapest.region;
+    ASSERT_NE(region, nullptr);
+    const std::string country(region->countryCode);
+    const std::string price = demoRatedPrice(id, country, std::string(region->currencyCode));
+    double amount = 0;
+    std::from_chars(price.data(), price.data() + price.size(), amount);
+    char text[40];
+    const auto end =
+        std::to_chars(text, text + sizeof text, amount * fraction, std::chars_format::fixed, 2).ptr;
+    demo.setRatedPrice(id, country, std::string(text, end));
+}
+
+std::int64_t countRows(const fs::path& folder, const char* sql) {
+    sqlite3* db = nullptr;
+    std::int64_t count = -1;
+    if (sqlite3_open_v2((folder / "prices.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            count = sqlite3_column_int64(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// A check killed (SIGKILL) at each of its stages while a game reaches a new low: after the next
+// clean check the new low has been shown at least once and at most twice, the history holds
+// the runs of whole checks only, and the log holds the alert once, sent.
+TEST_F(HeadlessCheckTest, ACheckKilledAtAnyStageLosesNoNewLow) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates();
+    testing::NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.registered());
+    struct Case {
+        const char* stage;
+        bool committed; // the killed check's transaction was committed
+    };
+    const Case cases[] = {
+        {"answered", false}, {"judged", false}, {"writing", false},
+        {"committed", true}, {"sent", true},    {"marked", true},
+    };
+    int n = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        const std::string id = "Origin.OFR.50." + std::to_string(n++);
+        const std::string name = "游戏 " + id;
+        {
+            WatchStore list(folder.string());
+            for (const WatchItem& item : list.items()) {
+                ASSERT_TRUE(list.remove(item.offerId));
+            }
+            WatchItem item;
+            item.offerId = id;
+            item.dataRegion = "TW";
+            item.nameLanguage = "zh_TW";
+            item.name = name;
+            item.addedMs = 1;
+            ASSERT_TRUE(list.add(item));
+        }
+        store->clearRatingOverrides();
+        const Outcome baseline = run(check, bus.address());
+        ASSERT_EQ(baseline.status, 0) << baseline.err;
+        const std::int64_t runsBefore = countRows(folder, "SELECT COUNT(*) FROM runs");
+        const std::size_t callsBefore = recorder.calls().size();
+
+        lowerCheapest(*store, id, 0.6);
+        ::setenv("PRICEWREN_TEST_KILL_AT", c.stage, 1);
+        const Outcome killed = run(check, bus.address());
+        ::unsetenv("PRICEWREN_TEST_KILL_AT");
+        ASSERT_EQ(killed.status, -2) << killed.err; // ended by the signal
+        EXPECT_EQ(countRows(folder, "SELECT COUNT(*) FROM runs"),
+                  runsBefore + (c.committed ? 1 : 0));
+
+        const Outcome next = run(checkJson, bus.address());
+        ASSERT_TRUE(next.status == 0 || next.status == 1) << next.err;
+        EXPECT_EQ(next.status, c.committed ? 0 : 1) << next.out; // new only when not kept yet
+        int shown = 0;
+        const std::vector<testing::NotifyCall> calls = recorder.calls();
+        for (std::size_t i = callsBefore; i < calls.size(); ++i) {
+            const std::string body = calls[i].body.toStdString();
+            if (body.rfind(name + ": 新史低 ", 0) == 0) {
+                ++shown;
+            }
+        }
+        EXPECT_GE(shown, 1);
+        EXPECT_LE(shown, 2);
+        // Whole checks only: the baseline, the killed one if it committed, the clean one.
+        EXPECT_EQ(countRows(folder, "SELECT COUNT(*) FROM runs"),
+                  runsBefore + (c.committed ? 2 : 1));
+        const std::string ofGame = "SELECT COUNT(*) FROM watch_alert WHERE offer_id = '" + id + "'";
+        EXPECT_EQ(countRows(folder, ofGame.c_str()), 1);
+        EXPECT_EQ(countRows(folder, (ofGame + " AND state = 'sent'").c_str()), 1);
+        EXPECT_TRUE(WatchStore(folder.string()).pendingAlerts().empty());
+        // The history's file is whole.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2((folder / "prices.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        std::string verdict;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        EXPECT_EQ(verdict, "ok");
+    }
+}
+
+// The alerts of this check, with their delivery, are part of each game's JSON line.
+TEST_F(HeadlessCheckTest, JsonGivesEachGamesAlertsWithTheirState) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates();
+    watch(gameA, cheapest(gameA));
+    const Outcome missed = run(checkJson, bus.address()); // no notification service
+    ASSERT_EQ(missed.status, 1) << missed.err;
+    const QJsonObject waiting = onlyGame(missed);
+    const QJsonArray alerts = waiting[QStringLiteral("alerts")].toArray();
+    ASSERT_EQ(alerts.size(), 1);
+    const QJsonObject alert = alerts[0].toObject();
+    EXPECT_EQ(text(alert[QStringLiteral("kind")]), "达到目标");
+    EXPECT_EQ(text(alert[QStringLiteral("state")]), "待发送");
+    EXPECT_EQ(text(alert[QStringLiteral("costCurrency")]), "CNY");
+    EXPECT_EQ(cents(alert[QStringLiteral("cost")].toDouble()), cents(cheapest(gameA)));
+
+    testing::NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.registered());
+    const Outcome sent = run(checkJson, bus.address());
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    const QJsonArray again = onlyGame(sent)[QStringLiteral("alerts")].toArray();
+    ASSERT_EQ(again.size(), 1); // the waiting alert, found true again and sent
+    EXPECT_EQ(text(again[0].toObject()[QStringLiteral("state")]), "已发送");
+}
+
+// With a notification service that never closes its notifications, the check from a terminal or
+// a script ends right after its result; a second check meanwhile is not refused. The unit's
+// check waits for a click outside the one-check lock, and ends when the service leaves the bus.
+TEST_F(HeadlessCheckTest, OnlyTheUnitsCheckWaitsAndNeverHoldsTheLock) {
+    const testing::SessionBus& bus = testing::SessionBus::shared();
+    ASSERT_TRUE(bus.running());
+    writeRates({}, "ClickWaitMinutes=60");
+    watch(gameA, cheapest(gameA));
+    std::optional<testing::NotificationRecorder> service(std::in_place, bus.address());
+    ASSERT_TRUE(service->registered());
+    {
+        QProcess process;
+        start(process, check, bus.address());
+        ASSERT_TRUE(process.waitForReadyRead(60000));
+        QElapsedTimer sinceResult;
+        sinceResult.start();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_LT(sinceResult.elapsed(), 5000);
+        EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();
+        ASSERT_EQ(service->calls().size(), 1u);
+    }
+    // A new target to alert at again, and the unit's check.
+    {
+        WatchStore list(folder.string());
+        ASSERT_TRUE(list.remove(gameA));
+    }
+    watch(gameA, cheapest(gameA));
+    QProcess unit;
+    start(unit, checkForUnit, bus.address());
+    ASSERT_TRUE(service->waitForCalls(2));
+    ASSERT_TRUE(unit.waitForReadyRead(30000));
+    // Waiting: still running a while after its notification was taken.
+    EXPECT_FALSE(unit.waitForFinished(2000));
+    const Outcome second = run(check, bus.address());
+    EXPECT_EQ(second.status, 0) << second.err; // checked, not refused (3)
+    EXPECT_EQ(unit.state(), QProcess::Running);
+    QElapsedTimer sinceGone;
+    sinceGone.start();
+    service.reset(); // the notification service leaves the bus
+    ASSERT_TRUE(unit.waitForFinished(30000));
+    EXPECT_LT(sinceGone.elapsed(), 10000);
+    EXPECT_EQ(unit.exitCode(), 1) << unit.readAllStandardError().toStdString();
 }
 
 } // namespace

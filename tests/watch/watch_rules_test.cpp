@@ -481,5 +481,122 @@ TEST(CostConversion, ATargetKeepsItsMeaningWhenTheHomeCurrencyChanges) {
     EXPECT_EQ(amountInHome(100.0, "HKD", hongKongBuyer()), 100.0);
 }
 
+// Amounts and percentages at the edges of what is accepted: a drop or margin that rounds to no
+// basis point never makes an unchanged price news, and the largest amounts compare exactly (a
+// product of cents and basis points would pass 64 bits).
+TEST(WatchRulesEdgeTest, TinyPercentagesAndHugeAmountsJudgeExactly) {
+    struct Case {
+        const char* name;
+        std::vector<HistoryEntry> history;
+        double dropPercent;
+        double lowMarginPercent;
+        AlertReason alert;
+    };
+    const Case cases[] = {
+        {"unchanged price, DropPercent 0.001",
+         {row(0, 2, 100), row(1, 2, 100)},
+         0.001,
+         0.001,
+         AlertReason::None},
+        {"unchanged price, DropPercent 0",
+         {row(0, 2, 100), row(1, 2, 100)},
+         0,
+         0,
+         AlertReason::None},
+        {"a cent less, DropPercent 0.001",
+         {row(0, 2, 100), row(1, 2, 99.99)},
+         0.001,
+         50,
+         AlertReason::Drop},
+        {"down from the largest amount, not below the low",
+         {row(0, 2, 10), row(1, 2, 9.99e12), row(2, 2, 20)},
+         10,
+         1,
+         AlertReason::Drop},
+        {"the largest amount again",
+         {row(0, 2, 9.9e12), row(1, 2, 9.9e12)},
+         10,
+         1,
+         AlertReason::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchRuleSettings settings;
+        settings.dropAlertPercent = c.dropPercent;
+        settings.lowMarginPercent = c.lowMarginPercent;
+        std::int64_t checkTime = 0;
+        for (const HistoryEntry& entry : c.history) {
+            checkTime = std::max(checkTime, entry.timeMs);
+        }
+        const WatchVerdict verdict =
+            judgeWatchedGame(splitAtCheck(c.history, checkTime), std::nullopt, {}, settings);
+        EXPECT_EQ(verdict.alert, c.alert);
+    }
+}
+
+// A glitch (a 0 price, a decimal point slipped two places) in one region of several or in the
+// game's only usable region is held back as suspect when a check a minute later sees it again,
+// and confirmed only by one two hours later.
+TEST(WatchRuleGlitchTime, AGlitchIsConfirmedOnlyAnHourOrMoreLater) {
+    constexpr std::int64_t minute = 60 * 1000;
+    struct Case {
+        const char* name;
+        bool onlyRegion;
+        double glitch;
+        std::int64_t after;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"0 in one of three, 1 minute", false, 0, minute, false},
+        {"0 in one of three, 2 hours", false, 0, 120 * minute, true},
+        {"slip in one of three, 1 minute", false, 1.00, minute, false},
+        {"slip in one of three, 2 hours", false, 1.00, 120 * minute, true},
+        {"0 in the only region, 1 minute", true, 0, minute, false},
+        {"0 in the only region, 2 hours", true, 0, 120 * minute, true},
+        {"slip in the only region, 1 minute", true, 1.00, minute, false},
+        {"slip in the only region, 2 hours", true, 1.00, 120 * minute, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = [](HistoryEntry entry, std::int64_t timeMs, std::int64_t run) {
+            entry.timeMs = timeMs;
+            entry.run = run;
+            return entry;
+        };
+        std::vector<HistoryEntry> rows;
+        const std::int64_t first = start + day;
+        const std::int64_t second = first + c.after;
+        rows.push_back(at(row(0, 2, 100), start, 1));
+        rows.push_back(at(row(0, 2, c.glitch), first, 2));
+        rows.push_back(at(row(0, 2, c.glitch), second, 3));
+        if (!c.onlyRegion) {
+            for (const auto& [t, run] : {std::pair{start, 1}, {first, 2}, {second, 3}}) {
+                rows.push_back(at(row(0, 7, 120), t, run));
+                rows.push_back(at(row(0, 9, 130), t, run));
+            }
+        }
+        // The first sighting is held back in any case.
+        const WatchVerdict seen = judgeWatchedGame(splitAtCheck(rows, first), std::nullopt, {});
+        EXPECT_TRUE(seen.suspect());
+        EXPECT_EQ(seen.alert, AlertReason::None);
+
+        const WatchVerdict again = judgeWatchedGame(splitAtCheck(rows, second), std::nullopt, {});
+        EXPECT_EQ(again.suspect(), !c.confirmed);
+        if (c.confirmed) {
+            ASSERT_TRUE(again.cheapestNow);
+            EXPECT_EQ(cents(again.cheapestNow->yuan), cents(c.glitch));
+            EXPECT_NE(again.alert, AlertReason::None);
+        } else {
+            EXPECT_EQ(again.alert, AlertReason::None);
+            if (again.cheapestNow) {
+                EXPECT_GT(cents(again.cheapestNow->yuan), cents(c.glitch));
+            }
+            // Never the low either.
+            ASSERT_TRUE(again.historicalLow);
+            EXPECT_EQ(cents(again.historicalLow->yuan), cents(100));
+        }
+    }
+}
+
 } // namespace
 } // namespace pricewren

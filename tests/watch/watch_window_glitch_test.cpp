@@ -177,9 +177,10 @@ TEST_F(WatchWindowGlitchTest, SuspectPricesAndWithdrawnGamesAreMarkedUntilALater
     EXPECT_FALSE(has(textOf(withdrawn, WatchWindow::Badge), badgeSuspect));
     EXPECT_EQ(wiring->watchWindow()->note(), QStringLiteral("关注列表已检查,没有新的降价"));
 
-    // The store sells the game again and the glitches are still there: seen twice, they count
-    // (the cheapest, a new low), and no mark is left.
+    // The store sells the game again and the glitches are still there: seen again two hours
+    // later, they count (the cheapest, a new low), and no mark is left.
     store->setWithdrawn(withdrawn, false);
+    wiring->setClock([] { return std::chrono::system_clock::now() + std::chrono::hours(2); });
     ASSERT_TRUE(checkAndWait());
     for (const Glitch& g : glitches) {
         SCOPED_TRACE(g.id);

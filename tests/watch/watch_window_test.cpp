@@ -14,6 +14,7 @@
 #include "tests/platform/test_app.h"
 #include "tests/prices/price_store_fixture.h"
 #include "tools/demo_store/demo_pages.h"
+#include "ui/alert_log_view.h"
 #include "ui/list_painting.h"
 #include "ui/main_window.h"
 #include "ui/rate_field.h"
@@ -748,6 +749,46 @@ TEST_F(WatchWindowTest, AnAnswerAfterTheWiringIsGoneIsDropped) {
     EXPECT_EQ(BackgroundWork::runningCount(), 0);
     ASSERT_TRUE(pumpUntil([] { return BackgroundWork::runningCount() == 0; }));
     QApplication::processEvents();
+}
+
+// "提醒记录" lists each alert of the watch list with its time, game, words and delivery: an
+// alert no notification service took waits (待发送), and the next check that still finds it
+// true keeps it waiting as the one row it is.
+TEST_F(WatchWindowTest, TheAlertLogListsEachAlertWithItsDelivery) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // no notification service for this program
+    ::unsetenv("DISPLAY");
+    const std::vector<std::string> ids = addGames(2);
+    select({0, 1});
+    addWithoutChecking();
+    ASSERT_TRUE(WatchStore(dataFolder.string()).setTarget(ids[1], 99999.0));
+    wiring->openAction()->trigger();
+    WatchWindow* shown = wiring->watchWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitForFigures());
+    const QTableWidget* log = shown->alertLog()->table();
+    EXPECT_TRUE(shown->alertLog()->isVisible());
+    EXPECT_EQ(shown->alertLog()->title(), QStringLiteral("提醒记录"));
+    EXPECT_EQ(log->rowCount(), 0);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        shown->checkButton()->click();
+        ASSERT_TRUE(waitForFigures());
+        ASSERT_EQ(log->rowCount(), 1);
+        const auto cell = [log](int column) { return log->item(0, column)->text(); };
+        EXPECT_EQ(cell(AlertLogView::Game), QStringLiteral("游戏 2"));
+        EXPECT_TRUE(cell(AlertLogView::Text).startsWith(QStringLiteral("达到目标 ")))
+            << cell(AlertLogView::Text).toStdString();
+        EXPECT_EQ(cell(AlertLogView::State), QStringLiteral("待发送"));
+        EXPECT_EQ(cell(AlertLogView::Time).size(), 16) << cell(AlertLogView::Time).toStdString();
+    }
+    // Removing the game leaves its alert in the log with nothing left to send.
+    ASSERT_TRUE(WatchStore(dataFolder.string()).remove(ids[1]));
+    shown->close();
+    wiring->openAction()->trigger();
+    ASSERT_TRUE(waitForFigures());
+    ASSERT_EQ(log->rowCount(), 1);
+    EXPECT_EQ(log->item(0, AlertLogView::State)->text(), QStringLiteral("已过期"));
 }
 
 } // namespace
