@@ -1,5 +1,6 @@
 #include "app/choices_wiring.h"
 
+#include "app/exit_steps.h"
 #include "app/settings_wiring.h"
 #include "prices/region_table.h"
 #include "ui/game_list_columns.h"
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 
 namespace pricewren {
@@ -28,7 +30,11 @@ UserChoices currentWindowChoices(MainWindow& window) {
         }
     }
     const bool maximised = window.isMaximized();
-    const QRect place = maximised ? window.normalGeometry() : window.geometry();
+    // The frame's place and the client area's size: put back with move() and resize(), the
+    // window lands where it was whatever frame the window manager draws.
+    const QPoint frameOffset = window.geometry().topLeft() - window.pos();
+    const QRect place = maximised ? window.normalGeometry().translated(-frameOffset)
+                                  : QRect(window.pos(), window.size());
     if (place.isValid()) {
         choices.place = WindowPlace{place.x(), place.y(), place.width(), place.height(), maximised};
     }
@@ -42,7 +48,16 @@ namespace {
 class ChoiceKeeper : public QObject {
 public:
     explicit ChoiceKeeper(MainWindow& window)
-        : QObject(&window), window_(window), settings_(windowSettings(window)) {
+        : QObject(&window), window_(window), settings_(windowSettings(window)),
+          // Quitting right after a change (退出 a moment after a drag) keeps it too. The window
+          // is read on its own thread only; a program ended from elsewhere keeps what was
+          // written last.
+          flushAtExit_([this](std::chrono::milliseconds) {
+              if (timer_.isActive() && QThread::currentThread() == thread()) {
+                  timer_.stop();
+                  writeWindowChoices(*settings_, currentWindowChoices(window_));
+              }
+          }) {
         timer_.setSingleShot(true);
         timer_.setInterval(settleMs);
         connect(&timer_, &QTimer::timeout, this,
@@ -67,6 +82,7 @@ private:
     MainWindow& window_;
     std::shared_ptr<SettingsFile> settings_;
     QTimer timer_;
+    ExitStep flushAtExit_;
 };
 
 } // namespace

@@ -15,8 +15,8 @@ UserChoices loadUserChoices(const Settings& settings);
 // column widths the user gave.
 void restoreWindowChoices(MainWindow& window, const UserChoices& choices);
 
-// What of those the window shows now, as they are kept: the place and size of its client area
-// (its normal one when maximised).
+// What of those the window shows now, as they are kept: the place of its frame and the size of
+// its client area (its normal client area when maximised).
 UserChoices currentWindowChoices(MainWindow& window);
 
 // From now on every change of those is written through the window's settings file (a burst of

@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include "app/watch_check_command.h"
+#include "prices/landed_cost.h"
+#include "settings/settings_file.h"
 #include "support/core/program_version.h"
 #include "watch/session_bus_probe.h"
 #include "watch/window_requests.h"
@@ -42,10 +44,21 @@ void setUpNames() {
         QString::fromUtf8(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
 }
 
+// What the amounts are converted to: the home currency kept in Tarn.ini ("人民币" for the yuan,
+// and when there is no such file or no usable choice in it).
+std::string homeMoneyName() {
+    const UserChoices choices = readSettings(settingsPath()).choices;
+    return currencyName(
+        readCostSettings(choices.homeCurrency, choices.cardFeePercent, choices.excludedRegions)
+            .settings.homeCurrency);
+}
+
 // The program's own usage text, in the language of its window; Qt's generated one is English.
-std::string usageText() {
+std::string usageText(const std::string& money = "人民币") {
     return "用法: pricewren [选项]\n"
-           "比较 Origin 商店 23 个区域的游戏价格(折合人民币)。\n"
+           "比较 Origin 商店 23 个区域的游戏价格(折合" +
+           money +
+           ")。\n"
            "\n"
            "选项:\n"
            "  -h, --help, --help-all  显示本帮助后退出\n"
@@ -127,7 +140,7 @@ CommandLineAnswer readCommandLine(const QStringList& arguments) {
     // Help wins over version when both are asked for, as most programs do.
     if (parser.isSet(help)) {
         answer.exitCode = 0;
-        answer.out = usageText();
+        answer.out = usageText(homeMoneyName());
     } else if (parser.isSet(version)) {
         answer.exitCode = 0;
         answer.out = utf8(QCoreApplication::applicationName() + QLatin1Char(' ') +

@@ -105,7 +105,7 @@ private:
         if (path.empty()) {
             return;
         }
-        const std::array<std::string, 23> rates = rateFieldTexts(window_);
+        const std::array<std::string, 23> rates = ratesOf(window_);
         const CostSettings cost = costSettingsOf(window_);
         item_->setEnabled(false); // one export at a time
         window_.setStatusText(progressText(0));

@@ -6,28 +6,24 @@
 #include "app/list_wiring.h"
 
 #include "app/background_work.h"
-#include "app/cost_wiring.h"
 #include "app/feature_wiring.h"
-#include "app/rate_wiring.h"
 #include "listui/name_keys.h"
 #include "listui/search_games.h"
-#include "listui/selection_details.h"
 #include "listui/sort_game_list.h"
 #include "listui/sort_row_keys.h"
 #include "listui/store_page.h"
 #include "platform/platform.h"
-#include "prices/price_table_snapshot.h"
 #include "prices/region_table.h"
 #include "support/http/endpoints.h"
 #include "ui/game_list_model.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
-#include "ui/rate_field.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -391,9 +387,10 @@ private:
 };
 
 ListWiring& wiringOf(MainWindow& window) {
-    if (auto* wiring = window.findChild<ListWiring*>(QStringLiteral("pricewren-list-wiring"),
-                                                     Qt::FindDirectChildrenOnly)) {
-        return *wiring;
+    for (QObject* child : window.children()) {
+        if (auto* wiring = dynamic_cast<ListWiring*>(child)) {
+            return *wiring;
+        }
     }
     return *new ListWiring(window);
 }
@@ -510,7 +507,7 @@ void runSearch(MainWindow& window, std::string text, bool report) {
 
 void sortGameList(MainWindow& window) {
     ListWiring& wiring = wiringOf(window);
-    const std::optional<ListOrder> order = listOrderOfItem(window.selectedItem(sortSelectorName));
+    const std::optional<ListOrder> order = listOrderOfItem(window.sortOrderBox().currentIndex());
     wiring.run([&window, &wiring, order](bool mayWait) {
         GameList& list = window.gameList();
         if (order) {
@@ -544,67 +541,21 @@ RowKeyStore& listKeyStore(MainWindow& window) {
 }
 
 void reportSearch(MainWindow& window) {
-    const std::string typed = window.controlText(searchBoxName);
+    QLineEdit* box = window.searchBox();
+    const std::string typed = box != nullptr ? box->text().toStdString() : std::string();
     if (typed.empty() || typed == searchHint) {
         return;
     }
+
     // The matches are the selected rows, moved to the top by the search.
     const int matches =
         static_cast<int>(window.gameListView()->selectionModel()->selectedRows().size());
     if (matches == 0) {
-        window.setControlText(statusBarLabel, "未找到匹配的游戏");
+        window.setStatusText("未找到匹配的游戏");
         return;
     }
-    window.setControlText(statusBarLabel, "找到 " + std::to_string(matches) + " 个匹配的游戏");
+    window.setStatusText("找到 " + std::to_string(matches) + " 个匹配的游戏");
     window.gameList().setCurrentRow(0);
-}
-
-void showSelectionDetails(WindowOps& window) {
-    // Every read and write in one go on the window thread: the texts stay consistent with one
-    // another even while a run writes cells.
-    GameList& list = window.gameList();
-    const int row = list.currentRow();
-    auto cell = [&](int column) { return row < 0 ? std::string() : list.cell(row, column); };
-    SelectedOffer offer;
-    offer.displayName = cell(column::displayName);
-    offer.locales = cell(column::locales);
-    for (std::size_t k = 0; k < offer.priceCells.size(); ++k) {
-        offer.priceCells[k] = cell(column::firstPrice + static_cast<int>(k));
-        offer.olderPrices[k] =
-            row < 0 ? 0 : list.cellOlderFrom(row, column::firstPrice + static_cast<int>(k));
-    }
-    PriceDisplay display = PriceDisplay::yuanOnly;
-    if (window.isChecked("sourceandrmb")) {
-        display = PriceDisplay::sourceAndYuan;
-    } else if (window.isChecked("sourceonly")) {
-        display = PriceDisplay::sourceOnly;
-    }
-    // Only the source-currency ranking converts with the rate fields.
-    const RateTexts rates =
-        display == PriceDisplay::sourceOnly ? rateFieldTexts(window) : RateTexts{};
-    const SelectionDetails details = selectionDetails(offer, display, rates);
-    window.setControlText("语言", details.languages);
-    window.setControlText("分组框4", details.caption);
-    if (auto* main = dynamic_cast<MainWindow*>(&window)) {
-        scheduleBasket(*main); // new prices or new rates change the basket too
-    }
-    // A buyer with a home currency, a fee or unusable regions sees what each region really
-    // costs, from the prices as received; the plain yuan comparison ranks the cells as shown.
-    const CostSettings cost = costSettingsOf(window);
-    const std::shared_ptr<const PriceTableSnapshot> table = priceTableSnapshot();
-    const PriceRecord* record =
-        row < 0 || cost.plainYuan() || !table ? nullptr : table->find(cell(column::offerId));
-    if (record == nullptr) {
-        window.setControlText("price", details.ranking);
-        window.setControlToolTip("price", "");
-        return;
-    }
-    const RateTexts rateTexts = rateFieldTexts(window);
-    const CostRanking ranking =
-        costRanking(regionCosts(offerPricesOf(record->prices), rateTexts, cost), cost,
-                    homeCurrencyHasRate(rateTexts, cost));
-    window.setControlText("price", ranking.text);
-    window.setControlToolTip("price", ranking.breakdown);
 }
 
 void openStorePage(WindowOps& window) {
@@ -619,14 +570,12 @@ void wireListInteraction(MainWindow& window) {
     ListWiring& wiring = wiringOf(window);
     keepRowKeys(wiring, window.gameListModel());
 
-    if (auto* box = qobject_cast<QLineEdit*>(window.control(searchBoxName))) {
+    if (QLineEdit* box = window.searchBox()) {
         new SearchHint(*box);
         QObject::connect(box, &QLineEdit::returnPressed, &window,
-                         [&window] { runSearch(window, window.controlText(searchBoxName), true); });
+                         [&window, box] { runSearch(window, box->text().toStdString(), true); });
     }
-    if (auto* selector = qobject_cast<QComboBox*>(window.control(sortSelectorName))) {
-        new SortOnClose(*selector, window);
-    }
+    new SortOnClose(window.sortOrderBox(), window);
 }
 
 } // namespace pricewren

@@ -1,6 +1,6 @@
 #pragma once
-// The list in the user's hand: the search box, the sort selector, the details of the current
-// row and its store page, wired to the main window. Everything here runs on the window thread
+// The list in the user's hand: the search box, the sort selector and the current
+// row's store page, wired to the main window. Everything here runs on the window thread
 // unless it says otherwise.
 
 #include <string_view>
@@ -33,10 +33,6 @@ bool listKeysInTheMaking(MainWindow& window);
 
 // The keys of the window's rows.
 RowKeyStore& listKeyStore(MainWindow& window);
-
-// The caption, the languages and the ranking line for the list's current row. Any thread: from
-// another thread it runs on the window thread and waits for it.
-void showSelectionDetails(WindowOps& window);
 
 // Opens the current row's store page (the store's front page when there is no current row).
 void openStorePage(WindowOps& window);

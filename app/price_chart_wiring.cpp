@@ -66,7 +66,7 @@ void PriceChartWiring::openChart() {
             }
             return std::nullopt;
         };
-        sources.rateTexts = [this] { return rateFieldTexts(window_); };
+        sources.rateTexts = [this] { return ratesOf(window_); };
         sources.cost = [this] { return costSettingsOf(window_); };
         const std::shared_ptr<PriceHistory> history = history_;
         MainWindow* const home = &window_;

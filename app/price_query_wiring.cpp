@@ -1,17 +1,12 @@
 #include "app/price_query_wiring.h"
 
-#include "app/cost_wiring.h"
-#include "app/rate_wiring.h"
 #include "platform/platform.h"
-#include "prices/landed_cost.h"
-#include "prices/price_age.h"
 #include "prices/price_table_snapshot.h"
 #include "prices/store_address_query.h"
 #include "prices/store_prices.h"
 #include "support/globals/program_globals.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "ui/rate_field.h"
 #include "ui/window_ops.h"
 
 #include <QTimer>
@@ -20,6 +15,7 @@
 #include <exception>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pricewren {
 
@@ -29,20 +25,6 @@ std::atomic<int> busyWirings{0};
 
 constexpr const char* kWiringName = "priceQuery";
 
-// The display mode the buttons choose: the first checked of the three, in this order.
-std::optional<DisplayMode> checkedDisplayMode(const WindowOps& window) {
-    if (window.isChecked("sourceandrmb")) {
-        return DisplayMode::SourceAndRmb;
-    }
-    if (window.isChecked("sourceonly")) {
-        return DisplayMode::SourceOnly;
-    }
-    if (window.isChecked("rmbonly")) {
-        return DisplayMode::RmbOnly;
-    }
-    return std::nullopt;
-}
-
 std::vector<PriceRecord>& priceTable() {
     static std::vector<PriceRecord> spare; // only before the program's globals exist (tests)
     return globalsReady() ? globals().priceTable : spare;
@@ -50,12 +32,6 @@ std::vector<PriceRecord>& priceTable() {
 
 void noteFailure(const char* what) {
     std::fprintf(stderr, "pricewren: price query: %s\n", what);
-}
-
-std::int64_t millisecondsOf(std::optional<std::chrono::system_clock::time_point> time) {
-    return time ? std::chrono::duration_cast<std::chrono::milliseconds>(time->time_since_epoch())
-                      .count()
-                : 0;
 }
 
 } // namespace
@@ -125,7 +101,8 @@ void PriceQueryWiring::queryPrices() {
     }
     const bool wasPending = startPending_;
     startPending_ = false;
-    std::array<std::string, kRegionCount> rateTexts = rateFieldTexts(window_);
+    const PriceInputs now = inputs();
+    std::array<std::string, kRegionCount> rateTexts = now.rates;
     GameList& list = window_.gameList();
     std::vector<int> rows = list.selectedRows();
     if (const PriceRunRefusal refusal = checkPriceRun(rateTexts, rows.size());
@@ -141,13 +118,16 @@ void PriceQueryWiring::queryPrices() {
         input.offerIds.push_back(list.cell(row, column::offerId));
     }
     input.rateTexts = std::move(rateTexts);
-    input.mode = checkedDisplayMode(window_);
+    if (now.modeChosen) {
+        input.mode = now.mode;
+    }
     input.table = priceTable();
     input.dataRegion = globalsReady() ? globals().dataRegionCode : std::string();
     input.batch = batchOptions_;
     input.lateRegionGiveUp = lateRegionGiveUp_;
     runRows_ = std::move(rows);
     runOffers_ = input.offerIds;
+    awaited_ = allRegionIndexes();
 
     // The list stays open: the user reads, scrolls, sorts and searches it while the run is out.
     if (!wasPending) {
@@ -235,35 +215,48 @@ std::vector<PriceQueryWiring::RunRow> PriceQueryWiring::runRowsNow() {
     return rows;
 }
 
-// Writes the rows' cells from their offers' kept prices: the texts (with `texts`) in the mode
-// and with the rates given, and whether each shows an older price.
-void PriceQueryWiring::writeFromTable(const std::vector<RunRow>& rows, const KeptPrices& kept,
-                                      DisplayMode mode,
-                                      const std::array<double, kRegionCount>& rates, bool texts) {
-    static const std::vector<int> everyRegion = allRegionIndexes();
-    // A buyer with a home currency, a fee or unusable regions reads what each region costs.
-    const CostSettings cost = costSettingsOf(window_);
-    const std::array<std::string, kRegionCount> rateTexts =
-        cost.plainYuan() ? std::array<std::string, kRegionCount>{} : rateFieldTexts(window_);
+PriceInputs PriceQueryWiring::inputs() const {
+    return inputs_ ? inputs_() : PriceInputs{};
+}
+
+// Writes the rows' cells, each derived from its offer's kept prices and the inputs in force, and
+// whether each shows an older price.
+void PriceQueryWiring::writeFromTable(const std::vector<RunRow>& rows, const KeptPrices& kept) {
+    const PriceInputs now = inputs();
+    if (!now.modeChosen) {
+        return;
+    }
+    // The cells of the regions the run still waits for stay as they are in the run's rows until
+    // their answers come (or the run ends).
+    std::vector<bool> awaitedColumn(static_cast<std::size_t>(column::firstPrice + kRegionCount));
+    for (const int k : awaited_) {
+        awaitedColumn[static_cast<std::size_t>(column::firstPrice + k - 1)] = true;
+    }
+    std::unordered_set<std::string_view> inRun;
+    if (!awaited_.empty()) {
+        inRun.insert(runOffers_.begin(), runOffers_.end());
+    }
     std::vector<CellText> cellTexts;
     std::vector<GameList::CellAge> ages;
-    ages.reserve(rows.size() * everyRegion.size());
+    cellTexts.reserve(rows.size() * kRegionCount);
+    ages.reserve(rows.size() * kRegionCount);
     for (const RunRow& at : rows) {
         const PriceRecord* record = kept.find(*at.offerId);
         if (record == nullptr) {
             continue;
         }
-        if (texts) {
-            for (auto& [column, text] :
-                 cost.plainYuan()
-                     ? cellsOfRecord(*record, everyRegion, mode, rates)
-                     : costCellsOfRecord(*record, everyRegion, mode, rateTexts, cost)) {
+        const bool waiting = inRun.contains(*at.offerId);
+        DerivedRow derived = deriveRow(*record, now);
+        for (auto& [column, text] : derived.cells) {
+            if (!waiting || !awaitedColumn[static_cast<std::size_t>(column)]) {
                 cellTexts.push_back({at.row, column, std::move(text)});
             }
         }
-        for (int k : everyRegion) {
-            ages.push_back(
-                {at.row, column::firstPrice + k - 1, millisecondsOf(olderPriceTime(*record, k))});
+        for (std::size_t k = 0; k < derived.older.size(); ++k) {
+            const int column = column::firstPrice + static_cast<int>(k);
+            if (!waiting || !awaitedColumn[static_cast<std::size_t>(column)]) {
+                ages.push_back({at.row, column, derived.older[k]});
+            }
         }
     }
     GameList& list = window_.gameList();
@@ -275,40 +268,7 @@ void PriceQueryWiring::writeFromTable(const std::vector<RunRow>& rows, const Kep
     }
 }
 
-// Writes the cells of the rows the run prices, wherever they are now.
-void PriceQueryWiring::writeCells(const PriceCells& cells, const KeptPrices& kept) {
-    const std::vector<RunRow> rows = runRowsNow();
-    if (!costSettingsOf(window_).plainYuan()) {
-        // The run's cells are the plain yuan ones: these rows are written from the prices.
-        writeFromTable(rows, kept, cells.mode, cells.rates, true);
-        return;
-    }
-    if (const std::optional<DisplayMode> mode = checkedDisplayMode(window_);
-        mode && *mode != cells.mode) {
-        // The mode changed while the run was out: its cells are written in the mode checked
-        // now, as every other row already is.
-        writeFromTable(rows, kept, *mode, cells.rates, true);
-        return;
-    }
-    std::vector<CellText> texts;
-    for (const RunRow& at : rows) {
-        if (auto made = cells.byOffer.find(*at.offerId); made != cells.byOffer.end()) {
-            for (const auto& [column, text] : made->second) {
-                texts.push_back({at.row, column, text});
-            }
-        }
-    }
-    if (!texts.empty()) {
-        window_.gameList().setCells(std::move(texts));
-    }
-    writeFromTable(rows, kept, cells.mode, cells.rates, false);
-}
-
 void PriceQueryWiring::redrawPricedRows() {
-    const std::optional<DisplayMode> mode = checkedDisplayMode(window_);
-    if (!mode) {
-        return;
-    }
     try {
         const KeptPrices kept(busy_);
         const std::vector<std::string> ids = window_.gameList().columnTexts(column::offerId);
@@ -318,13 +278,7 @@ void PriceQueryWiring::redrawPricedRows() {
                 rows.push_back({static_cast<int>(row), &ids[row]});
             }
         }
-        const std::array<std::string, kRegionCount> rateTexts = rateFieldTexts(window_);
-        std::array<double, kRegionCount> rates{};
-        for (std::size_t k = 0; k < rates.size(); ++k) {
-            rates[k] = readRate(rateTexts[k]);
-        }
-        writeFromTable(rows, kept, *mode, rates, true);
-        refreshDetails();
+        writeFromTable(rows, kept);
     } catch (const std::exception& e) {
         noteFailure(e.what());
     }
@@ -333,8 +287,11 @@ void PriceQueryWiring::redrawPricedRows() {
 void PriceQueryWiring::showProgress(const std::vector<int>& awaited,
                                     const std::optional<PriceCells>& cells) {
     try {
+        awaited_ = awaited;
         if (cells) {
-            writeCells(*cells, KeptPrices(true));
+            // The cells of the regions in so far, derived like every other cell from the kept
+            // prices and the inputs in force now.
+            writeFromTable(runRowsNow(), KeptPrices(true));
         }
         refreshDetails();
         if (!awaited.empty()) {
@@ -352,11 +309,11 @@ void PriceQueryWiring::finishRun(std::shared_ptr<PriceRunResult> result) {
     }
     try {
         priceTable() = std::move(result->table);
-        // Every cell of the selected rows in one batch, in the mode checked at the start (or,
-        // when it changed meanwhile, the one checked now); a price the run did not bring is
-        // shown as an older one.
+        awaited_.clear();
+        // Every cell of the selected rows in one batch, in the inputs in force now; a price the
+        // run did not bring is shown as an older one.
         if (result->cells) {
-            writeCells(*result->cells, KeptPrices(false));
+            writeFromTable(runRowsNow(), KeptPrices(false));
         }
         refreshDetails();
         // The run's progress leaves the status line with it; what failed stays named there.
@@ -370,6 +327,7 @@ void PriceQueryWiring::finishRun(std::shared_ptr<PriceRunResult> result) {
 }
 
 void PriceQueryWiring::endRun() {
+    awaited_.clear();
     runRows_.clear();
     runOffers_.clear();
     setBusy(false);
@@ -414,9 +372,10 @@ void PriceQueryWiring::queryByStoreAddress() {
 }
 
 PriceQueryWiring& priceQueryWiring(MainWindow& window) {
-    if (auto* wiring = window.findChild<PriceQueryWiring*>(QString::fromLatin1(kWiringName),
-                                                           Qt::FindDirectChildrenOnly)) {
-        return *wiring;
+    for (QObject* child : window.children()) {
+        if (auto* wiring = qobject_cast<PriceQueryWiring*>(child)) {
+            return *wiring;
+        }
     }
     return *new PriceQueryWiring(window, &window);
 }

@@ -2,7 +2,9 @@
 
 #include "app/feature_wiring.h"
 #include "app/settings_wiring.h"
+#include "prices/price_cells.h"
 #include "prices/region_table.h"
+#include "support/core/texts.h"
 #include "ui/main_window.h"
 #include "ui/rate_field.h"
 #include "ui/window_ops.h"
@@ -46,26 +48,21 @@ platform::Date localToday() {
     return {today.year(), today.month(), today.day()};
 }
 
-RateTexts rateFieldTexts(const WindowOps& window) {
-    RateTexts texts;
-    for (const Region& region : regionTable()) {
-        texts[static_cast<std::size_t>(region.index - 1)] =
-            window.controlText(rateFieldName(region));
-    }
-    return texts;
-}
-
-void loadRates(WindowOps& window, const RateSettings& rates, RateOrigins& origins,
-               const platform::Date& today) {
-    const RateTexts stored = storedRates(rates);
-    origins = storedOrigins(rates);
+void showRateTable(WindowOps& window, const RateTable& table) {
     for (const Region& region : regionTable()) {
         const auto index = static_cast<std::size_t>(region.index - 1);
-        window.setControlText(rateFieldName(region), stored[index]);
-        window.setControlToolTip(rateFieldName(region), rateOriginTip(origins[index]));
+        window.setControlText(rateFieldName(region), table.texts[index]);
+        window.setControlToolTip(rateFieldName(region), rateOriginTip(table.origins[index]));
     }
+}
+
+void loadRates(WindowOps& window, const RateSettings& rates, RateTable& table,
+               const platform::Date& today) {
+    table.texts = storedRates(rates);
+    table.origins = storedOrigins(rates);
+    showRateTable(window, table);
     window.setControlText(rateGroupBox, rateCaption(rates));
-    showRatesAge(window, origins, today);
+    showRatesAge(window, table, today);
 }
 
 void loadRates(WindowOps& window, const RateSettings& rates) {
@@ -73,8 +70,8 @@ void loadRates(WindowOps& window, const RateSettings& rates) {
         rateUpdaterOf(*main).load(rates);
         return;
     }
-    RateOrigins origins;
-    loadRates(window, rates, origins, localToday());
+    RateTable table;
+    loadRates(window, rates, table, localToday());
 }
 
 bool saveRate(SettingsFile& settings, std::string_view code, std::string_view rate) {
@@ -84,26 +81,23 @@ bool saveRate(SettingsFile& settings, std::string_view code, std::string_view ra
     return settings.write(rateSection, {{std::string(code), std::string(rate)}});
 }
 
-bool saveRates(WindowOps& window, SettingsFile& settings, const RateOrigins& origins,
+bool saveRates(WindowOps& window, SettingsFile& settings, const RateTable& table,
                const std::optional<platform::Date>& updateDay) {
     // One replacement of the file for the whole set: a crash in the middle of a save leaves the
     // earlier set or this one, never some rates of each.
-    const bool saved =
-        settings.write(rateSection, rateEntries(rateFieldTexts(window), origins, updateDay));
+    const bool written =
+        settings.write(rateSection, rateEntries(table.texts, table.origins, updateDay));
     // The caption shows what the file says, so a file that could not be written shows the
     // date it still holds rather than one that was never kept.
     window.setControlText(rateGroupBox, rateCaption(settings.settings().rates));
-    return saved;
+    return written;
 }
 
-bool saveRates(WindowOps& window, SettingsFile& settings, const platform::Date& today) {
-    return saveRates(window, settings, RateOrigins{}, today);
-}
-
-void showRatesAge(WindowOps& window, const RateOrigins& origins, const platform::Date& today) {
-    const std::optional<int> age = ratesAgeDays(rateFieldTexts(window), origins, today);
+void showRatesAge(WindowOps& window, const RateTable& table, const platform::Date& today,
+                  std::string_view money) {
+    const std::optional<int> age = ratesAgeDays(table.texts, table.origins, today);
     const std::pair<std::string_view, std::string> notes[] = {
-        {staleRatesNote, staleRatesText(age)}, {staleRankingNote, staleRankingText(age)}};
+        {staleRatesNote, staleRatesText(age)}, {staleRankingNote, staleRankingText(age, money)}};
     for (const auto& [name, text] : notes) {
         window.setControlText(name, text);
         // An empty note takes no room: the ranking starts at the line's left edge.
@@ -124,47 +118,60 @@ void showRateAsking(WindowOps& window, std::string_view code) {
     window.setControlText(statusLine, rateProgressText(code));
 }
 
-void showRate(WindowOps& window, RateOrigins& origins, std::size_t index, const SourcedRate& rate) {
+void showRate(WindowOps& window, RateTable& table, std::size_t index, const SourcedRate& rate) {
     const std::string field = rateFieldName(regionTable()[index]);
     if (!rate.source) {
-        // No source had a rate: the field keeps the value it had, and says so.
-        window.setControlToolTip(field, keptRateTip(origins[index]));
+        // No source had a rate: the currency keeps the rate it had, and its field says so.
+        window.setControlToolTip(field, keptRateTip(table.origins[index]));
         return;
     }
-    origins[index] = fetchedOrigin(rate);
+    table.origins[index] = fetchedOrigin(rate);
+    table.texts[index] = rate.rate;
     window.setControlText(field, rate.rate);
-    window.setControlToolTip(field, rateOriginTip(origins[index]));
+    window.setControlToolTip(field, rateOriginTip(table.origins[index]));
 }
 
-void finishRateUpdate(WindowOps& window, SettingsFile& settings, const RateOrigins& origins,
+void finishRateUpdate(WindowOps& window, SettingsFile& settings, const RateTable& table,
                       const RateUpdateResult& result, const platform::Date& today) {
     enableRateControls(window, true);
     bool saved = true;
     if (result.updated() > 0) {
-        saved = saveRates(window, settings, origins, today);
+        saved = saveRates(window, settings, table, today);
     } else {
         // Nothing new to keep: the file stays as it is, with the date of the last update that
         // brought rates.
         window.setControlText(rateGroupBox, rateCaption(settings.settings().rates));
     }
+    // A save that failed is said, and the rates are never called saved then.
     window.setControlText(statusLine, rateUpdateSummary(result, saved));
-    showRatesAge(window, origins, today);
+    showRatesAge(window, table, today);
 }
 
-void keepTypedRate(WindowOps& window, SettingsFile& settings, RateOrigins& origins,
-                   std::size_t index, const platform::Date& today) {
+bool keepTypedRate(WindowOps& window, SettingsFile& settings, RateTable& table, std::size_t index,
+                   std::string_view typed, const platform::Date& today) {
     const Region& region = regionTable()[index];
     const std::string field = rateFieldName(region);
-    const std::string text = window.controlText(field);
-    origins[index] = typedOrigin(today);
-    window.setControlToolTip(field, rateOriginTip(origins[index]));
-    // An emptied field or a "0" is no rate to keep: the stored one stays for the next start.
-    if (holdsRate(text)) {
-        settings.write(rateSection,
-                       {{std::string(region.currencyCode), text},
-                        {originKey(region.currencyCode), originValue(origins[index], text)}});
+    const std::string text(trimSpaces(typed));
+    if (!text.empty() && !usableRate(text)) {
+        // Not a rate any currency has: the one in force stays, and the field shows it again.
+        window.setControlText(field, table.texts[index]);
+        window.setControlToolTip(field, rateOriginTip(table.origins[index]));
+        window.setControlText(statusLine, concatTexts({"“", text, "”不是可用的汇率,",
+                                                       region.currencyCode, " 仍用原汇率"}));
+        return false;
     }
-    showRatesAge(window, origins, today);
+    table.texts[index] = text;
+    table.origins[index] = typedOrigin(today);
+    window.setControlToolTip(field, rateOriginTip(table.origins[index]));
+    // An emptied field is no rate to keep: the stored one stays for the next start.
+    if (holdsRate(text) &&
+        !settings.write(rateSection, {{std::string(region.currencyCode), text},
+                                      {originKey(region.currencyCode),
+                                       originValue(table.origins[index], text)}})) {
+        window.setControlText(statusLine, "汇率无法保存到 Tarn.ini");
+    }
+    showRatesAge(window, table, today);
+    return true;
 }
 
 RateUpdater::RateUpdater(WindowOps& window, std::shared_ptr<SettingsFile> settings, QObject* parent)
@@ -176,25 +183,64 @@ RateUpdater::RateUpdater(WindowOps& window, std::shared_ptr<SettingsFile> settin
 
 RateUpdater::~RateUpdater() = default;
 
-void RateUpdater::load(const RateSettings& rates) {
-    loadRates(window_, rates, origins_, localToday());
+void RateUpdater::changedSoon() {
+    // The rates of one update arrive one by one: the views follow once per turn of the event
+    // loop, with every rate that came in it.
+    if (changesDue_) {
+        return;
+    }
+    changesDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+        changesDue_ = false;
+        emit ratesChanged();
+    });
 }
 
-void RateUpdater::typed(std::size_t index, bool finished) {
-    if (index >= origins_.size()) {
+void RateUpdater::load(const RateSettings& rates) {
+    loadRates(window_, rates, table_, localToday());
+    showAge();
+    emit ratesChanged();
+}
+
+void RateUpdater::typed(std::size_t index, std::string_view text, bool finished) {
+    if (index >= table_.texts.size()) {
         return;
     }
     if (!finished) {
-        origins_[index] = typedOrigin(localToday());
+        // The tool tip says whose the value is from the first key; the rate in force changes
+        // only when the edit ends.
         window_.setControlToolTip(rateFieldName(regionTable()[index]),
-                                  rateOriginTip(origins_[index]));
+                                  rateOriginTip(typedOrigin(localToday())));
         return;
     }
-    keepTypedRate(window_, *settings_, origins_, index, localToday());
+    const RateTexts before = table_.texts;
+    if (keepTypedRate(window_, *settings_, table_, index, text, localToday())) {
+        showAge();
+        if (table_.texts != before) {
+            emit ratesChanged();
+        }
+    }
+}
+
+void RateUpdater::setRate(std::size_t index, std::string text, const RateOrigin& origin) {
+    if (index >= table_.texts.size()) {
+        return;
+    }
+    table_.texts[index] = std::move(text);
+    table_.origins[index] = origin;
+    const std::string field = rateFieldName(regionTable()[index]);
+    window_.setControlText(field, table_.texts[index]);
+    window_.setControlToolTip(field, rateOriginTip(origin));
+    emit ratesChanged();
 }
 
 void RateUpdater::showAge() {
-    showRatesAge(window_, origins_, localToday());
+    showRatesAge(window_, table_, localToday(), moneyName_);
+}
+
+void RateUpdater::setMoneyName(std::string name) {
+    moneyName_ = std::move(name);
+    showAge();
 }
 
 bool RateUpdater::start() {
@@ -211,14 +257,21 @@ bool RateUpdater::start() {
             work_.post([this, code = std::string(code)] { showRateAsking(window_, code); });
         };
         progress.got = [this](std::size_t index, const SourcedRate& rate) {
-            work_.post([this, index, rate] { showRate(window_, origins_, index, rate); });
+            work_.post([this, index, rate] {
+                const std::string before = table_.texts[index];
+                showRate(window_, table_, index, rate);
+                if (table_.texts[index] != before) {
+                    changedSoon();
+                }
+            });
         };
         RateUpdateResult result = updateRates(input, progress, stop);
         if (result.stopped) {
             return; // the window is going away: nothing to show or keep
         }
         work_.post([this, result = std::move(result), today = input.today] {
-            finishRateUpdate(window_, *settings_, origins_, result, today);
+            finishRateUpdate(window_, *settings_, table_, result, today);
+            showAge();
         });
     });
     if (!started) {
@@ -253,16 +306,19 @@ void wireRates(MainWindow& window) {
         }
         const auto index = static_cast<std::size_t>(region.index - 1);
         auto edited = std::make_shared<bool>(false);
-        QObject::connect(field, &QLineEdit::textEdited, updater, [updater, index, edited] {
-            *edited = true;
-            updater->typed(index, false);
-        });
-        QObject::connect(field, &QLineEdit::editingFinished, updater, [updater, index, edited] {
-            if (*edited) {
-                *edited = false;
-                updater->typed(index, true);
-            }
-        });
+        QObject::connect(field, &QLineEdit::textEdited, updater,
+                         [updater, index, edited](const QString& text) {
+                             *edited = true;
+                             updater->typed(index, text.toStdString(), false);
+                         });
+        // The edit's text is read once, as the edit ends: from then on the table holds it.
+        QObject::connect(field, &QLineEdit::editingFinished, updater,
+                         [updater, index, edited, field] {
+                             if (*edited) {
+                                 *edited = false;
+                                 updater->typed(index, field->text().toStdString(), true);
+                             }
+                         });
     }
 }
 

@@ -53,6 +53,10 @@ void startNext(BackgroundWork& work, BackgroundWork::Body body) {
     }
 }
 
+// Games just added whose cheapest region the status line names; for more it points to the watch
+// window.
+constexpr std::size_t kGamesNamedAfterAdding = 3;
+
 std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -217,20 +221,67 @@ void WatchWiring::addSelected() {
 }
 
 void WatchWiring::removeSelected() {
+    if (removalQuestion_ != nullptr && removalQuestion_->isVisible()) {
+        removalQuestion_->raise();
+        return;
+    }
     GameList& list = window_.gameList();
     std::vector<std::string> ids;
+    QStringList names;
     for (int row : list.selectedRows()) {
-        ids.push_back(list.cell(row, column::offerId));
+        const std::string id = list.cell(row, column::offerId);
+        if (!isWatched(id)) {
+            continue;
+        }
+        std::string name = list.cell(row, column::displayName);
+        if (name.empty()) {
+            name = list.cell(row, column::itemName);
+        }
+        ids.push_back(id);
+        names << qtText(cutText(plainRemoteText(name.empty() ? id : name), kShownNameLength));
     }
-    remove(ids);
+    if (ids.empty()) {
+        note(list.selectedRows().size() > 1 ? "选中的游戏都不在关注列表中"
+                                            : "这个游戏不在关注列表中");
+        return;
+    }
+    // The target and the alerts go with the game: asked first.
+    removalQuestion_ = askWatchRemoval(&window_, names, [this, ids] { remove(ids); });
 }
 
 void WatchWiring::remove(const std::vector<std::string>& offerIds) {
+    std::string firstName;
+    int removed = 0;
+    int failed = 0;
+    const std::vector<WatchItem> before = store_->items();
     for (const std::string& id : offerIds) {
-        store_->remove(id);
+        if (store_->remove(id)) {
+            if (removed++ == 0) {
+                const auto item =
+                    std::find_if(before.begin(), before.end(),
+                                 [&id](const WatchItem& i) { return i.offerId == id; });
+                firstName = item == before.end() || item->name.empty() ? id : item->name;
+            }
+        } else {
+            ++failed;
+        }
     }
     reloadWatched();
     refreshWindow();
+    std::string said;
+    if (removed == 1) {
+        said = "已移出关注列表: " + cutText(plainRemoteText(firstName), kShownNameLength);
+    } else if (removed > 1) {
+        said = "已移出关注列表: " + formatInteger(removed) + " 个游戏";
+    }
+    if (failed > 0) {
+        said += std::string(said.empty() ? "" : ";") + formatInteger(failed) +
+                " 个游戏无法移出关注列表(" + std::string(historyFileName) + " 无法写入)";
+    }
+    if (watchWindow_ != nullptr) {
+        watchWindow_->setNote(qtText(said));
+    }
+    note(said);
 }
 
 void WatchWiring::reloadWatched() {
@@ -260,7 +311,7 @@ WatchRuleSettings WatchWiring::ruleSettings() const {
     WatchRuleSettings rules;
     rules.dropAlertPercent = windowSettings(window_)->settings().watch.dropPercent;
     rules.lowMarginPercent = windowSettings(window_)->settings().watch.lowMarginPercent;
-    rules.costing = costConversion(costSettingsOf(window_), rateFieldTexts(window_));
+    rules.costing = costConversion(costSettingsOf(window_), ratesOf(window_));
     return rules;
 }
 
@@ -384,7 +435,7 @@ void WatchWiring::makeCurrent(const std::string& offerId) {
 
 bool WatchWiring::ratesMissing() const {
     return std::any_of(regionTable().begin(), regionTable().end(), [this](const Region& region) {
-        return window_.controlText(rateFieldName(region)).empty();
+        return ratesOf(window_)[static_cast<std::size_t>(region.index - 1)].empty();
     });
 }
 
@@ -420,7 +471,7 @@ bool WatchWiring::runCheck(std::vector<std::string> only) {
     std::array<std::string, 23> rates;
     for (const Region& region : regionTable()) {
         rates[static_cast<std::size_t>(region.index - 1)] =
-            window_.controlText(rateFieldName(region));
+            ratesOf(window_)[static_cast<std::size_t>(region.index - 1)];
         if (rates[static_cast<std::size_t>(region.index - 1)].empty()) {
             if (watchWindow_ != nullptr) {
                 watchWindow_->setNote(QStringLiteral("请先更新/手动输入汇率! "));
@@ -512,13 +563,16 @@ void WatchWiring::finishCheck(const WatchCheckResult& result, int notified,
         std::string found;
         if (!result.reached) {
             found = "已加入关注列表,但无法连接商店,价格尚未检查";
-        } else if (result.written && result.games.size() == 1) {
-            const CheckedGame& game = result.games.front();
-            found = "已检查新关注的游戏: " + alertText(game) +
-                    (game.verdict.cheapestNow ? "" : " (各区均未查到价格)");
+        } else if (result.written && result.games.size() <= kGamesNamedAfterAdding) {
+            // Where each is cheapest now, in the words of an alert.
+            for (const CheckedGame& game : result.games) {
+                found += (found.empty() ? "已检查新关注的游戏: " : ";") + alertText(game) +
+                         (game.verdict.cheapestNow ? "" : " (各区均未查到价格)");
+            }
         } else if (result.written) {
             found = "已检查新关注的 " +
-                    formatInteger(static_cast<std::int64_t>(result.games.size())) + " 个游戏";
+                    formatInteger(static_cast<std::int64_t>(result.games.size())) +
+                    " 个游戏,各自当前最便宜的区域见关注列表 (Ctrl+Shift+L)";
         }
         if (!found.empty()) {
             note(found);
@@ -607,7 +661,8 @@ void WatchWiring::importList() {
     }
     const std::shared_ptr<WatchStore> store = storeForWriting();
     if (!store) {
-        finishImport("关注列表无法保存(" + std::string(historyFileName) + " 无法打开或写入)");
+        finishImport("关注列表无法保存(" + std::string(historyFileName) + " 无法打开或写入)",
+                     watched_);
         return;
     }
     WatchItem base;
@@ -616,38 +671,62 @@ void WatchWiring::importList() {
     base.addedMs = nowMs();
     // Reading, checking and writing a file of thousands of lines is the importer's: the window
     // thread only asks for the file and shows what came of it.
-    importer_->start([this, path, store, base](std::stop_token stop) {
-        std::error_code error;
-        const std::uintmax_t size =
-            std::filesystem::file_size(std::filesystem::u8path(path), error);
-        std::string said;
-        if (error || size > kMaxWatchListFile) {
-            said = "无法导入: " + path + (error ? " 无法读取" : " 不是关注列表文件(太大)");
-        } else {
-            std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(file)),
-                                   std::istreambuf_iterator<char>());
-            const WatchImportReport report = importWatchList(*store, text, base, stop);
-            said = report.summary();
-            // The first reasons a line could not be taken; the count says how many there were.
-            for (std::size_t i = 0; i < report.notes.size() && i < 3; ++i) {
-                said += (i == 0 ? "。" : "；") + report.notes[i];
+    std::unordered_set<std::string> watchedBefore = watched_;
+    importer_->start(
+        [this, path, store, base, watchedBefore = std::move(watchedBefore)](std::stop_token stop) {
+            std::error_code error;
+            const std::uintmax_t size =
+                std::filesystem::file_size(std::filesystem::u8path(path), error);
+            std::string said;
+            if (error || size > kMaxWatchListFile) {
+                said = "无法导入: " + path + (error ? " 无法读取" : " 不是关注列表文件(太大)");
+            } else {
+                std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
+                const std::string text((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+                const WatchImportReport report = importWatchList(*store, text, base, stop);
+                said = report.summary();
+                // The first reasons a line could not be taken; the count says how many there were.
+                for (std::size_t i = 0; i < report.notes.size() && i < 3; ++i) {
+                    said += (i == 0 ? "。" : "；") + report.notes[i];
+                }
+                if (report.skipped > 3) {
+                    said += "(共 " + std::to_string(report.skipped) + " 行有误)";
+                }
             }
-            if (report.skipped > 3) {
-                said += "(共 " + std::to_string(report.skipped) + " 行有误)";
-            }
-        }
-        postTo(this, [this, said] { finishImport(said); });
-    });
+            postTo(this, [this, said, watchedBefore] { finishImport(said, watchedBefore); });
+        });
 }
 
-void WatchWiring::finishImport(const std::string& said) {
+void WatchWiring::finishImport(std::string said,
+                               const std::unordered_set<std::string>& watchedBefore) {
     reloadWatched();
     refreshWindow();
+    checkImported(watchedBefore, said);
     if (watchWindow_ != nullptr) {
         watchWindow_->setNote(qtText(said));
     }
     note(said);
+}
+
+void WatchWiring::checkImported(const std::unordered_set<std::string>& watchedBefore,
+                                std::string& said) {
+    // Imported games are priced at once, as games added from the list's menu are.
+    std::vector<std::string> added;
+    for (const std::string& id : watched_) {
+        if (watchedBefore.count(id) == 0) {
+            added.push_back(id);
+        }
+    }
+    if (added.empty()) {
+        return;
+    }
+    if (ratesMissing()) {
+        said += ";没有汇率,暂未检查价格";
+        return;
+    }
+    startCheckOf(std::move(added));
+    said += checking_ ? ",正在检查价格…" : "";
 }
 
 void WatchWiring::note(const std::string& text) {

@@ -6,7 +6,9 @@
 #include "watch/watch_rules.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -59,6 +61,8 @@ public:
     QAction* addAction() const { return addItem_; }
     QAction* removeAction() const { return removeItem_; }
     QAction* openAction() const { return openItem_; }
+    // The question "移出关注列表" asks before removing; null while none is open.
+    QMessageBox* removalQuestion() const { return removalQuestion_.data(); }
 
 signals:
     void checkFinished();
@@ -77,8 +81,12 @@ private:
     // The list to a CSV file, and a CSV file merged into the list (both ask for the file).
     void exportList();
     void importList();
-    // The end of an import, on the window thread: the list reread and what came of it said.
-    void finishImport(const std::string& said);
+    // The end of an import, on the window thread: the list reread, the games it added checked
+    // and what came of it said.
+    void finishImport(std::string said, const std::unordered_set<std::string>& watchedBefore);
+    // Starts the check of the games watched now and not in `watchedBefore`, and says so in
+    // `said`.
+    void checkImported(const std::unordered_set<std::string>& watchedBefore, std::string& said);
     // Shows the store's games at once and has their figures read off the window thread.
     void refreshWindow();
     void startReading();
@@ -105,6 +113,8 @@ private:
     std::shared_ptr<DesktopNotifier> notifier_;
     std::unordered_set<std::string> watched_;
     WatchWindow* watchWindow_ = nullptr;
+    // The question asked before games are removed from the list's menu; null while none is open.
+    QPointer<QMessageBox> removalQuestion_;
     QAction* addItem_ = nullptr;
     QAction* removeItem_ = nullptr;
     QAction* openItem_ = nullptr;

@@ -118,21 +118,13 @@ std::string shortLocalTime(std::int64_t ms) {
            twoDigits(parts.tm_hour) + ":" + twoDigits(parts.tm_min);
 }
 
-// What the ranking says first when the regions it shows include older prices.
-std::string olderPricesNote(const std::vector<RankedEntry>& shown) {
-    std::int64_t earliest = 0;
-    std::size_t older = 0;
+std::string olderNoteOf(const std::vector<RankedEntry>& shown) {
+    std::vector<std::int64_t> times;
+    times.reserve(shown.size());
     for (const RankedEntry& entry : shown) {
-        if (entry.olderFromMs != 0) {
-            ++older;
-            earliest = earliest == 0 ? entry.olderFromMs : std::min(earliest, entry.olderFromMs);
-        }
+        times.push_back(entry.olderFromMs);
     }
-    if (older == 0) {
-        return {};
-    }
-    return older == shown.size() ? "旧价格(查询于 " + shortLocalTime(earliest) + "): "
-                                 : "含旧价格(最早查询于 " + shortLocalTime(earliest) + "): ";
+    return olderPricesNote(times);
 }
 
 // Sorts by amount, cheapest first, and writes at most the 10 cheapest.
@@ -166,10 +158,26 @@ std::string rankingOf(std::vector<RankedEntry> entries) {
     }
     text.resize(text.size() - 2);
     entries.resize(shown);
-    return olderPricesNote(entries) + text;
+    return olderNoteOf(entries) + text;
 }
 
 } // namespace
+
+std::string olderPricesNote(const std::vector<std::int64_t>& olderFromMs) {
+    std::int64_t earliest = 0;
+    std::size_t older = 0;
+    for (const std::int64_t at : olderFromMs) {
+        if (at != 0) {
+            ++older;
+            earliest = earliest == 0 ? at : std::min(earliest, at);
+        }
+    }
+    if (older == 0) {
+        return {};
+    }
+    return older == olderFromMs.size() ? "旧价格(查询于 " + shortLocalTime(earliest) + "): "
+                                       : "含旧价格(最早查询于 " + shortLocalTime(earliest) + "): ";
+}
 
 std::string languageNames(std::string_view locales) {
     std::string text = asciiLower(locales);

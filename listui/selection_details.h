@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pricewren {
 
@@ -33,6 +34,11 @@ std::optional<double> entryAmount(std::string_view entry);
 // since the epoch, 0 for a current price): cells whose region did not answer the row's latest
 // query.
 using OlderPrices = std::array<std::int64_t, 23>;
+
+// What a ranking or basket line starts with when amounts it names rest on older prices, from
+// the query times of those amounts (0: a current one): "旧价格(查询于 12-13 19:40): " when all
+// do, "含旧价格(最早查询于 12-13 19:40): " when some do (local time), nothing when none does.
+std::string olderPricesNote(const std::vector<std::int64_t>& olderFromMs);
 
 // The ranking text of the 23 price cells of a row (region order): at most the 10 cheapest
 // regions as "name(amount) < ..." ending in ") ", or noRankingText. When any region it shows

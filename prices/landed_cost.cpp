@@ -75,6 +75,10 @@ std::string percentText(double percent) {
 
 } // namespace
 
+std::string feeIncludedNote(double cardFeePercent) {
+    return cardFeePercent > 0 ? "含手续费 " + percentText(cardFeePercent) : std::string();
+}
+
 bool isHomeCurrency(std::string_view code) {
     if (code == kYuanCode) {
         return true;
@@ -202,7 +206,7 @@ OfferPrices offerPricesOf(const std::array<std::string, kRegionCount>& received)
 
 std::vector<RegionCost> regionCosts(const OfferPrices& prices,
                                     const std::array<std::string, kRegionCount>& rateTexts,
-                                    const CostSettings& settings) {
+                                    const CostSettings& settings, bool breakdowns) {
     const std::optional<double> home = homeRate(rateTexts, settings);
     const std::string& homeCode = settings.homeCurrency;
     std::vector<RegionCost> costs;
@@ -233,11 +237,12 @@ std::vector<RegionCost> regionCosts(const OfferPrices& prices,
             continue;
         }
         cost.state = OfferState::Priced;
-        const std::string shopText = moneyText(region.currencyCode, *cost.shopAmount);
         if (ownCurrency) {
             cost.homeAmount = roundHalfAway(*cost.shopAmount, 2);
             cost.landed = cost.homeAmount;
-            cost.breakdown = shopText;
+            if (breakdowns) {
+                cost.breakdown = moneyText(region.currencyCode, *cost.shopAmount);
+            }
             costs.push_back(std::move(cost));
             continue;
         }
@@ -246,7 +251,11 @@ std::vector<RegionCost> regionCosts(const OfferPrices& prices,
         cost.homeAmount = roundHalfAway(homeCode == kYuanCode ? yuan : yuan * *home, 2);
         cost.fee = roundHalfAway(cost.homeAmount * settings.cardFeePercent / 100, 2);
         cost.landed = roundHalfAway(cost.homeAmount + cost.fee, 2);
-        cost.breakdown = shopText + " ÷ " + rateTexts[slot];
+        if (!breakdowns) {
+            costs.push_back(std::move(cost));
+            continue;
+        }
+        cost.breakdown = moneyText(region.currencyCode, *cost.shopAmount) + " ÷ " + rateTexts[slot];
         if (homeCode != kYuanCode) {
             const Region* homeRegion = nullptr;
             for (const Region& r : regionTable()) {
@@ -287,7 +296,9 @@ std::vector<int> rankRegions(const std::vector<RegionCost>& costs) {
         if (ga == 2) {
             return a->region < b->region;
         }
-        return std::llround(a->landed * 100) < std::llround(b->landed * 100);
+        // Both are rounded to cents already: compared as they are, with no product that could
+        // leave the integers for the dearest amounts the bounds allow.
+        return a->landed < b->landed;
     });
     std::vector<int> regions;
     for (const RegionCost* cost : order) {
@@ -361,7 +372,7 @@ std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
         basket.excluded = settings.excludedCountries.contains(std::string(region.countryCode));
     }
     for (const BasketGame& game : games) {
-        const std::vector<RegionCost> costs = regionCosts(game.prices, rateTexts, settings);
+        const std::vector<RegionCost> costs = regionCosts(game.prices, rateTexts, settings, false);
         for (const RegionCost& cost : costs) {
             BasketRegion& basket = regions[static_cast<std::size_t>(cost.region - 1)];
             if (cost.state == OfferState::Priced) {
@@ -381,7 +392,7 @@ std::vector<BasketRegion> rankBasket(const std::vector<BasketGame>& games,
                          if (a.lacking.size() != b.lacking.size()) {
                              return a.lacking.size() < b.lacking.size();
                          }
-                         return std::llround(a.total * 100) < std::llround(b.total * 100);
+                         return a.total < b.total;
                      });
     return regions;
 }
@@ -500,7 +511,7 @@ CellTexts costCellsOfRecord(const PriceRecord& record, const std::vector<int>& r
                             const std::array<std::string, kRegionCount>& rateTexts,
                             const CostSettings& settings) {
     const std::vector<RegionCost> costs =
-        regionCosts(offerPricesOf(record.prices), rateTexts, settings);
+        regionCosts(offerPricesOf(record.prices), rateTexts, settings, false);
     CellTexts cells;
     cells.reserve(regions.size());
     for (const int k : regions) {

@@ -60,6 +60,10 @@ std::string currencyName(std::string_view code);
 std::string currencySymbol(std::string_view code);
 std::string moneyText(std::string_view code, double amount);
 
+// What an amount converted from another currency says of the card fee it includes: "含手续费 2%";
+// empty without a fee.
+std::string feeIncludedNote(double cardFeePercent);
+
 enum class OfferState {
     Priced,  // a price, converted
     NotSold, // the region's answer did not carry the offer
@@ -91,9 +95,11 @@ using OfferPrices = std::array<std::optional<std::string>, kRegionCount>;
 OfferPrices offerPricesOf(const std::array<std::string, kRegionCount>& received);
 
 // The landed cost in every region, in region order. rateTexts are the 23 rate fields.
+// Without `breakdowns` the breakdown texts are left empty: the cells and the basket need only the
+// amounts, and writing 23 breakdowns for each of hundreds of rows would hold the window.
 std::vector<RegionCost> regionCosts(const OfferPrices& prices,
                                     const std::array<std::string, kRegionCount>& rateTexts,
-                                    const CostSettings& settings);
+                                    const CostSettings& settings, bool breakdowns = true);
 
 // Whether the home currency has a usable rate (the yuan always has).
 bool homeCurrencyHasRate(const std::array<std::string, kRegionCount>& rateTexts,

@@ -243,11 +243,11 @@ std::string staleRatesText(std::optional<int> ageDays) {
     return concatTexts({"汇率已 ", formatInteger(*ageDays), " 天未更新"});
 }
 
-std::string staleRankingText(std::optional<int> ageDays) {
+std::string staleRankingText(std::optional<int> ageDays, std::string_view money) {
     if (!ageDays || *ageDays <= staleRateDays) {
         return {};
     }
-    return concatTexts({"人民币金额按 ", formatInteger(*ageDays), " 天前的旧汇率折算"});
+    return concatTexts({money, "金额按 ", formatInteger(*ageDays), " 天前的旧汇率折算"});
 }
 
 } // namespace pricewren

@@ -39,6 +39,15 @@ struct RateOrigin {
 };
 using RateOrigins = std::array<RateOrigin, 23>;
 
+// The rates in force: each currency's rate as written (units per yuan; empty where there is
+// none) and where and when it came from, in region-table order. The program keeps one and hands
+// it to whatever converts; the rate fields only show it and change it.
+struct RateTable {
+    RateTexts texts{};
+    RateOrigins origins{};
+    bool operator==(const RateTable&) const = default;
+};
+
 // The origin of a fetched rate; of a rate typed by hand on `today`.
 RateOrigin fetchedOrigin(const SourcedRate& rate);
 RateOrigin typedOrigin(const platform::Date& today);
@@ -90,6 +99,7 @@ std::optional<int> ratesAgeDays(const RateTexts& texts, const RateOrigins& origi
 // "汇率已 N 天未更新" for rates older than staleRateDays, empty otherwise; and the note of the
 // ranking line, whose yuan amounts rest on those rates.
 std::string staleRatesText(std::optional<int> ageDays);
-std::string staleRankingText(std::optional<int> ageDays);
+// `money` names what the amounts are in ("人民币", or the home currency's name).
+std::string staleRankingText(std::optional<int> ageDays, std::string_view money = "人民币");
 
 } // namespace pricewren

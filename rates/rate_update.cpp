@@ -224,8 +224,13 @@ int RateUpdateResult::updated() const {
 }
 
 std::string rateUpdateSummary(const RateUpdateResult& result, bool saved) {
-    if (!saved && result.updated() > 0) {
+    const int all = static_cast<int>(result.rates.size());
+    if (!saved && result.updated() == all) {
         return std::string(rateSaveFailedText);
+    }
+    if (!saved && result.updated() > 0) {
+        // Some rates came and none could be kept: said after what the run did.
+        return concatTexts({rateUpdateSummary(result, true), ";汇率无法保存到 Tarn.ini"});
     }
     std::vector<std::string> failed;
     for (const RateSourceProblem& problem : result.problems) {
@@ -234,7 +239,6 @@ std::string rateUpdateSummary(const RateUpdateResult& result, bool saved) {
     const std::string failedText =
         failed.empty() ? std::string() : concatTexts({"失败的来源: ", joined(failed, "、")});
     const int updated = result.updated();
-    const int all = static_cast<int>(result.rates.size());
     if (updated == all) {
         return failed.empty() ? std::string(rateUpdateDoneText)
                               : concatTexts({rateUpdateDoneText, " ", failedText});

@@ -6,14 +6,74 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QSignalBlocker>
-#include <QToolButton>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
 
 namespace pricewren {
 
-namespace {} // namespace
+namespace {
+
+// Regions the button names before it counts the rest.
+constexpr int kNamedRegions = 2;
+
+// A menu of check boxes: ticking one (by the mouse, or by Space or Enter) leaves it open, so that
+// several are ticked in one visit; Escape or a click outside closes it.
+class TickMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (tick(actionAt(event->position().toPoint()))) {
+            return;
+        }
+        QMenu::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            tick(activeAction())) {
+            return;
+        }
+        QMenu::keyPressEvent(event);
+    }
+
+private:
+    static bool tick(QAction* action) {
+        if (action == nullptr || !action->isCheckable() || !action->isEnabled()) {
+            return false;
+        }
+        action->toggle();
+        return true;
+    }
+};
+
+// A push button with a menu, as wide as its text and the menu's arrow need (the style's
+// smallest push button width would make the row wider than the window has room for).
+class MenuButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override {
+        const QSize roomy = QPushButton::sizeHint();
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        const int arrow = style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+        const int width =
+            fontMetrics().horizontalAdvance(text()) + 2 * (margin + frame) + arrow + margin;
+        return {std::min(roomy.width(), width), roomy.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
 
 CostBox::CostBox(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("costBox"));
@@ -55,12 +115,14 @@ CostBox::CostBox(QWidget* parent) : QWidget(parent) {
     fee_->setToolTip(QStringLiteral("以外币付款时银行卡收取的手续费,加在本币以外的每个区域上"));
     addLabelled(QStringLiteral("手续费"), fee_);
 
-    excluded_ = new QToolButton(this);
+    // A push button keeps room for its menu arrow beside the text, so the arrow never covers it.
+    excluded_ = new MenuButton(this);
     excluded_->setObjectName(QStringLiteral("excludedRegions"));
     excluded_->setAccessibleName(QStringLiteral("不可购买的区域"));
-    excluded_->setPopupMode(QToolButton::InstantPopup);
+    excluded_->setAutoDefault(false);
     excluded_->setToolTip(QStringLiteral("勾选无法购买的区域:仍显示其价格,但不参与排名与提醒"));
-    auto* menu = new QMenu(excluded_);
+    auto* menu = new TickMenu(excluded_);
+    excludedMenu_ = menu;
     menu->setObjectName(QStringLiteral("excludedRegionsMenu"));
     for (const Region& region : regionTable()) {
         QAction* action = menu->addAction(qtText(region.priceColumnName));
@@ -97,7 +159,7 @@ void CostBox::showSettings(const CostSettings& settings) {
     const int item = home_->findData(QString::fromStdString(settings.homeCurrency));
     home_->setCurrentIndex(item < 0 ? 0 : item);
     fee_->setValue(settings.cardFeePercent);
-    for (QAction* action : excluded_->menu()->actions()) {
+    for (QAction* action : excludedMenu_->actions()) {
         action->setChecked(
             settings.excludedCountries.contains(action->data().toString().toStdString()));
     }
@@ -109,7 +171,7 @@ CostSettings CostBox::settings() const {
     CostSettings settings;
     settings.homeCurrency = home_->currentData().toString().toStdString();
     settings.cardFeePercent = fee_->value();
-    for (const QAction* action : excluded_->menu()->actions()) {
+    for (const QAction* action : excludedMenu_->actions()) {
         if (action->isChecked()) {
             settings.excludedCountries.insert(action->data().toString().toStdString());
         }
@@ -118,11 +180,25 @@ CostSettings CostBox::settings() const {
 }
 
 void CostBox::showExcludedCount() {
-    int count = 0;
-    for (const QAction* action : excluded_->menu()->actions()) {
-        count += action->isChecked() ? 1 : 0;
+    QStringList names;
+    for (const QAction* action : excludedMenu_->actions()) {
+        if (action->isChecked()) {
+            names << action->text();
+        }
     }
-    excluded_->setText(count == 0 ? QStringLiteral("无") : QStringLiteral("%1 个区域").arg(count));
+    QString text;
+    if (names.isEmpty()) {
+        text = QStringLiteral("无");
+    } else if (names.size() <= kNamedRegions) {
+        text = names.join(QStringLiteral("、"));
+    } else {
+        text = names.mid(0, kNamedRegions).join(QStringLiteral("、")) +
+               QStringLiteral(" 等 %1 个").arg(names.size());
+    }
+    excluded_->setText(text);
+    // Every region ticked, for the tool tip's reader and a screen reader alike.
+    excluded_->setAccessibleDescription(names.isEmpty() ? QStringLiteral("无")
+                                                        : names.join(QStringLiteral("、")));
 }
 
 } // namespace pricewren

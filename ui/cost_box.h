@@ -9,7 +9,8 @@
 
 class QComboBox;
 class QDoubleSpinBox;
-class QToolButton;
+class QMenu;
+class QPushButton;
 
 namespace pricewren {
 
@@ -23,6 +24,11 @@ public:
     // What the controls hold now.
     CostSettings settings() const;
 
+    // The button "不可购买" and its menu of regions: ticking one leaves the menu open for the
+    // next; the button names the regions ticked.
+    QPushButton* excludedButton() const { return excluded_; }
+    QMenu* excludedMenu() const { return excludedMenu_; }
+
 signals:
     // The user changed one of the three.
     void changed();
@@ -32,7 +38,8 @@ private:
 
     QComboBox* home_ = nullptr;
     QDoubleSpinBox* fee_ = nullptr;
-    QToolButton* excluded_ = nullptr;
+    QPushButton* excluded_ = nullptr;
+    QMenu* excludedMenu_ = nullptr;
     bool showing_ = false;
 };
 

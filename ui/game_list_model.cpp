@@ -142,21 +142,31 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
         return tip;
     }
     case Qt::ForegroundRole:
-        if (cellOlderFrom(index.row(), index.column()) != 0 ||
-            unusableColumns_.contains(index.column())) {
+        // An older price is grey (and italic, below); a region the buyer cannot use is struck
+        // through instead: the two read differently without a tool tip.
+        if (cellOlderFrom(index.row(), index.column()) != 0) {
             return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
         }
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    case Qt::FontRole:
-        if (index.column() >= column::firstPrice && index.column() <= column::lastPrice &&
-            cheapestPriceColumn(index.row()) == index.column()) {
-            QFont font;
-            font.setBold(true);
-            return font;
+    case Qt::FontRole: {
+        if (index.column() < column::firstPrice || index.column() > column::lastPrice) {
+            return {};
         }
-        return {};
+        const bool cheapest = cheapestPriceColumn(index.row()) == index.column();
+        const bool older = cellOlderFrom(index.row(), index.column()) != 0;
+        const bool unusable = unusableColumns_.contains(index.column()) &&
+                              !textOf(rows_[index.row()], index.column()).empty();
+        if (!cheapest && !older && !unusable) {
+            return {};
+        }
+        QFont font;
+        font.setBold(cheapest);
+        font.setItalic(older);
+        font.setStrikeOut(unusable);
+        return font;
+    }
     default:
         return {};
     }

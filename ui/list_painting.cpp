@@ -38,7 +38,8 @@ void dropDestroyedLists() {
 // Paints every cell of its list: a selected cell in the table's two colours, whether or not the
 // list has the focus, an unselected one with the list's text colour on the row's own
 // background; never the style's highlight or a focus frame. The cells hold one line of plain
-// text each (no icons or check boxes; the one model colour is the grey of an older price), so
+// text each (no icons or check boxes; the one model colour is the grey of an older price, which is
+// also italic, and a region the buyer cannot use is struck through), so
 // the delegate draws that text itself: one shaping of the text per cell, where the style's item
 // drawing shapes it twice (once to measure, once to draw) and asks the model for every role. A
 // long list repaints often.
@@ -54,8 +55,8 @@ public:
             return;
         }
         QColor textColour = option.palette.color(textGroup(option.state), QPalette::Text);
-        // A cell the model greys (an older price) keeps its grey; on a selected row it is
-        // drawn in a paler selected text colour.
+        // A cell the model greys (an older price) keeps its grey; on a selected row it is drawn
+        // in the selected text colour, as readable as the others, and told apart by its italics.
         const QVariant greyed = index.data(Qt::ForegroundRole);
         if (greyed.isValid()) {
             textColour = greyed.value<QBrush>().color();
@@ -64,9 +65,6 @@ public:
             if (const PaintedList* entry = findPaintedList(list_)) {
                 painter->fillRect(option.rect, entry->selectedBackground);
                 textColour = entry->selectedText;
-                if (greyed.isValid()) {
-                    textColour.setAlpha(150);
-                }
             }
         }
         QString text = index.data(Qt::DisplayRole).toString();

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "ui/about_box.h"
+#include "ui/cost_box.h"
 #include "ui/game_list_columns.h"
 #include "ui/game_list_control.h"
 #include "ui/game_list_model.h"
@@ -28,7 +29,9 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 
 namespace pricewren {
@@ -43,9 +46,52 @@ template <typename Work> void onWindowThread(Work&& work) {
     work();
 }
 
+// How long after the window is first exposed its frame is looked at.
+constexpr int frameSettleMs = 150;
+
 } // namespace
 
-namespace {} // namespace
+namespace {
+
+// Where a cut line keeps its whole text and its details.
+constexpr const char* wholeLineProperty = "wholeLine";
+constexpr const char* lineDetailsProperty = "lineDetails";
+
+// Cuts the label's whole line to its width, with the whole line in the tool tip when cut.
+void fitLine(QLabel& label) {
+    if (!label.property(wholeLineProperty).isValid()) {
+        return; // written as it is since
+    }
+    const QString whole = label.property(wholeLineProperty).toString();
+    const QString details = label.property(lineDetailsProperty).toString();
+    const int room = label.contentsRect().width() - 2 * label.margin() - label.indent();
+    const QString shown =
+        room > 0 ? label.fontMetrics().elidedText(whole, Qt::ElideRight, room) : whole;
+    label.setText(shown);
+    QString tip = details;
+    if (shown != whole) {
+        tip = details.isEmpty() ? whole : whole + QStringLiteral("\n\n") + details;
+    }
+    MainWindow::setPlainToolTip(label, tip);
+}
+
+// Fits a cut line again after each change of its label's size.
+class LineFitter : public QObject {
+public:
+    explicit LineFitter(QLabel& label) : QObject(&label) { label.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            if (auto* label = qobject_cast<QLabel*>(watched)) {
+                fitLine(*label);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MainWindow"));
@@ -149,16 +195,40 @@ QRect MainWindow::availableArea() const {
 }
 
 void MainWindow::placeInside(const QRect& wanted) {
-    // The frame the window manager adds is not known before the window is shown.
-    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
-                                                  geometry().top() - frameGeometry().top(),
-                                                  frameGeometry().right() - geometry().right(),
-                                                  frameGeometry().bottom() - geometry().bottom())
-                                       : guessedWindowFrame;
     const QSize least = minimumSizeHint().expandedTo(minimumSize());
-    // The client area is placed, as geometry() reads it back: a place kept from geometry()
-    // comes back where it was, whatever frame the window manager draws around it.
-    setGeometry(clientPlaceInside(wanted, availableArea(), frame, least));
+    const QRect area = availableArea();
+    // Not shown yet, the frame is not known: a place whose client area lies inside the screen
+    // is asked for as it is (the frame is checked once known, and a frame that fits moves
+    // nothing); any other is brought in with room for a common frame.
+    const QMargins known = shownFrameOf(*this);
+    QMargins frame = known;
+    const auto clientOf = [&wanted](const QMargins& m) {
+        return QRect(wanted.topLeft() + QPoint(m.left(), m.top()), wanted.size());
+    };
+    QRect client = clientPlaceInside(clientOf(frame), area, frame, least);
+    if (known.isNull() && client != clientOf(frame)) {
+        frame = guessedWindowFrame;
+        client = clientPlaceInside(clientOf(frame), area, frame, least);
+    }
+    // The window's position is that of its frame: the window manager puts the frame there,
+    // whatever frame it draws.
+    resize(client.size());
+    move(client.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+void MainWindow::placeWithFrame() {
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        return;
+    }
+    const QMargins frame = shownFrameOf(*this);
+    // Where the window is now (as asked, or as moved since): moved only when its frame is not
+    // inside the screen.
+    const QRect target = clientPlaceInside(geometry(), availableArea(), frame,
+                                           minimumSizeHint().expandedTo(minimumSize()));
+    if (target != geometry()) {
+        resize(target.size());
+        move(target.topLeft() - QPoint(frame.left(), frame.top()));
+    }
 }
 
 QTreeView* MainWindow::gameListView() const {
@@ -207,9 +277,12 @@ bool MainWindow::isWindowEnabled() const {
 void MainWindow::setAlwaysOnTop(bool onTop) {
     onWindowThread([&] {
         if (testAttribute(Qt::WA_WState_Created) && windowHandle() != nullptr) {
-            // Changing the flags of a shown window re-creates it hidden; show it again.
+            // Changing the flags of a shown window re-creates it hidden; show it again, where
+            // its frame was.
             const bool visible = isVisible();
+            const QPoint place = pos();
             setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            move(place);
             if (visible) {
                 show();
             }
@@ -224,7 +297,8 @@ std::string MainWindow::controlText(std::string_view name) const {
     onWindowThread([&] {
         QWidget* widget = control(name);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            text = label->text().toStdString();
+            const QVariant whole = label->property(wholeLineProperty);
+            text = (whole.isValid() ? whole.toString() : label->text()).toStdString();
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             text = edit->text().toStdString();
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -245,6 +319,7 @@ void MainWindow::setControlText(std::string_view name, std::string_view text) {
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             // Remote texts reach labels: never as markup.
             label->setTextFormat(Qt::PlainText);
+            label->setProperty(wholeLineProperty, QVariant());
             label->setText(value);
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             edit->setText(value);
@@ -307,13 +382,7 @@ std::string MainWindow::controlToolTip(std::string_view name) const {
 void MainWindow::setControlToolTip(std::string_view name, std::string_view text) {
     onWindowThread([&] {
         if (QWidget* widget = control(name)) {
-            const QString value = qtText(text);
-            widget->setProperty("plainToolTip", value);
-            // A tool tip that looks like markup would be shown as markup: escape it instead.
-            widget->setToolTip(Qt::mightBeRichText(value)
-                                   ? QStringLiteral("<qt>") + value.toHtmlEscaped() +
-                                         QStringLiteral("</qt>")
-                                   : value);
+            setPlainToolTip(*widget, qtText(text));
         }
     });
 }
@@ -343,8 +412,22 @@ void MainWindow::noteActivated() {
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         noteActivated();
+    } else if (event->type() == QEvent::Show && !placedWithFrame_ && windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);
     }
     return QWidget::event(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The window manager has framed the window by the time it is first exposed.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !placedWithFrame_ &&
+        windowHandle()->isExposed()) {
+        placedWithFrame_ = true;
+        windowHandle()->removeEventFilter(this);
+        // The frame's place arrives with the window manager's answers after the first frame.
+        QTimer::singleShot(frameSettleMs, this, &MainWindow::placeWithFrame);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -352,6 +435,90 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         platform::endProgram(0);
     }
     event->accept();
+}
+
+namespace {
+
+// The index of a mode's button: yuan only, source currency only, both.
+int modeIndex(DisplayMode mode) {
+    switch (mode) {
+    case DisplayMode::RmbOnly:
+        return 0;
+    case DisplayMode::SourceOnly:
+        return 1;
+    case DisplayMode::SourceAndRmb:
+        return 2;
+    }
+    return 0;
+}
+
+// The buttons' texts with "人民币" where the money goes.
+constexpr std::pair<DisplayMode, const char*> kModeTexts[] = {
+    {DisplayMode::RmbOnly, "仅显示%1价格"},
+    {DisplayMode::SourceOnly, "仅显示原币种价格"},
+    {DisplayMode::SourceAndRmb, "显示原币种与%1"}};
+
+} // namespace
+
+QRadioButton& MainWindow::displayModeButton(DisplayMode mode) const {
+    return displayModeButton(modeIndex(mode));
+}
+
+DisplayMode MainWindow::displayMode() const {
+    for (const DisplayMode mode :
+         {DisplayMode::SourceAndRmb, DisplayMode::SourceOnly, DisplayMode::RmbOnly}) {
+        if (displayModeButton(mode).isChecked()) {
+            return mode;
+        }
+    }
+    return DisplayMode::RmbOnly;
+}
+
+void MainWindow::setDisplayModeMoney(const QString& money) {
+    for (const auto& [mode, text] : kModeTexts) {
+        const QString pattern = QString::fromUtf8(text);
+        displayModeButton(mode).setText(pattern.contains(QLatin1String("%1")) ? pattern.arg(money)
+                                                                              : pattern);
+    }
+}
+
+QGroupBox* MainWindow::rankingBox() const {
+    return findChild<QGroupBox*>(QStringLiteral("分组框4"));
+}
+
+QLabel* MainWindow::rankingLine() const {
+    return findChild<QLabel*>(QStringLiteral("price"));
+}
+
+QLabel* MainWindow::basketLine() const {
+    return findChild<QLabel*>(QStringLiteral("basket"));
+}
+
+QLabel* MainWindow::languagesLine() const {
+    return findChild<QLabel*>(QStringLiteral("语言"));
+}
+
+QLineEdit* MainWindow::searchBox() const {
+    return findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+}
+
+void MainWindow::setPlainToolTip(QWidget& widget, const QString& tip) {
+    widget.setProperty("plainToolTip", tip);
+    // A tool tip that looks like markup would be shown as markup: escape it instead.
+    widget.setToolTip(Qt::mightBeRichText(tip)
+                          ? QStringLiteral("<qt>") + tip.toHtmlEscaped() + QStringLiteral("</qt>")
+                          : tip);
+}
+
+void MainWindow::showLine(QLabel& label, const QString& text, const QString& details) {
+    if (!label.property(wholeLineProperty).isValid()) {
+        new LineFitter(label);
+    }
+    // Remote texts reach these lines: never as markup.
+    label.setTextFormat(Qt::PlainText);
+    label.setProperty(wholeLineProperty, text);
+    label.setProperty(lineDetailsProperty, details);
+    fitLine(label);
 }
 
 } // namespace pricewren

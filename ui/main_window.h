@@ -3,6 +3,7 @@
 // and sort controls, the search box, the rate fields and the buttons, each in its designed place
 // and found by its object name.
 
+#include "prices/price_cells.h"
 #include "ui/main_window_layout.h"
 #include "ui/window_ops.h"
 
@@ -15,6 +16,9 @@
 
 class QAction;
 class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QMenu;
 class QRadioButton;
 class QTreeView;
@@ -43,16 +47,20 @@ public:
 
     // The caption the window starts with.
     static constexpr std::string_view designedCaption = "Pricewren Ver.";
-    // The designed place and size of the client area: where the window opens unless the
-    // screen is smaller or the user's last place is known.
+    // The designed place of the frame and size of the client area: where the window opens
+    // unless the screen is smaller or the user's last place is known.
     static constexpr QPoint designedPlace{50, 50};
     static constexpr int designedWidth = 1305;
     static constexpr int designedHeight = 701;
 
     // The available area of the window's screen.
     QRect availableArea() const;
-    // Moves and sizes the window as near to `wanted` (client area) as the available area of
-    // its screen allows, never below its minimum size and never beyond the screen.
+    // Moves and sizes the window as near to `wanted` (its frame's top left corner and its
+    // client area's size, as the place is kept) as the available area of its screen allows,
+    // never below its minimum size and never beyond the screen. The frame the window manager
+    // draws is known only once the window is shown: a place whose client area lies inside the
+    // screen is asked for as it is, and moved once the window is first shown only when its frame
+    // turns out not to lie inside the screen.
     void placeInside(const QRect& wanted);
 
     // WindowOps: callable from any thread.
@@ -103,12 +111,38 @@ public:
     std::string statusText() const;
     void setStatusText(std::string_view text);
 
+    // The controls the price views drive, by type. Their object names stay as they are, for
+    // screen readers and tests.
+    // The display-mode button of a mode ("rmbonly", "sourceonly", "sourceandrmb").
+    QRadioButton& displayModeButton(DisplayMode mode) const;
+    // The mode whose button is checked (the yuan alone when none is).
+    DisplayMode displayMode() const;
+    // The buttons name the money the converted amounts are in: "人民币" or the home currency's
+    // name.
+    void setDisplayModeMoney(const QString& money);
+    // The group over the ranking (its title names the current game), the ranking line, the
+    // basket line under it and the current game's languages.
+    QGroupBox* rankingBox() const;
+    QLabel* rankingLine() const;
+    QLabel* basketLine() const;
+    QLabel* languagesLine() const;
+    // The name search box over the list.
+    QLineEdit* searchBox() const;
+
+    // Shows a line of the ranking area: cut with "…" when it does not fit the label, and then
+    // whole in the tool tip, before `details`; cut again whenever the label's width changes.
+    // controlText gives the whole line.
+    static void showLine(QLabel& label, const QString& text, const QString& details);
+    // A tool tip shown as the plain text it is, never as markup.
+    static void setPlainToolTip(QWidget& widget, const QString& tip);
+
 signals:
     // The window has been activated for the first time (sent once).
     void firstActivated();
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -117,6 +151,8 @@ private:
     void buildQueryMenu();
     void noteActivated();
     void fitColumnsToDisplayMode();
+    // Once shown with its frame: the frame brought inside the screen where it is not.
+    void placeWithFrame();
 
     GameListView* listView_ = nullptr;
     GameListModel* model_ = nullptr;
@@ -128,6 +164,8 @@ private:
     QAction* queryByAddress_ = nullptr;
     QAction* openStorePage_ = nullptr;
     bool activatedOnce_ = false;
+    // Whether the window was placed again once its frame was known.
+    bool placedWithFrame_ = false;
     bool closingEndsProgram_ = false;
 };
 

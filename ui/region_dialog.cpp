@@ -1,17 +1,21 @@
 #include "ui/region_dialog.h"
 
+#include "ui/window_place.h"
+
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 
 namespace pricewren {
 
 namespace {
 
-// Designed outer size 270 x 146 at 50,50; the client area is what is left inside a typical
-// frame and title bar, and holds every control at its designed place. The dialog is made wider
-// where its title needs it; the controls then stay centred.
+// Designed outer size 270 x 146; the client area is what is left inside a typical frame and
+// title bar, and holds every control at its designed place. The dialog is made wider where its
+// title needs it; the controls then stay centred. It opens in the middle of the screen.
 constexpr int clientWidth = 264;
 constexpr int clientHeight = 120;
 // Room a title bar takes besides the title: the icon and the window buttons.
@@ -27,13 +31,13 @@ RegionDialog::RegionDialog(const std::vector<std::string>& regionNames, QWidget*
                            const RegionChoice& last)
     : QDialog(parent) {
     setWindowTitle(qt(caption));
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A title and a close box only: a dialog of a fixed size has nothing to maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     const int width =
         std::max(clientWidth, fontMetrics().horizontalAdvance(qt(caption)) + titleBarExtras);
     const int dx = (width - clientWidth) / 2;
     setFixedSize(width, clientHeight);
-    move(50, 50);
 
     auto* traditional = new QPushButton(qt("繁中"), this);
     traditional->setObjectName(qt("按钮1"));
@@ -72,6 +76,28 @@ RegionDialog::RegionDialog(const std::vector<std::string>& regionNames, QWidget*
 
     connect(traditional, &QPushButton::clicked, this, [this] { choose("繁中"); });
     connect(english, &QPushButton::clicked, this, [this] { choose("英文"); });
+}
+
+void RegionDialog::centreOnScreen() {
+    QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    // Before it is shown the frame is not known: room for a common one.
+    const QMargins frame = shownFrameOf(*this);
+    const QSize outer = size().grownBy(frame.isNull() ? guessedWindowFrame : frame);
+    // A window's position is that of its frame.
+    move(area.left() + (area.width() - outer.width()) / 2,
+         area.top() + (area.height() - outer.height()) / 2);
+}
+
+void RegionDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centreOnScreen();
 }
 
 RegionChoice RegionDialog::choice() const {

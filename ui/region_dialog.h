@@ -32,8 +32,14 @@ public:
     // The answer so far: the region is always the list's selected item.
     RegionChoice choice() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void choose(const char* language);
+    // In the middle of its screen's available area, frame and all (a common frame's size before
+    // the window manager's own is known).
+    void centreOnScreen();
 
     QComboBox* regions_ = nullptr;
     std::string nameLanguage_;

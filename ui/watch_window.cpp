@@ -160,7 +160,9 @@ std::optional<std::optional<double>> readTargetText(const QString& text) {
     return std::optional<double>(inCents);
 }
 
-WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+// A tool window of the window it belongs to: the window manager keeps it above that window
+// (a plain window would be buried by any click there) and it closes and minimises with it.
+WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("watchWindow"));
     setWindowTitle(QStringLiteral("关注列表"));
     setAccessibleName(QStringLiteral("关注列表"));
@@ -180,6 +182,14 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     table_->setSortingEnabled(true);
     table_->sortByColumn(Name, Qt::AscendingOrder);
 
+    emptyHint_ = new QLabel(
+        QStringLiteral("关注列表还是空的。在主窗口的游戏列表中选中游戏,右键选择“加入关注列表”;"
+                       "或点“导入…”从 CSV 文件加入。加入的游戏会立即检查价格。"),
+        this);
+    emptyHint_->setObjectName(QStringLiteral("emptyWatchListHint"));
+    emptyHint_->setTextFormat(Qt::PlainText);
+    emptyHint_->setWordWrap(true);
+
     checkButton_ = new QPushButton(QStringLiteral("立即检查"), this);
     checkButton_->setAccessibleName(QStringLiteral("立即检查"));
     note_ = new QLabel(this);
@@ -197,6 +207,7 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     bottom->addWidget(importButton);
     bottom->addWidget(checkButton_);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(emptyHint_);
     layout->addWidget(table_);
     alertLog_ = new AlertLogView(this);
     layout->addWidget(alertLog_);
@@ -265,12 +276,17 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
 
         if (v.cheapestNow) {
             const WatchPrice& now = *v.cheapestNow;
-            table_->setItem(row, CheapestNow,
-                            cell(regionName(now.region) + QLatin1Char(' ') +
-                                     qtText(moneyText(v.costCurrency, now.cost)) +
-                                     QStringLiteral(" (") + qtText(now.priceText) +
-                                     QLatin1Char(' ') + qtText(now.currency) + QLatin1Char(')'),
-                                 now.cost));
+            table_->setItem(
+                row, CheapestNow,
+                cell(regionName(now.region) + QLatin1Char(' ') +
+                         qtText(moneyText(v.costCurrency, now.cost)) + QStringLiteral(" (") +
+                         qtText(now.priceText) + QLatin1Char(' ') + qtText(now.currency) +
+                         // The fee is in the cost of a price in another currency.
+                         (now.currency != v.costCurrency && v.costFeePercent > 0
+                              ? QStringLiteral(",") + qtText(feeIncludedNote(v.costFeePercent))
+                              : QString()) +
+                         QLatin1Char(')'),
+                     now.cost));
         } else if (const auto& before = v.beforeWithdrawn) {
             // Withdrawn: no current price, only what it cost before.
             table_->setItem(row, CheapestNow,
@@ -345,6 +361,7 @@ void WatchWindow::fill(const std::vector<CheckedGame>& games,
         }
     }
     filling_ = false;
+    emptyHint_->setVisible(games.empty());
     fitColumns();
     // A window the user maximized keeps the screen the window manager gave it.
     if (isVisible() && !isMaximized() && !isFullScreen()) {
@@ -380,8 +397,10 @@ QSize WatchWindow::contentSize() const {
     const QMargins margins = layout()->contentsMargins();
     const int spacing = std::max(0, layout()->spacing());
     const int bottom = std::max(checkButton_->sizeHint().height(), note_->sizeHint().height());
-    return {width + frame + scrollBar + margins.left() + margins.right(),
-            header->height() + rows * rowHeight + frame +
+    const int inner = width + frame + scrollBar;
+    const int hint = emptyHint_->isHidden() ? 0 : emptyHint_->heightForWidth(inner) + spacing;
+    return {inner + margins.left() + margins.right(),
+            hint + header->height() + rows * rowHeight + frame +
                 table_->horizontalScrollBar()->sizeHint().height() + spacing + bottom +
                 margins.top() + margins.bottom()};
 }
@@ -475,42 +494,48 @@ void WatchWindow::onItemChanged(int row, int column) {
     emit targetEdited(id, *target);
 }
 
+QMessageBox* askWatchRemoval(QWidget* parent, const QStringList& names,
+                             std::function<void()> remove) {
+    const QString question =
+        names.size() == 1 ? QStringLiteral("将“%1”移出关注列表?").arg(names.front())
+                          : QStringLiteral("将选中的 %1 个游戏移出关注列表?").arg(names.size());
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("移出关注列表"), question,
+                                QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("目标价和价格提醒也会一并删除,价格记录保留。"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* confirm = box->addButton(QStringLiteral("移出"), QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [confirm, remove = std::move(remove)](QAbstractButton* clicked) {
+                         if (clicked == confirm) {
+                             remove();
+                         }
+                     });
+    box->open();
+    return box;
+}
+
 void WatchWindow::askToRemove(const QStringList& offerIds) {
     if (removalQuestion_ != nullptr) {
         removalQuestion_->raise();
         return;
     }
-    QString question;
-    if (offerIds.size() == 1) {
-        QString name;
+    QStringList names;
+    for (const QString& id : offerIds) {
+        QString name = id;
         for (int r = 0; r < table_->rowCount(); ++r) {
-            if (offerIdAt(r) == offerIds.front()) {
+            if (offerIdAt(r) == id) {
                 name = table_->item(r, Name)->text();
             }
         }
-        question = QStringLiteral("将“%1”移出关注列表?").arg(name);
-    } else {
-        question = QStringLiteral("将选中的 %1 个游戏移出关注列表?").arg(offerIds.size());
+        names << name;
     }
-    // Asked without a loop of its own: the answer arrives as a signal.
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("移出关注列表"), question,
-                                QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("目标价和价格提醒也会一并删除,价格记录保留。"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* remove = box->addButton(QStringLiteral("移出"), QMessageBox::AcceptRole);
-    QPushButton* keep = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box->setDefaultButton(keep);
-    box->setEscapeButton(keep);
-    removalQuestion_ = box;
-    connect(box, &QMessageBox::buttonClicked, this,
-            [this, remove, offerIds](QAbstractButton* clicked) {
-                if (clicked == remove) {
-                    emit removeRequested(offerIds);
-                }
-            });
-    box->open();
+    removalQuestion_ =
+        askWatchRemoval(this, names, [this, offerIds] { emit removeRequested(offerIds); });
 }
 
 bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {

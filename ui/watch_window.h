@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -56,6 +57,8 @@ public:
     void setHomeCurrency(const std::string& code);
 
     QTableWidget* table() const { return table_; }
+    // Shown while the list is empty.
+    QLabel* emptyHint() const { return emptyHint_; }
     QPushButton* checkButton() const { return checkButton_; }
     // "提醒记录" under the list.
     AlertLogView* alertLog() const { return alertLog_; }
@@ -92,6 +95,8 @@ private:
     void fill(const std::vector<CheckedGame>& games, const std::vector<bool>& figuresKnown);
 
     QTableWidget* table_;
+    // Said over an empty list: how games get there.
+    QLabel* emptyHint_;
     QPushButton* checkButton_;
     QLabel* note_;
     AlertLogView* alertLog_;
@@ -111,6 +116,11 @@ private:
 // to cents and below kMaxWatchAmount; empty text is no target; anything else is not a target at
 // all.
 std::optional<std::optional<double>> readTargetText(const QString& text);
+
+// Asks, without a loop of its own, whether the named games go from the watch list; `remove` runs
+// when the user confirms. The box closes itself; "取消" is the default.
+QMessageBox* askWatchRemoval(QWidget* parent, const QStringList& names,
+                             std::function<void()> remove);
 
 // Where a window of `size` (frame included) goes over the frame `anchor` inside `area`: centred
 // over it, shrunk to `area` and moved as little as needed to lie inside it.

@@ -29,12 +29,17 @@ std::string regionName(const WatchPrice& price) {
     return region != nullptr ? std::string(region->priceColumnName) : price.currency;
 }
 
-// "英国 £9.99 = ¥90.82": the shop's own price, and what the buyer pays when that differs.
-std::string priceWords(const WatchPrice& price, std::string_view homeCurrency) {
+// "英国 £9.99 = ¥92.64(含手续费 2%)": the shop's own price, and what the buyer pays when that
+// differs, saying so when it includes the card fee.
+std::string priceWords(const WatchPrice& price, std::string_view homeCurrency, double feePercent) {
     std::string text = regionName(price) + " ";
     const std::optional<double> asked = priceAmount(price.priceText);
     if (asked && price.currency != homeCurrency && !price.currency.empty()) {
-        text += moneyText(price.currency, *asked) + " = ";
+        text += moneyText(price.currency, *asked) + " = " + moneyText(homeCurrency, price.cost);
+        if (const std::string fee = feeIncludedNote(feePercent); !fee.empty()) {
+            text += "(" + fee + ")";
+        }
+        return text;
     }
     return text + moneyText(homeCurrency, price.cost);
 }
@@ -131,7 +136,8 @@ std::string alertExplanation(const CheckedGame& game) {
     if (!now) {
         return text;
     }
-    text += (text.empty() ? "" : " ") + priceWords(*now, verdict.costCurrency);
+    text +=
+        (text.empty() ? "" : " ") + priceWords(*now, verdict.costCurrency, verdict.costFeePercent);
     switch (verdict.alert) {
     case AlertReason::TargetMet:
         if (game.item.target) {

@@ -191,6 +191,7 @@ WatchVerdict judgeWatchedGame(const WatchCheckPrices& prices, std::optional<doub
                               const WatchAlertState& state, const WatchRuleSettings& settings) {
     WatchVerdict verdict;
     verdict.costCurrency = settings.costing.homeCurrency;
+    verdict.costFeePercent = settings.costing.cardFeePercent;
     verdict.nextState = state;
     const CostConversion& costing = settings.costing;
 

@@ -74,6 +74,7 @@ struct WatchAlertState {
 
 struct WatchVerdict {
     std::string costCurrency = "CNY"; // the home currency every cost below is in
+    double costFeePercent = 0;        // the card fee in the costs of other currencies
     std::optional<WatchPrice> cheapestNow;
     // The lowest amount ever recorded up to and including this check (what the window shows).
     std::optional<WatchPrice> historicalLow;

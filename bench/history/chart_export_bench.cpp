@@ -22,6 +22,7 @@
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/price_chart_wiring.h"
+#include "app/rate_wiring.h"
 #include "bench/history/history_load.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
@@ -239,7 +240,7 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<MainWindow>();
     const PriceChartWiring& chartWiring = wireHistoryChartAndExport(*window).chart;
     for (const Region& region : regionTable()) {
-        window->setControlText(rateFieldName(region), "1");
+        rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), "1");
     }
     std::vector<GameRow> rows;
     rows.reserve(static_cast<std::size_t>(exportRows));

@@ -124,10 +124,9 @@ int main(int argc, char** argv) {
     double held = 0;
     {
         MainWindow window;
-        wireHistoryChartAndExport(window);
-        wireWatchList(window);
+        PriceHistoryWiring& history = wireHistoryChartAndExport(window).history;
+        WatchWiring* wiring = &wireWatchList(window, history);
         window.show();
-        WatchWiring* wiring = watchWiringOf(window);
         wiring->openAction()->trigger();
         WatchWindow* shown = wiring->watchWindow();
         auto* importButton = shown->findChild<QPushButton*>(QStringLiteral("importWatchList"));

@@ -21,6 +21,8 @@
 //         and, on "#" lines, the protocol the run's connections used.
 
 #include "app/price_query_wiring.h"
+#include "app/price_views.h"
+#include "app/rate_wiring.h"
 #include "bench/price_run/price_shots.h"
 #include "prices/rating_request.h"
 #include "prices/region_table.h"
@@ -136,7 +138,7 @@ TimedRun timedRun(const std::vector<std::string>& ids, int slowColumn) {
     }
     window.gameList().setCurrentRow(0);
     for (const Region& region : regionTable()) {
-        window.setControlText(rateFieldName(region), "4.5");
+        rateUpdaterOf(window).setRate(static_cast<std::size_t>(region.index - 1), "4.5");
     }
     QApplication::processEvents();
 

@@ -1,6 +1,8 @@
 #include "bench/price_run/price_shots.h"
 
 #include "app/price_query_wiring.h"
+#include "app/price_views.h"
+#include "app/rate_wiring.h"
 #include "app/startup.h"
 #include "catalog/catalog_listing.h"
 #include "prices/region_table.h"
@@ -55,7 +57,8 @@ bool savePricedListShots(DemoStore& store, const std::string& folder) {
     list.setCurrentRow(0);
     for (const Region& region : regionTable()) {
         const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
-        window.setControlText(rateFieldName(region), formatNumber(roundHalfAway(rate, 2)));
+        rateUpdaterOf(window).setRate(static_cast<std::size_t>(region.index - 1),
+                                      formatNumber(roundHalfAway(rate, 2)));
     }
 
     runAndWait(window);

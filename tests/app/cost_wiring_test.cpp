@@ -7,6 +7,8 @@
 #include "app/csv_export_wiring.h"
 #include "app/feature_wiring.h"
 #include "app/list_wiring.h"
+#include "app/price_views.h"
+#include "app/rate_wiring.h"
 #include "platform/platform.h"
 #include "prices/landed_cost.h"
 #include "prices/price_cells.h"
@@ -81,10 +83,11 @@ protected:
         window = std::make_unique<MainWindow>();
         wireCost(*window);
         wireHistoryChartAndExport(*window);
-        priceQueryWiring(*window).setDetailsHook([this] { showSelectionDetails(*window); });
+        priceViewsOf(*window);
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
-            window->setControlText(rateFieldName(region), formatNumber(roundHalfAway(rate, 4)));
+            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1),
+                                           formatNumber(roundHalfAway(rate, 4)));
         }
         return *window;
     }
@@ -93,8 +96,7 @@ protected:
     std::vector<std::string> addDemoGames(int count) {
         std::vector<GameRow> rows;
         for (const GeneratedOffer& offer : store->catalog(true).offers) {
-            if (!offer.purchasable || offer.displayName.empty() ||
-                offer.offerType != "Base Game") {
+            if (!offer.purchasable || offer.displayName.empty() || offer.offerType != "Base Game") {
                 continue;
             }
             GameRow row;
@@ -124,7 +126,7 @@ protected:
         queryPrices(*window);
         ASSERT_TRUE(pumpUntil([] { return !priceQueryRunning(); }));
         ASSERT_TRUE(messages.empty());
-        showSelectionDetails(*window);
+        priceViewsOf(*window).showDetails();
         QApplication::processEvents();
     }
 
@@ -208,8 +210,7 @@ TEST_F(CostWiringTest, ChangingTheHomeCurrencyIsKeptAndShownAtOnce) {
     EXPECT_EQ(costSettingsOf(*window).homeCurrency, "SGD");
 
     // A home currency without a rate: the ranking says so rather than guessing.
-    window->setControlText(rateFieldName(*regionAt(4)), "0"); // Singapore
-    showSelectionDetails(*window);
+    rateUpdaterOf(*window).setRate(3, "0"); // Singapore
     EXPECT_EQ(window->controlText("price").rfind("本币 SGD 没有汇率", 0), 0u)
         << window->controlText("price");
 }

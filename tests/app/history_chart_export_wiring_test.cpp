@@ -7,6 +7,8 @@
 #include "app/feature_wiring.h"
 #include "app/list_wiring.h"
 #include "app/price_chart_wiring.h"
+#include "app/price_views.h"
+#include "app/rate_wiring.h"
 #include "listui/selection_details.h"
 #include "platform/platform.h"
 #include "prices/csv_export.h"
@@ -88,7 +90,7 @@ protected:
         chartWiring = &wireHistoryChartAndExport(*window).chart;
         // As the program wires it: each showing of a run's cells shows the current game's
         // ranking.
-        priceQueryWiring(*window).setDetailsHook([this] { showSelectionDetails(*window); });
+        priceViewsOf(*window);
         setRates(1.0);
         return *window;
     }
@@ -97,7 +99,8 @@ protected:
     void setRates(double scale) {
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode)) * scale;
-            window->setControlText(rateFieldName(region), formatNumber(roundHalfAway(rate, 2)));
+            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1),
+                                           formatNumber(roundHalfAway(rate, 2)));
         }
     }
 
@@ -172,7 +175,7 @@ TEST_F(HistoryChartExportWiringTest, AHistoryProblemGoesToTheStatusBarOnceAfterT
     ASSERT_TRUE(pumpUntil([&] { return contains(window->controlText("status"), "价格历史"); }));
     EXPECT_EQ(window->controlText("status"), "价格历史未保存(prices.sqlite 无法打开或写入)");
     const std::string shownRanking = window->controlText("price");
-    showSelectionDetails(*window);
+    priceViewsOf(*window).showDetails();
     const std::string ranking = window->controlText("price");
     EXPECT_FALSE(contains(ranking, "价格历史"));
     EXPECT_EQ(shownRanking, ranking) << "the note leaves the ranking line alone";
@@ -520,11 +523,7 @@ TEST_F(HistoryChartExportWiringTest, TheChartFollowsRowChangesDuringASlowRun) {
     const auto table = priceTableSnapshot();
     const PriceRecord* record = table->find(ids[1]);
     ASSERT_NE(record, nullptr);
-    std::array<std::string, 23> rates;
-    for (const Region& region : regionTable()) {
-        rates[static_cast<std::size_t>(region.index - 1)] =
-            window->controlText(rateFieldName(region));
-    }
+    const std::array<std::string, 23> rates = ratesOf(*window);
     EXPECT_EQ(chart->bars(), priceBars(record->prices, rates, regionIndexOfCode("TW")));
     EXPECT_FALSE(chart->bars().empty());
 }

@@ -5,6 +5,7 @@
 
 #include "app/feature_wiring.h"
 #include "app/price_query_wiring.h"
+#include "app/rate_wiring.h"
 #include "listui/selection_details.h"
 #include "prices/price_age.h"
 #include "prices/price_cells.h"
@@ -57,7 +58,7 @@ protected:
         window = std::make_unique<MainWindow>();
         wirePriceQuery(*window);
         for (const Region& region : regionTable()) {
-            window->setControlText(rateFieldName(region), "4.5");
+            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1), "4.5");
         }
         std::vector<GameRow> rows(12);
         for (std::size_t i = 0; i < rows.size(); ++i) {

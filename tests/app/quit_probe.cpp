@@ -8,6 +8,7 @@
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/program_start.h"
+#include "app/rate_wiring.h"
 #include "platform/platform.h"
 #include "prices/region_table.h"
 #include "support/globals/program_globals.h"
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     GameList& list = window.gameList();
     list.appendRows(rows);
     for (const Region& region : regionTable()) {
-        window.setControlText(rateFieldName(region), "4.5");
+        rateUpdaterOf(window).setRate(static_cast<std::size_t>(region.index - 1), "4.5");
     }
 
     // Two games go on the watch list through the list's context menu.

@@ -4,6 +4,7 @@
 
 #include "app/feature_wiring.h"
 #include "app/price_chart_wiring.h"
+#include "app/rate_wiring.h"
 #include "listui/selection_details.h"
 #include "support/core/numbers.h"
 #include "tests/platform/test_app.h"
@@ -45,7 +46,8 @@ protected:
         chartWiring = &wireHistoryChartAndExport(*window).chart;
         for (const Region& region : regionTable()) {
             const double rate = demoRate(RateSite::Ip138, std::string(region.currencyCode));
-            window->setControlText(rateFieldName(region), formatNumber(roundHalfAway(rate, 2)));
+            rateUpdaterOf(*window).setRate(static_cast<std::size_t>(region.index - 1),
+                                           formatNumber(roundHalfAway(rate, 2)));
         }
         for (const GeneratedOffer& offer : store->catalog(true).offers) {
             if (offer.purchasable && !offer.displayName.empty() && !offer.offerPath.empty() &&

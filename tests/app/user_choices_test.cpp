@@ -60,6 +60,14 @@ TEST_F(UserChoicesTest, WindowChoicesSurviveARestart) {
     {
         MainWindow first;
         first.show();
+        // Once shown, the window is brought inside the (small) offscreen screen; the user moves
+        // and resizes it afterwards.
+        for (QElapsedTimer shown; !shown.isValid() || shown.elapsed() < 400;) {
+            if (!shown.isValid()) {
+                shown.start();
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         keepWindowChoices(first);
         qobject_cast<QComboBox*>(first.control("ex_"))->setCurrentIndex(3);
         qobject_cast<QComboBox*>(first.control("组合框1"))->setCurrentIndex(2);
@@ -68,12 +76,15 @@ TEST_F(UserChoicesTest, WindowChoicesSurviveARestart) {
         // The user drags the name column's edge.
         first.gameListView()->header()->resizeSection(column::displayName, 333);
         // The offscreen screen is small: the window keeps at least its minimum size.
-        left = first.geometry();
+        // What is kept: the frame's place and the client area's size.
+        left = QRect(first.pos(), first.size());
         ASSERT_TRUE(waitFor([&] {
             return platform::readProfileString(ini(), choicesSection, "ColumnWidths") == "3:333" &&
                    platform::readProfileString(ini(), choicesSection, "Window") ==
                        formatPlace({left.x(), left.y(), left.width(), left.height(), false});
-        }));
+        })) << platform::readProfileString(ini(), choicesSection, "Window")
+            << " kept, " << formatPlace({left.x(), left.y(), left.width(), left.height(), false})
+            << " shown";
     }
     const UserChoices kept = loadUserChoices(readSettings(ini()));
     ASSERT_TRUE(kept.place.has_value());

@@ -7,9 +7,9 @@
 #include "platform/platform.h"
 #include "tests/platform/test_app.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 #include "ui/rate_field.h"
 #include "ui/region_dialog.h"
-#include "ui/message_box.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -155,6 +155,13 @@ TEST_F(WindowOnScreenTest, TheStartDialogFitsAndShowsItsWholeTitle) {
     ASSERT_TRUE(waitFor([&] { return dialog.isVisible(); }));
     EXPECT_TRUE(available().contains(dialog.frameGeometry()));
     EXPECT_GE(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
+    // In the middle of the screen, with a close box and nothing to maximise.
+    const QPoint offCentre = dialog.frameGeometry().center() - available().center();
+    // Centred for a common frame before its own is known (none here, without a window manager).
+    EXPECT_LE(std::abs(offCentre.x()), 6) << offCentre.x();
+    EXPECT_LE(std::abs(offCentre.y()), 18) << offCentre.y();
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
 TEST_F(WindowOnScreenTest, TheAddressDialogFitsAndItsButtonsSpeakChinese) {

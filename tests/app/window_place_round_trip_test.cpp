@@ -1,5 +1,6 @@
-// Start, quit, start, quit: the place kept in Tarn.ini is the window's client area, and the next
-// start puts the client area back there to the pixel, whatever frame the window is drawn with.
+// Start, quit, start, quit: the place kept in Tarn.ini is the window's frame's top left corner
+// and its client area's size, and the next start puts the window back there to the pixel,
+// whatever frame it is drawn with.
 // The offscreen platform draws a thin frame; its screen is made wide enough for the main
 // window here (a process of its own, so that the screen can be chosen before the application
 // exists).
@@ -66,16 +67,20 @@ TEST_F(WindowPlaceRoundTrip, TheKeptPlaceStaysTheSameOverThreeStarts) {
     struct Case {
         const char* name;
         QRect place;
-        // Whether the first start shows it there: a client area in the very corner has its
-        // frame pushed onto the screen, as window managers do too; from then on it stays.
+        // Whether the first start shows it there: a client area whose frame would reach past
+        // the screen's edge is moved until the frame is inside; from then on it stays.
         bool firstStartExact;
     };
     const Case cases[] = {
         {"where a user left it", {47, 40, least.width() + 50, least.height() + 30}, true},
-        {"against the bottom right corner",
-         {area.right() + 1 - least.width() - 100, area.bottom() + 1 - least.height() - 20,
+        {"its frame near the bottom right corner",
+         {area.right() + 1 - least.width() - 110, area.bottom() + 1 - least.height() - 30,
           least.width() + 100, least.height() + 20},
          true},
+        {"its client area against the bottom right corner, the frame past it",
+         {area.right() + 1 - least.width() - 100, area.bottom() + 1 - least.height() - 20,
+          least.width() + 100, least.height() + 20},
+         false},
         {"in the top left corner, frame and all off the screen",
          {0, 0, least.width(), least.height()},
          false},
@@ -102,7 +107,7 @@ TEST_F(WindowPlaceRoundTrip, TheKeptPlaceStaysTheSameOverThreeStarts) {
             // The frame is drawn around the client area.
             EXPECT_NE(window.frameGeometry(), window.geometry());
             if (c.firstStartExact) {
-                EXPECT_EQ(window.geometry(), c.place);
+                EXPECT_EQ(QRect(window.pos(), window.size()), c.place);
             }
             // What the window keeps of itself once shown (a window manager's move makes it
             // keep it) is where the next start puts it.

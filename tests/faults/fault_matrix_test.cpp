@@ -5,6 +5,7 @@
 
 #include "app/background_work.h"
 #include "app/price_query_wiring.h"
+#include "app/price_views.h"
 #include "app/rate_wiring.h"
 #include "app/startup.h"
 #include "app/update_check.h"
@@ -216,7 +217,7 @@ public:
 
     Outcome priceRun(MainWindow& window) {
         for (const Region& region : regionTable()) {
-            window.setControlText(rateFieldName(region), "4.5");
+            rateUpdaterOf(window).setRate(static_cast<std::size_t>(region.index - 1), "4.5");
         }
         std::vector<GameRow> rows(3);
         for (int i = 0; i < 3; ++i) {

@@ -234,6 +234,32 @@ TEST(LandedCost, TheBasketRanksRegionsByTheWholeSelection) {
     EXPECT_TRUE(basketLine(basket, 1, settingsOf("CNY")).text.empty());
 }
 
+// The dearest amounts the bounds allow (a price just under 1e9 at the smallest usable rate, into
+// a home currency at the largest) reach 1e19: rankings compare them as they are.
+TEST(LandedCost, TheDearestAmountsTheBoundsAllowRankInOrder) {
+    std::array<std::string, kRegionCount> rates;
+    rates.fill("0.0001");
+    rates[static_cast<std::size_t>(regionOf("VND") - 1)] = "1000000";
+    OfferPrices prices;
+    // The region earlier in the table asks the most.
+    const int dearer = std::min(regionOf("GBP"), regionOf("USD"));
+    const int cheaper = std::max(regionOf("GBP"), regionOf("USD"));
+    prices[static_cast<std::size_t>(dearer - 1)] = "999999999";
+    prices[static_cast<std::size_t>(cheaper - 1)] = "500000000";
+    const CostSettings home = settingsOf("VND");
+    const std::vector<RegionCost> costs = regionCosts(prices, rates, home);
+    ASSERT_GT(costs[static_cast<std::size_t>(dearer - 1)].landed, 9e18);
+    const std::vector<int> order = rankRegions(costs);
+    EXPECT_EQ(order[0], cheaper);
+    EXPECT_EQ(order[1], dearer);
+
+    BasketGame game{"甲", prices};
+    const auto basket = rankBasket({game}, rates, home);
+    ASSERT_EQ(basket.size(), 2u);
+    EXPECT_EQ(basket[0].region, cheaper);
+    EXPECT_EQ(basket[1].region, dearer);
+}
+
 TEST(LandedCost, SettingsAsTheFileMayHoldThem) {
     struct Case {
         const char* home;

@@ -130,16 +130,19 @@ TEST_F(PriceRunArrivalTest, RegionsInReverseOrderOneLateOneRefusingEndAsInRegion
         const PriceRecord* record = writer.find(ids[static_cast<std::size_t>(row)]);
         for (int k = 1; k <= kRegionCount; ++k) {
             const auto slot = static_cast<std::size_t>(k - 1);
-            std::string want = k == kLate ? kPreviousText : "";
-            if (record != nullptr && k != kLate) {
+            // Every cell of a priced row is derived from its record: the late region's too, which
+            // shows the price it had before, if any (the text the test wrote is no price).
+            std::string want = k == kLate && record == nullptr ? kPreviousText : "";
+            if (record != nullptr && k == kLate) {
+                want = priceCellText(DisplayMode::SourceAndRmb, record->prices[slot], 4.5F);
+            } else if (record != nullptr) {
                 want = priceCellText(DisplayMode::SourceAndRmb, record->prices[slot], 4.5F);
                 // A region that answered without naming the offer does not sell it.
                 const std::string& id = ids[static_cast<std::size_t>(row)];
-                if (k != kRefusing && !std::any_of(received.begin(), received.end(),
-                                                   [&](const ReceivedPrice& price) {
-                                                       return price.offerId == id &&
-                                                              price.region == k;
-                                                   })) {
+                if (k != kRefusing &&
+                    !std::any_of(received.begin(), received.end(), [&](const ReceivedPrice& price) {
+                        return price.offerId == id && price.region == k;
+                    })) {
                     want = notSoldText;
                 }
             }

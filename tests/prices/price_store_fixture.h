@@ -4,8 +4,9 @@
 // are filled and whose status-line texts are all kept. The window's query is the program's own
 // wiring, its results brought back through the test thread's event loop.
 
-#include "app/price_query_wiring.h"
 #include "app/list_wiring.h"
+#include "app/price_query_wiring.h"
+#include "app/price_views.h"
 #include "listui/selection_details.h"
 #include "platform/platform.h"
 #include "prices/price_run.h"
@@ -69,8 +70,7 @@ protected:
     void SetUp() override {
         setUpGlobals();
         messages.clear();
-        ui::setMessageHook(
-            [this](const ui::MessageRecord& m) { messages.push_back(m); });
+        ui::setMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m); });
         folder = testing::freshFolder("prices");
         DemoStoreOptions options;
         options.catalogOffers = 50;
@@ -102,11 +102,39 @@ protected:
         }
     }
 
+    // What the fake window stands for as the program's inputs: the rates prepareWindow put
+    // into its rate fields (in the program the rate table, which the fields only show), the
+    // mode of its checked button, the plain yuan comparison.
+    static PriceInputs inputsOf(const fakes::FakeWindow& window) {
+        PriceInputs inputs;
+        for (const Region& region : regionTable()) {
+            inputs.rates[static_cast<std::size_t>(region.index - 1)] =
+                window.controlText(rateFieldName(region));
+        }
+        inputs.mode = window.isChecked("sourceandrmb") ? DisplayMode::SourceAndRmb
+                      : window.isChecked("sourceonly") ? DisplayMode::SourceOnly
+                                                       : DisplayMode::RmbOnly;
+        inputs.modeChosen = window.isChecked("sourceandrmb") || window.isChecked("sourceonly") ||
+                            window.isChecked("rmbonly");
+        return inputs;
+    }
+
+    // The current row's caption, languages and ranking as the main window shows them, in the
+    // fake window's controls of the same names.
+    static void showDetails(fakes::FakeWindow& window) {
+        const SelectionView view = selectionView(window.gameList(), inputsOf(window));
+        window.setControlText("分组框4", view.caption);
+        window.setControlText("语言", view.languages);
+        window.setControlText("price", view.ranking);
+        window.setControlToolTip("price", view.rankingTip);
+    }
+
     // The window's price query as the program wires it: each showing of cells shows the
     // current game's ranking; the batch options and give-up time are the test's.
     std::unique_ptr<PriceQueryWiring> wiringFor(fakes::FakeWindow& window) const {
         auto wiring = std::make_unique<PriceQueryWiring>(window, nullptr);
-        wiring->setDetailsHook([&window] { showSelectionDetails(window); });
+        wiring->setInputs([&window] { return inputsOf(window); });
+        wiring->setDetailsHook([&window] { showDetails(window); });
         wiring->setBatchOptions(batchOptions);
         wiring->setLateRegionGiveUp(lateRegionGiveUp);
         return wiring;

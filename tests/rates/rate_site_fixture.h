@@ -101,18 +101,18 @@ private:
 };
 
 // A whole rate update against a fake window, on this thread: what the window's wiring does with
-// its worker, without the worker. The fields' origins are those the window holds (loaded or
-// left from an earlier run). The run's value is given back for the tests to look at.
+// its worker, without the worker. The rate table is the window's (loaded or left from an earlier
+// run). The run's value is given back for the tests to look at.
 inline RateUpdateResult runRateUpdate(fakes::FakeWindow& window, SettingsFile& settings,
-                                      RateOrigins& origins) {
+                                      RateTable& table) {
     RateUpdateProgress progress;
     progress.asking = [&window](std::string_view code) { showRateAsking(window, code); };
-    progress.got = [&window, &origins](std::size_t index, const SourcedRate& rate) {
-        showRate(window, origins, index, rate);
+    progress.got = [&window, &table](std::size_t index, const SourcedRate& rate) {
+        showRate(window, table, index, rate);
     };
     const platform::Date today = localToday();
     RateUpdateResult result = updateRates(rateUpdateInput(window, today), progress);
-    finishRateUpdate(window, settings, origins, result, today);
+    finishRateUpdate(window, settings, table, result, today);
     return result;
 }
 
@@ -158,11 +158,11 @@ protected:
     // The update of a fake window with the settings file of the test's folder.
     RateUpdateResult updateWindowRates(fakes::FakeWindow& window) {
         SettingsFile settings(settingsPath());
-        return runRateUpdate(window, settings, origins);
+        return runRateUpdate(window, settings, table);
     }
 
-    // The origins of the fake windows' fields.
-    RateOrigins origins{};
+    // The rates of the fake windows, which their fields show.
+    RateTable table{};
 
     std::filesystem::path folder;
     std::unique_ptr<DemoStore> store;

@@ -20,6 +20,22 @@ namespace {
 
 constexpr const char* captionPrefix = "汇率设置 - 1人民币 - 本地汇率最后更新时间: ";
 
+// A rate table with the given rates (by currency code), the others empty.
+RateTable tableWith(std::initializer_list<std::pair<std::string_view, std::string_view>> rates,
+                    std::string_view others = "") {
+    RateTable table;
+    for (const Region& region : regionTable()) {
+        std::string text(others);
+        for (const auto& [code, rate] : rates) {
+            if (code == region.currencyCode) {
+                text = rate;
+            }
+        }
+        table.texts[static_cast<std::size_t>(region.index - 1)] = text;
+    }
+    return table;
+}
+
 class RateStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,16 +129,14 @@ TEST_F(RateStoreTest, SaveRateSkipsOnlyAnExactZero) {
 
 TEST_F(RateStoreTest, AFirstSaveWritesTheRatesInRegionOrderThenTheDate) {
     fakes::FakeWindow window;
-    window.setControlText("越南盾_edit", "3456.78");
-    window.setControlText("新台币_edit", "4.43");
-    window.setControlText("美元_edit", "0");
-    window.setControlText("日元_edit", "20.83");
-    // The other fields are empty: empty values, written as such.
-    saveRates(window, settings(), {2020, 8, 5});
+    const RateTable table =
+        tableWith({{"VND", "3456.78"}, {"TWD", "4.43"}, {"USD", "0"}, {"JPY", "20.83"}});
+    // The other rates are empty: empty values, written as such.
+    EXPECT_TRUE(saveRates(window, settings(), table, platform::Date{2020, 8, 5}));
 
     std::string expected = "[EX]\n";
     for (const Region& region : regionTable()) {
-        const std::string text = window.controlText(rateFieldName(region));
+        const std::string& text = table.texts[static_cast<std::size_t>(region.index - 1)];
         if (text != "0") {
             expected += std::string(region.currencyCode) + "=" + text + "\n";
         }
@@ -137,11 +151,7 @@ TEST_F(RateStoreTest, AFirstSaveWritesTheRatesInRegionOrderThenTheDate) {
 TEST_F(RateStoreTest, LaterSavesUpdateLinesInPlaceAndKeepTheRest) {
     writeFile("; kept\r\n[EX]\r\nUSD=0.13\r\nTime=2019/12/31\r\n[Window]\r\nx=1\r\n");
     fakes::FakeWindow window;
-    for (const Region& region : regionTable()) {
-        window.setControlText(rateFieldName(region), "0");
-    }
-    window.setControlText("美元_edit", "0.14");
-    saveRates(window, settings(), {2021, 1, 9});
+    saveRates(window, settings(), tableWith({{"USD", "0.14"}}, "0"), platform::Date{2021, 1, 9});
     EXPECT_EQ(fileText(), "; kept\r\n[EX]\r\nUSD=0.14\r\nTime=2021/1/9\r\n[Window]\r\nx=1\r\n");
     EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "2021/1/9");
 }
@@ -171,11 +181,7 @@ TEST_F(RateStoreTest, ASettingsFileThatIsALinkIsReplacedAndItsTargetLeftAlone) {
     std::filesystem::create_symlink("elsewhere/shared.ini", ini());
 
     fakes::FakeWindow window;
-    for (const Region& region : regionTable()) {
-        window.setControlText(rateFieldName(region), "0");
-    }
-    window.setControlText("美元_edit", "0.14");
-    saveRates(window, settings(), {2020, 8, 5});
+    saveRates(window, settings(), tableWith({{"USD", "0.14"}}, "0"), platform::Date{2020, 8, 5});
 
     EXPECT_FALSE(std::filesystem::is_symlink(ini()));
     EXPECT_EQ(fileText(), "[EX]\nUSD=0.14\nTime=2020/8/5\n[Other]\nkey=value\n");
@@ -189,8 +195,8 @@ TEST_F(RateStoreTest, AnUnwritableFolderIsIgnoredWithoutAMessage) {
         GTEST_SKIP() << "no way to make a folder unwritable for this user here";
     }
     fakes::FakeWindow window;
-    window.setControlText("美元_edit", "0.14");
-    saveRates(window, settings(), {2020, 8, 5});
+    EXPECT_FALSE(
+        saveRates(window, settings(), tableWith({{"USD", "0.14"}}), platform::Date{2020, 8, 5}));
     // The caption shows what the file still holds.
     EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "2019/1/2");
     EXPECT_EQ(fileText(), "[EX]\nUSD=0.13\nTime=2019/1/2\n");
@@ -202,8 +208,8 @@ TEST_F(RateStoreTest, AnUnwritableFolderWithoutAFileShowsNoDate) {
         GTEST_SKIP() << "no way to make a folder unwritable for this user here";
     }
     fakes::FakeWindow window;
-    window.setControlText("美元_edit", "0.14");
-    saveRates(window, settings(), {2020, 8, 5});
+    EXPECT_FALSE(
+        saveRates(window, settings(), tableWith({{"USD", "0.14"}}), platform::Date{2020, 8, 5}));
     EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "无");
     EXPECT_FALSE(std::filesystem::exists(ini()));
     EXPECT_TRUE(messages.empty());
@@ -214,20 +220,19 @@ TEST_F(RateStoreTest, AnUnwritableFolderWithoutAFileShowsNoDate) {
 TEST_F(RateStoreTest, OriginsRoundTripBesideTheOldKeys) {
     writeFile("[EX]\nTWD=4.43\nHKD=1.08\nTime=2026/11/1\n[Choices]\nRateSource=4\n");
     fakes::FakeWindow window;
-    RateOrigins origins;
-    loadRates(window, settings().settings().rates, origins, {2026, 12, 13});
+    RateTable table;
+    loadRates(window, settings().settings().rates, table, {2026, 12, 13});
     // An older file: the rates as before, dated by the update time, source unknown.
     EXPECT_EQ(window.controlText("新台币_edit"), "4.43");
     EXPECT_EQ(window.controlToolTip("新台币_edit"), "来源: 未记录 2026-11-01");
     EXPECT_EQ(window.controlToolTip("美元_edit"), "");
 
     SourcedRate usd{"0.138882", RateSource::Ecb, "2026-12-11"};
-    showRate(window, origins, 7, usd);
+    showRate(window, table, 7, usd);
     SourcedRate jpy{"20.8457", RateSource::Ip138, "2026-12-13"};
-    showRate(window, origins, 4, jpy);
-    window.setControlText("港币_edit", "1.1");
-    keepTypedRate(window, settings(), origins, 1, {2026, 12, 13});
-    saveRates(window, settings(), origins, platform::Date{2026, 12, 13});
+    showRate(window, table, 4, jpy);
+    EXPECT_TRUE(keepTypedRate(window, settings(), table, 1, "1.1", {2026, 12, 13}));
+    saveRates(window, settings(), table, platform::Date{2026, 12, 13});
 
     // The old keys keep their meaning; the new ones sit beside them.
     const std::string ini = this->ini();
@@ -245,9 +250,9 @@ TEST_F(RateStoreTest, OriginsRoundTripBesideTheOldKeys) {
 
     // The next start shows where each value came from.
     fakes::FakeWindow next;
-    RateOrigins nextOrigins;
-    loadRates(next, readSettings(ini).rates, nextOrigins, {2026, 12, 14});
-    EXPECT_EQ(nextOrigins, origins);
+    RateTable nextTable;
+    loadRates(next, readSettings(ini).rates, nextTable, {2026, 12, 14});
+    EXPECT_EQ(nextTable, table);
     struct Case {
         const char* field;
         const char* text;
@@ -275,8 +280,8 @@ TEST_F(RateStoreTest, OriginsRoundTripBesideTheOldKeys) {
         writeFile(text);
     }
     fakes::FakeWindow older;
-    RateOrigins olderOrigins;
-    loadRates(older, readSettings(ini).rates, olderOrigins, {2026, 12, 20});
+    RateTable olderTable;
+    loadRates(older, readSettings(ini).rates, olderTable, {2026, 12, 20});
     EXPECT_EQ(older.controlText("美元_edit"), "0.14");
     EXPECT_EQ(older.controlToolTip("美元_edit"), "来源: 未记录 2026-12-20");
     EXPECT_EQ(older.controlToolTip("日元_edit"), "来源: IP138 2026-12-13");
@@ -343,7 +348,7 @@ TEST_F(RateStoreTest, OldRatesAreNoted) {
     // On the window: both notes come with old rates and go with fresh ones.
     fakes::FakeWindow window;
     writeFile("[EX]\nTWD=4.43\nTime=2026/11/13\n");
-    RateOrigins loaded;
+    RateTable loaded;
     loadRates(window, readSettings(ini()).rates, loaded, {2026, 12, 13});
     EXPECT_EQ(window.controlText("汇率过期提示"), "汇率已 30 天未更新");
     EXPECT_EQ(window.controlText("旧汇率提示"), "人民币金额按 30 天前的旧汇率折算");
@@ -356,26 +361,40 @@ TEST_F(RateStoreTest, OldRatesAreNoted) {
 TEST_F(RateStoreTest, ATypedRateIsKeptAsTheUsersOwn) {
     writeFile("[EX]\nUSD=0.13\nTime=2026/12/1\n");
     fakes::FakeWindow window;
-    RateOrigins origins;
-    loadRates(window, settings().settings().rates, origins, {2026, 12, 13});
+    RateTable table;
+    loadRates(window, settings().settings().rates, table, {2026, 12, 13});
     struct Case {
         const char* typed;
-        const char* stored; // afterwards
+        bool taken;
+        const char* inForce; // the table's rate afterwards, which the field shows
+        const char* stored;  // the file's
     };
     const Case cases[] = {
-        {"0.14", "0.14"},
-        {"", "0.14"},  // an emptied field keeps the stored rate for the next start
-        {"0", "0.14"}, // and so does a "0"
-        {"0.15", "0.15"},
+        {"0.14", true, "0.14", "0.14"},
+        {"", true, "", "0.14"}, // an emptied field keeps the stored rate for the next start
+        {"0.15", true, "0.15", "0.15"},
+        // No currency's rate: refused, the rate in force stays and the field shows it again.
+        {"0", false, "0.15", "0.15"},
+        {"0.00001", false, "0.15", "0.15"},
+        {"9999999", false, "0.15", "0.15"},
+        {" 0.16 ", true, "0.16", "0.16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        window.setControlText("status", "");
         window.setControlText("美元_edit", c.typed);
-        keepTypedRate(window, settings(), origins, 7, {2026, 12, 13});
-        EXPECT_EQ(window.controlToolTip("美元_edit"), "手动 2026-12-13");
+        EXPECT_EQ(keepTypedRate(window, settings(), table, 7, c.typed, {2026, 12, 13}), c.taken);
+        EXPECT_EQ(table.texts[7], c.inForce);
+        EXPECT_EQ(window.controlText("美元_edit"), c.taken ? c.typed : c.inForce);
         EXPECT_EQ(platform::readProfileString(ini(), "EX", "USD"), c.stored);
-        EXPECT_EQ(platform::readProfileString(ini(), "EX", "USD.Origin"),
-                  std::string("manual,2026-12-13,") + c.stored);
+        if (c.taken) {
+            EXPECT_EQ(window.controlToolTip("美元_edit"), "手动 2026-12-13");
+            EXPECT_EQ(platform::readProfileString(ini(), "EX", "USD.Origin"),
+                      std::string("manual,2026-12-13,") + c.stored);
+        } else {
+            EXPECT_NE(window.controlText("status").find("不是可用的汇率"), std::string::npos)
+                << window.controlText("status");
+        }
     }
     // Typing is no update: the update time stays.
     EXPECT_EQ(platform::readProfileString(ini(), "EX", "Time"), "2026/12/1");

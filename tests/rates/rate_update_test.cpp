@@ -156,7 +156,7 @@ TEST_F(RateSiteTest, DownSitesAndFallbacks) {
             store->setRateSiteSwitch(site, behaviour);
         }
         RecordingWindow window;
-        origins = {}; // a window of its own, whose fields came from nowhere yet
+        table = {}; // a window of its own, whose rates came from nowhere yet
         window.setSelectedItem("ex_", c.selector);
         const RateUpdateResult result = updateWindowRates(window);
 
@@ -255,9 +255,8 @@ TEST_F(RateSiteTest, AHostWhereNothingListensIsAskedOnce) {
 TEST_F(RateSiteTest, NoSelectionChangesNoFieldWithoutAnyRequest) {
     RecordingWindow window;
     window.setSelectedItem("ex_", -1);
-    for (const Region& region : regionTable()) {
-        window.setControlText(rateFieldName(region), "4.5");
-    }
+    table.texts.fill("4.5");
+    showRateTable(window, table);
     updateWindowRates(window);
     for (const Region& region : regionTable()) {
         EXPECT_EQ(window.controlText(rateFieldName(region)), "4.5") << region.currencyCode;
@@ -279,7 +278,7 @@ TEST_F(RateSiteTest, EverySourceFailingKeepsTheStoredRates) {
     }
     RecordingWindow window;
     window.setSelectedItem("ex_", 1);
-    loadRates(window, readSettings(ini.string()).rates, origins, localToday());
+    loadRates(window, readSettings(ini.string()).rates, table, localToday());
     updateWindowRates(window);
 
     // The fields show what they showed; their tool tips say so.
@@ -305,9 +304,8 @@ TEST_F(RateSiteTest, EverySourceFailingKeepsTheStoredRates) {
 TEST_F(RateSiteTest, AStoppedStoreKeepsEveryFieldAndSaysWhatFailed) {
     RecordingWindow window;
     window.setSelectedItem("ex_", 1);
-    for (const Region& region : regionTable()) {
-        window.setControlText(rateFieldName(region), "1.5");
-    }
+    table.texts.fill("1.5");
+    showRateTable(window, table);
     store->stop();
     updateWindowRates(window);
     for (const Region& region : regionTable()) {
@@ -378,7 +376,8 @@ TEST_F(RateSiteTest, ACurrencyNoSourceHasKeepsItsValue) {
     }
     RecordingWindow window;
     window.setSelectedItem("ex_", 1);
-    window.setControlText("越南盾_edit", "3400");
+    table.texts[22] = "3400"; // VND
+    showRateTable(window, table);
     updateWindowRates(window);
     EXPECT_EQ(window.controlText("越南盾_edit"), "3400");
     EXPECT_EQ(window.controlToolTip("越南盾_edit"), "本次更新未取得新汇率,仍为原值");

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -172,6 +173,14 @@ TEST_F(MainWindowTest, DesignedControls) {
 TEST_F(MainWindowTest, TheWindowFitsANarrowScreenAndItsPanelScrolls) {
     EXPECT_LE(window.minimumSizeHint().width(), 910);
     window.show();
+    // Once shown, the window is brought inside the (small) offscreen screen; the user resizes
+    // it afterwards.
+    for (QElapsedTimer shown; !shown.isValid() || shown.elapsed() < 400;) {
+        if (!shown.isValid()) {
+            shown.start();
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     window.resize(900, 700);
     QApplication::processEvents();
     EXPECT_EQ(window.width(), 900);

@@ -1,5 +1,5 @@
-// Where a window's client area goes for the place it is asked for: a place inside the screen is
-// kept to the pixel, whatever frame the window has; others are brought inside with room for it.
+// Where a window's client area goes for the place it is asked for: a place whose frame lies
+// inside the screen is kept to the pixel; others are brought inside with room for the frame.
 
 #include "ui/window_place.h"
 
@@ -29,10 +29,14 @@ TEST(WindowPlace, APlaceInsideTheScreenIsKeptAndOthersAreBroughtIn) {
          {0, 0, 1000, 600},
          bare,
          {0, 0, 1000, 600}},
-        {"at the very corner, frame not known yet",
+        {"at the very corner: moved so that its frame is on the screen too",
          {0, 0, 1000, 600},
          guessedWindowFrame,
-         {0, 0, 1000, 600}},
+         {4, 30, 1000, 600}},
+        {"the client inside, its frame's lower edge past the bottom",
+         {50, 136, 1000, 600},
+         {1, 20, 1, 5},
+         {50, 133, 1000, 600}},
         {"past the bottom: moved up, its frame inside too",
          {50, 300, 1000, 600},
          guessedWindowFrame,

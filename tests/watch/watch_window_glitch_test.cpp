@@ -5,6 +5,7 @@
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
+#include "app/rate_wiring.h"
 #include "app/watch_wiring.h"
 #include "platform/platform.h"
 #include "prices/landed_cost.h"
@@ -44,8 +45,8 @@ protected:
         window = std::make_unique<MainWindow>();
         wiring = &wireWatchList(*window, wireHistoryChartAndExport(*window).history);
         for (const Region& region : regionTable()) {
-            window->setControlText(
-                rateFieldName(region),
+            rateUpdaterOf(*window).setRate(
+                static_cast<std::size_t>(region.index - 1),
                 demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
     }

@@ -6,6 +6,7 @@
 #include "app/background_work.h"
 #include "app/feature_wiring.h"
 #include "app/price_history_wiring.h"
+#include "app/rate_wiring.h"
 #include "app/watch_wiring.h"
 #include "platform/platform.h"
 #include "prices/price_history.h"
@@ -73,8 +74,8 @@ protected:
         wireWindow();
         installListPainting(*window->gameListView(), Qt::white, Qt::darkBlue, false);
         for (const Region& region : regionTable()) {
-            window->setControlText(
-                rateFieldName(region),
+            rateUpdaterOf(*window).setRate(
+                static_cast<std::size_t>(region.index - 1),
                 demoRateText(RateSite::Cha123, std::string(region.currencyCode)));
         }
     }
@@ -140,16 +141,30 @@ protected:
     // Adds the selected rows while no rate is filled in, so that no check prices them: the
     // figures then come only from what the test has put in the history.
     void addWithoutChecking() {
-        std::vector<std::pair<std::string, std::string>> kept;
-        for (const Region& region : regionTable()) {
-            kept.emplace_back(rateFieldName(region), window->controlText(rateFieldName(region)));
-            window->setControlText(rateFieldName(region), "");
+        const RateTexts kept = ratesOf(*window);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            rateUpdaterOf(*window).setRate(k, "");
         }
         wiring->addAction()->trigger();
         EXPECT_FALSE(wiring->checking());
-        for (const auto& [field, text] : kept) {
-            window->setControlText(field, text);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            rateUpdaterOf(*window).setRate(k, kept[k]);
         }
+    }
+
+    // Answers the question the list menu's "移出关注列表" asks with the button captioned so.
+    bool answerRemoval(const QString& caption) {
+        QMessageBox* box = wiring->removalQuestion();
+        if (box == nullptr || !box->isVisible()) {
+            return false;
+        }
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == caption) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
     }
 
     QString itemText(int row, int columnIndex) const {
@@ -209,11 +224,42 @@ TEST_F(WatchWindowTest, MenuItemsAddAndRemoveAndTheStarIsPaintedOnly) {
     EXPECT_NE(paintedCell(0, column::typeLabel), paintedCell(2, column::typeLabel));
     EXPECT_EQ(paintedCell(1, column::typeLabel), paintedCell(0, column::typeLabel));
 
+    // Removing asks first: kept when cancelled; removed when confirmed, and the status line
+    // says so.
     select({0});
     wiring->removeAction()->trigger();
+    ASSERT_NE(wiring->removalQuestion(), nullptr);
+    EXPECT_EQ(wiring->removalQuestion()->text(), QStringLiteral("将“游戏 1”移出关注列表?"));
+    EXPECT_EQ(wiring->removalQuestion()->defaultButton()->text(), QStringLiteral("取消"));
+    ASSERT_TRUE(answerRemoval(QStringLiteral("取消")));
+    EXPECT_TRUE(wiring->isWatched(ids[0]));
+    wiring->removeAction()->trigger();
+    ASSERT_TRUE(answerRemoval(QStringLiteral("移出")));
     EXPECT_FALSE(wiring->isWatched(ids[0]));
     EXPECT_TRUE(wiring->isWatched(ids[1]));
+    EXPECT_EQ(window->controlText("status"), "已移出关注列表: 游戏 1");
+    EXPECT_EQ(WatchStore(dataFolder.string()).items().size(), 1u);
     EXPECT_EQ(paintedCell(0, column::typeLabel), paintedCell(2, column::typeLabel));
+    // A game that is not watched asks nothing and says so.
+    select({2});
+    wiring->removeAction()->trigger();
+    EXPECT_EQ(wiring->removalQuestion() != nullptr && wiring->removalQuestion()->isVisible(),
+              false);
+    EXPECT_EQ(window->controlText("status"), "这个游戏不在关注列表中");
+    // Several at once are counted.
+    select({0, 1, 2});
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(waitForFigures());
+    select({0, 1, 2});
+    wiring->removeAction()->trigger();
+    ASSERT_NE(wiring->removalQuestion(), nullptr);
+    EXPECT_EQ(wiring->removalQuestion()->text(), QStringLiteral("将选中的 3 个游戏移出关注列表?"));
+    ASSERT_TRUE(answerRemoval(QStringLiteral("移出")));
+    EXPECT_EQ(window->controlText("status"), "已移出关注列表: 3 个游戏");
+    EXPECT_TRUE(WatchStore(dataFolder.string()).items().empty());
+    select({0, 1});
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(waitForFigures());
 
     // Adding a game already watched says so and checks nothing.
     select({1});
@@ -332,6 +378,53 @@ TEST_F(WatchWindowTest, TheWindowChecksEditsTargetsRemovesAndFindsTheGame) {
     EXPECT_FALSE(wiring->isWatched(ids[2]));
     EXPECT_TRUE(wiring->isWatched(ids[0]));
     EXPECT_EQ(WatchStore(dataFolder.string()).items().size(), 1u);
+}
+
+// After adding, the status line says where each new game is cheapest now; for more than a few it
+// points to the watch window instead.
+TEST_F(WatchWindowTest, AfterAddingTheStatusSaysWhereEachIsCheapest) {
+    addGames(6);
+    select({0, 1});
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(waitForFigures());
+    std::string status = window->controlText("status");
+    EXPECT_EQ(status.rfind("已检查新关注的游戏: 游戏 ", 0), 0u) << status;
+    EXPECT_NE(status.find("游戏 1: "), std::string::npos) << status;
+    EXPECT_NE(status.find(";游戏 "), std::string::npos) << status;
+    EXPECT_NE(status.find("游戏 2: "), std::string::npos) << status;
+
+    select({2, 3, 4, 5});
+    wiring->addAction()->trigger();
+    ASSERT_TRUE(waitForFigures());
+    status = window->controlText("status");
+    EXPECT_EQ(status, "已检查新关注的 4 个游戏,各自当前最便宜的区域见关注列表 (Ctrl+Shift+L)");
+}
+
+// An empty list says how games get there; the hint goes with the first game and comes back with
+// the last one removed.
+TEST_F(WatchWindowTest, AnEmptyListSaysHowGamesGetThere) {
+    const std::vector<std::string> ids = addGames(1);
+    wiring->openAction()->trigger();
+    WatchWindow* shown = wiring->watchWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitForFigures());
+    EXPECT_FALSE(shown->emptyHint()->isHidden());
+    EXPECT_TRUE(shown->emptyHint()->text().contains(QStringLiteral("加入关注列表")));
+    EXPECT_TRUE(shown->emptyHint()->text().contains(QStringLiteral("导入")));
+    // A tool window of the main window: kept in front of it.
+    EXPECT_EQ(shown->windowType(), Qt::Tool);
+    EXPECT_EQ(shown->parentWidget(), window.get());
+
+    select({0});
+    addWithoutChecking();
+    ASSERT_TRUE(waitForFigures());
+    EXPECT_TRUE(shown->emptyHint()->isHidden());
+    select({0});
+    wiring->removeAction()->trigger();
+    ASSERT_TRUE(answerRemoval(QStringLiteral("移出")));
+    EXPECT_EQ(shown->note(), QStringLiteral("已移出关注列表: 游戏 1"));
+    ASSERT_TRUE(waitForFigures());
+    EXPECT_FALSE(shown->emptyHint()->isHidden());
 }
 
 // Adding says so in the status line and checks the new game at once, and only it; when it was
@@ -535,11 +628,13 @@ TEST_F(WatchWindowTest, TheListGoesToACsvFileAndComesBackMerged) {
         // answer, which comes back through the event loop.
         EXPECT_EQ(shown->note(), before);
         EXPECT_TRUE(pumpUntil([&] { return shown->note() != before; }));
-        EXPECT_TRUE(waitForFigures());
     };
+    std::shared_ptr<PriceHistory> history = historyWiring->history();
+    ASSERT_TRUE(history->entriesFor(ids[2]).empty());
     // A bad line anywhere in the file: none of it is added, and the note names the line.
     importFile(ids[0] + ",游戏 1,10,CNY\n" + ids[2] + ",游戏 3,30.5,CNY\n" +
                "Origin.OFR.50.4,游戏 4,0,CNY\n");
+    ASSERT_TRUE(waitForFigures());
     EXPECT_TRUE(shown->note().startsWith(
         QStringLiteral("关注列表未导入,没有加入任何游戏。第 4 行: 目标价无效")))
         << shown->note().toStdString();
@@ -547,8 +642,20 @@ TEST_F(WatchWindowTest, TheListGoesToACsvFileAndComesBackMerged) {
     EXPECT_EQ(shown->table()->rowCount(), 2);
 
     importFile(ids[0] + ",游戏 1,10,CNY\n" + ids[2] + ",游戏 3,30.5,CNY\n");
-    EXPECT_EQ(shown->note(), QStringLiteral("已导入 1 个游戏，1 个已在列表中"))
+    EXPECT_TRUE(shown->note().startsWith(QStringLiteral("已导入 1 个游戏，1 个已在列表中")))
         << shown->note().toStdString();
+    // The imported game is priced at once, as one added from the list's menu, and only it; the
+    // status line says where it is cheapest now.
+    EXPECT_TRUE(shown->note().endsWith(QStringLiteral(",正在检查价格…")))
+        << shown->note().toStdString();
+    EXPECT_TRUE(wiring->checking());
+    ASSERT_TRUE(waitForFigures());
+    EXPECT_FALSE(history->entriesFor(ids[2]).empty());
+    EXPECT_TRUE(history->entriesFor(ids[0]).empty());
+    const std::string status = window->controlText("status");
+    EXPECT_EQ(status.rfind("已检查新关注的游戏: 游戏 3: ", 0), 0u) << status;
+    EXPECT_NE(status.find(" ¥"), std::string::npos) << status;
+    EXPECT_TRUE(itemText(windowRowOf(ids[2]), WatchWindow::CheapestNow).contains(" ¥"));
     EXPECT_TRUE(wiring->isWatched(ids[2]));
     EXPECT_FALSE(wiring->isWatched("Origin.OFR.50.4"));
     EXPECT_EQ(shown->table()->rowCount(), 3);
@@ -711,8 +818,10 @@ TEST_F(WatchWindowTest, ReadingTheFiguresLeavesTheWindowThreadAnswering) {
     QObject::connect(wiring, &WatchWiring::windowRefreshed, [&] { ++answers; });
     select({0});
     wiring->removeAction()->trigger();
+    ASSERT_TRUE(answerRemoval(QStringLiteral("移出")));
     select({1});
     wiring->removeAction()->trigger();
+    ASSERT_TRUE(answerRemoval(QStringLiteral("移出")));
     EXPECT_EQ(shown->table()->rowCount(), static_cast<int>(ids.size()) - 2);
     ASSERT_TRUE(waitForFigures());
     EXPECT_EQ(answers, 1);
