@@ -18,9 +18,11 @@
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/program_font.h"
+#include "watch/session_bus_probe.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -64,11 +66,23 @@ void installExitRoutine(std::function<void(int workers)> observer) {
     });
 }
 
+namespace {
+
+// How long the start may look at the session bus: a bus that answers does so in a few
+// milliseconds.
+constexpr std::chrono::milliseconds startBusProbeTimeout{1000};
+
+} // namespace
+
 int programStart(int argc, char** argv) {
     bool showWatchList = false;
     if (const std::optional<int> status = handleCommandLine(argc, argv, &showWatchList)) {
         return *status;
     }
+    // Qt's accessibility bridge connects to the session bus while the application and its first
+    // window are made, and waits as long as libdbus does for a bus that authenticates and then
+    // says nothing: such a bus is looked at within a bound first and set aside.
+    setAsideSilentSessionBus(startBusProbeTimeout);
     QApplication app(argc, argv);
     setUpApplication();
 

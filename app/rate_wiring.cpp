@@ -134,18 +134,16 @@ void showRate(WindowOps& window, RateTable& table, std::size_t index, const Sour
 void finishRateUpdate(WindowOps& window, SettingsFile& settings, const RateTable& table,
                       const RateUpdateResult& result, const platform::Date& today) {
     enableRateControls(window, true);
-    std::string summary = rateUpdateSummary(result);
+    bool saved = true;
     if (result.updated() > 0) {
-        if (!saveRates(window, settings, table, today)) {
-            // The rates are in use, but the next start will not find them.
-            summary += ";汇率无法保存到 Tarn.ini";
-        }
+        saved = saveRates(window, settings, table, today);
     } else {
         // Nothing new to keep: the file stays as it is, with the date of the last update that
         // brought rates.
         window.setControlText(rateGroupBox, rateCaption(settings.settings().rates));
     }
-    window.setControlText(statusLine, summary);
+    // A save that failed is said, and the rates are never called saved then.
+    window.setControlText(statusLine, rateUpdateSummary(result, saved));
     showRatesAge(window, table, today);
 }
 

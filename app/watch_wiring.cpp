@@ -67,7 +67,8 @@ std::int64_t nowMs() {
 
 WatchWiring::WatchWiring(MainWindow& window, PriceHistoryWiring& history)
     : QObject(&window), window_(window), reader_(std::make_unique<BackgroundWork>(this)),
-      checker_(std::make_unique<BackgroundWork>(this)), history_(history.history()) {
+      checker_(std::make_unique<BackgroundWork>(this)),
+      importer_(std::make_unique<BackgroundWork>(this)), history_(history.history()) {
     setObjectName(QStringLiteral("watchList"));
     // The file is made only when the first game is added: a program that never watches
     // anything leaves the data folder as it was.
@@ -120,8 +121,10 @@ WatchWiring::~WatchWiring() {
     // A check ends at once (its requests are stopped); the reads end after the game at hand.
     checker_->requestStop();
     reader_->requestStop();
+    importer_->requestStop();
     checker_.reset();
     reader_.reset();
+    importer_.reset();
 }
 
 bool WatchWiring::eventFilter(QObject* watched, QEvent* event) {
@@ -648,37 +651,58 @@ void WatchWiring::exportList() {
 }
 
 void WatchWiring::importList() {
+    if (importer_->running()) {
+        note("正在导入关注列表,请稍候");
+        return;
+    }
     const std::string path = askWatchListFile(watchWindow_, false);
     if (path.empty()) {
         return;
     }
     const std::shared_ptr<WatchStore> store = storeForWriting();
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
-    std::string said;
     if (!store) {
-        said = "关注列表无法保存(" + std::string(historyFileName) + " 无法打开或写入)";
-    } else if (error || size > kMaxWatchListFile) {
-        said = "无法导入: " + path + (error ? " 无法读取" : " 不是关注列表文件(太大)");
-    } else {
-        std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-        WatchItem base;
-        base.dataRegion = globalsReady() ? globals().dataRegionCode : std::string();
-        base.nameLanguage = globalsReady() ? globals().nameLanguage : std::string();
-        base.addedMs = nowMs();
-        const std::unordered_set<std::string> watchedBefore = watched_;
-        const WatchImportReport report = importWatchList(*store, text, base);
-        said = report.summary();
-        // The first reasons a line was skipped; the count says how many there were.
-        for (std::size_t i = 0; i < report.notes.size() && i < 3; ++i) {
-            said += (i == 0 ? "。" : "；") + report.notes[i];
-        }
-        reloadWatched();
-        refreshWindow();
-        checkImported(watchedBefore, said);
+        finishImport("关注列表无法保存(" + std::string(historyFileName) + " 无法打开或写入)",
+                     watched_);
+        return;
     }
+    WatchItem base;
+    base.dataRegion = globalsReady() ? globals().dataRegionCode : std::string();
+    base.nameLanguage = globalsReady() ? globals().nameLanguage : std::string();
+    base.addedMs = nowMs();
+    // Reading, checking and writing a file of thousands of lines is the importer's: the window
+    // thread only asks for the file and shows what came of it.
+    std::unordered_set<std::string> watchedBefore = watched_;
+    importer_->start(
+        [this, path, store, base, watchedBefore = std::move(watchedBefore)](std::stop_token stop) {
+            std::error_code error;
+            const std::uintmax_t size =
+                std::filesystem::file_size(std::filesystem::u8path(path), error);
+            std::string said;
+            if (error || size > kMaxWatchListFile) {
+                said = "无法导入: " + path + (error ? " 无法读取" : " 不是关注列表文件(太大)");
+            } else {
+                std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
+                const std::string text((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+                const WatchImportReport report = importWatchList(*store, text, base, stop);
+                said = report.summary();
+                // The first reasons a line could not be taken; the count says how many there were.
+                for (std::size_t i = 0; i < report.notes.size() && i < 3; ++i) {
+                    said += (i == 0 ? "。" : "；") + report.notes[i];
+                }
+                if (report.skipped > 3) {
+                    said += "(共 " + std::to_string(report.skipped) + " 行有误)";
+                }
+            }
+            postTo(this, [this, said, watchedBefore] { finishImport(said, watchedBefore); });
+        });
+}
+
+void WatchWiring::finishImport(std::string said,
+                               const std::unordered_set<std::string>& watchedBefore) {
+    reloadWatched();
+    refreshWindow();
+    checkImported(watchedBefore, said);
     if (watchWindow_ != nullptr) {
         watchWindow_->setNote(qtText(said));
     }

@@ -81,6 +81,9 @@ private:
     // The list to a CSV file, and a CSV file merged into the list (both ask for the file).
     void exportList();
     void importList();
+    // The end of an import, on the window thread: the list reread, the games it added checked
+    // and what came of it said.
+    void finishImport(std::string said, const std::unordered_set<std::string>& watchedBefore);
     // Starts the check of the games watched now and not in `watchedBefore`, and says so in
     // `said`.
     void checkImported(const std::unordered_set<std::string>& watchedBefore, std::string& said);
@@ -104,6 +107,7 @@ private:
     // The watch window's reads of the history and the checks; each joined when the wiring goes.
     std::unique_ptr<BackgroundWork> reader_;
     std::unique_ptr<BackgroundWork> checker_;
+    std::unique_ptr<BackgroundWork> importer_; // a watch-list file read and merged
     std::shared_ptr<WatchStore> store_;
     std::shared_ptr<PriceHistory> history_;
     std::shared_ptr<DesktopNotifier> notifier_;

@@ -1,9 +1,11 @@
 #include "rates/euro_reference_rates.h"
 
+#include "prices/price_cells.h"
 #include "support/core/numbers.h"
 #include "support/xml/xml_document.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 
 namespace pricewren {
@@ -94,21 +96,72 @@ std::string attribute(const XmlNode& node, std::string_view name) {
     return {};
 }
 
+std::optional<unsigned> digitsValue(std::string_view text) {
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value;
+}
+
+std::optional<EuroReferenceRates> failed(EuroFileFault why, EuroFileFault* fault) {
+    if (fault != nullptr) {
+        *fault = why;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<EuroReferenceRates> readEuroReferenceRates(std::string_view xml) {
+bool isEuroRatesDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return false;
+    }
+    const auto year = digitsValue(text.substr(0, 4));
+    const auto month = digitsValue(text.substr(5, 2));
+    const auto day = digitsValue(text.substr(8, 2));
+    if (!year || !month || !day) {
+        return false;
+    }
+    const std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(*year)),
+                                          std::chrono::month(*month), std::chrono::day(*day)};
+    constexpr std::chrono::year_month_day firstPublished{std::chrono::year(1999),
+                                                         std::chrono::January, std::chrono::day(4)};
+    return ymd.ok() && ymd >= firstPublished;
+}
+
+std::optional<EuroReferenceRates> readEuroReferenceRates(std::string_view xml,
+                                                         EuroFileFault* fault) {
     XmlDocument document;
-    if (!document.loadBytes(withDoubleQuotes(xml))) {
-        return std::nullopt;
+    if (!document.loadOwnedBytes(withDoubleQuotes(xml))) {
+        return failed(EuroFileFault::NotRatesFile, fault);
+    }
+    // The first set that names its day holds the file's rates; nothing outside it is read.
+    int dated = 0;
+    std::string time;
+    for (int n = 1; n <= document.nodeCount() && dated == 0; ++n) {
+        if (document.nodeNameIs(n, "Cube") && document.nodeAttribute(n, "time", time) &&
+            !time.empty()) {
+            dated = n;
+        }
+    }
+    if (dated == 0) {
+        return failed(EuroFileFault::NotRatesFile, fault);
+    }
+    if (!isEuroRatesDate(time)) {
+        return failed(EuroFileFault::BadDate, fault);
     }
     EuroReferenceRates rates;
+    rates.date = time;
+    XmlNode set;
+    document.nodeAt(dated, set);
     XmlNode node;
-    for (int n = 1; n <= document.nodeCount(); ++n) {
-        if (!document.nodeAt(n, node) || node.name != "Cube") {
+    for (const int child : set.children) {
+        if (!document.nodeAt(child, node) || node.name != "Cube") {
             continue;
-        }
-        if (const std::string time = attribute(node, "time"); !time.empty() && rates.date.empty()) {
-            rates.date = time.substr(0, 10);
         }
         const std::string code = attribute(node, "currency");
         const std::optional<double> rate = positiveDecimal(attribute(node, "rate"));
@@ -117,13 +170,18 @@ std::optional<EuroReferenceRates> readEuroReferenceRates(std::string_view xml) {
         }
     }
     if (rates.perEuro.empty()) {
-        return std::nullopt;
+        return failed(EuroFileFault::NotRatesFile, fault);
     }
     return rates;
 }
 
+bool isUsableRatePerYuan(double rate) {
+    return std::isfinite(rate) && rate >= kMinUsableRate && rate <= kMaxUsableRate;
+}
+
 std::optional<std::map<std::string, std::string>>
-ratesPerYuan(const EuroReferenceRates& rates, const std::vector<std::string>& wanted) {
+ratesPerYuan(const EuroReferenceRates& rates, const std::vector<std::string>& wanted,
+             std::vector<std::string>* unusable) {
     const auto yuan = rates.perEuro.find("CNY");
     if (yuan == rates.perEuro.end()) {
         return std::nullopt;
@@ -138,10 +196,14 @@ ratesPerYuan(const EuroReferenceRates& rates, const std::vector<std::string>& wa
         } else {
             continue; // not carried: another source gives it
         }
+        // A yuan rate that is absurdly small or large makes every quotient one that no field
+        // would use: such a currency is not taken, and another source is asked for it.
         const double rounded =
             roundSignificant(perEuro / yuan->second, rateDigits, rateMinDecimals);
-        if (std::isfinite(rounded) && rounded > 0) {
+        if (isUsableRatePerYuan(rounded)) {
             perYuan.emplace(code, formatNumber(rounded));
+        } else if (unusable != nullptr) {
+            unusable->push_back(code);
         }
     }
     return perYuan;

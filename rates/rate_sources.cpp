@@ -132,13 +132,16 @@ RateRequest rateRequest(RateSource source, std::string_view code, const Endpoint
 
 EuroRatesAnswer readEuroRatesAnswer(std::string_view file, const std::vector<std::string>& wanted) {
     EuroRatesAnswer answer;
-    const std::optional<EuroReferenceRates> rates = readEuroReferenceRates(file);
+    EuroFileFault fault = EuroFileFault::NotRatesFile;
+    const std::optional<EuroReferenceRates> rates = readEuroReferenceRates(file, &fault);
     if (!rates) {
+        answer.readable = fault == EuroFileFault::BadDate;
+        answer.badDate = fault == EuroFileFault::BadDate;
         return answer;
     }
     answer.readable = true;
     answer.date = rates->date;
-    if (auto perYuan = ratesPerYuan(*rates, wanted)) {
+    if (auto perYuan = ratesPerYuan(*rates, wanted, &answer.unusable)) {
         answer.hasYuan = true;
         answer.perYuan = std::move(*perYuan);
     }
@@ -152,6 +155,7 @@ std::pair<int, std::string> exchange(const RateRequest& form, std::string_view c
                                      const RateAsking& asking, std::stop_token stop) {
     HttpRequest request;
     request.setStopToken(stop);
+    request.setMaxBody(maxRateAnswerBytes);
     request.open(form.method, form.address, false);
     for (const auto& [name, value] : form.headers) {
         request.setRequestHeader(name, value);

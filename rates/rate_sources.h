@@ -7,6 +7,7 @@
 #include "support/http/endpoints.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,6 +30,10 @@ inline constexpr std::array<RateSource, 4> kRatePageSites{RateSource::Cha123, Ra
                                                           RateSource::Guzhi91, RateSource::Cha55};
 
 inline constexpr std::string_view noRate = "0";
+
+// The largest answer a rate source may give: a site's page or the rates file is a few dozen
+// kilobytes; a longer body is refused as no answer (status 0) before it is read further.
+inline constexpr std::size_t maxRateAnswerBytes = std::size_t{1024} * 1024;
 
 // Where the euro reference rates file lies on its host.
 inline constexpr std::string_view euroRatesPath = "/stats/eurofxref/eurofxref-daily.xml";
@@ -79,9 +84,13 @@ std::string extractRate(RateSource source, std::string_view page, std::string_vi
 struct EuroRatesAnswer {
     int status = 0;        // the HTTP status; 0 when no answer came at all
     bool readable = false; // the answer is a rates file
+    bool badDate = false;  // ... whose date is no calendar day: none of its rates is taken
     bool hasYuan = false;  // ... with a sound yuan rate, without which no rate can be made
-    std::string date;      // the file's date, "YYYY-MM-DD" (empty when it names none)
+    std::string date;      // the file's date, a calendar day "YYYY-MM-DD"
     std::map<std::string, std::string> perYuan; // code -> rate text, only the currencies carried
+    // Wanted currencies the file carries at a rate per yuan that no field would use (a yuan rate
+    // of 1e-12 makes them all so): none of them is taken.
+    std::vector<std::string> unusable;
 };
 
 // The rates of a file's text, for the wanted currencies (status left at 0).

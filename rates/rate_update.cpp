@@ -1,9 +1,13 @@
 #include "rates/rate_update.h"
 
 #include "prices/region_table.h"
+#include "rates/euro_reference_rates.h"
+#include "rates/rate_store.h"
 #include "support/core/numbers.h"
 #include "support/core/texts.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace pricewren {
@@ -37,6 +41,12 @@ std::string failureText(RateFailure failure, int status) {
         return "不是汇率文件";
     case RateFailure::NoYuan:
         return "文件中没有人民币汇率";
+    case RateFailure::BadDate:
+        return "文件日期无效";
+    case RateFailure::DateOutOfRange:
+        return "文件日期不在合理范围";
+    case RateFailure::UnusableRate:
+        return "汇率超出可用范围";
     }
     return {};
 }
@@ -73,8 +83,27 @@ std::string rateProblemText(const RateSourceProblem& problem) {
 
 RateSourceRun::RateSourceRun(std::optional<RateSource> chosen, RateEndpoints endpoints,
                              platform::Date today, RateAsking asking, std::stop_token stop)
-    : chosen_(chosen), endpoints_(std::move(endpoints)), today_(isoDate(today)),
+    : chosen_(chosen), endpoints_(std::move(endpoints)), todayDate_(today), today_(isoDate(today)),
       asking_(std::move(asking)), stop_(std::move(stop)) {}
+
+bool RateSourceRun::isPlausibleFileDay(std::string_view day) const {
+    using namespace std::chrono;
+    const year_month_day today{year(todayDate_.year),
+                               month(static_cast<unsigned>(todayDate_.month)),
+                               std::chrono::day(static_cast<unsigned>(todayDate_.day))};
+    const std::optional<platform::Date> file = readIsoDate(day);
+    if (!today.ok()) {
+        return true;
+    }
+    if (!file) {
+        return false;
+    }
+    const sys_days fileDay{year_month_day{year(file->year),
+                                          month(static_cast<unsigned>(file->month)),
+                                          std::chrono::day(static_cast<unsigned>(file->day))}};
+    const sys_days now{today};
+    return fileDay <= now + days(1) && fileDay >= now - days(maxEuroRatesAgeDays);
+}
 
 void RateSourceRun::fail(RateSource source, RateFailure failure, int status) {
     Tally& t = tally(source);
@@ -101,8 +130,15 @@ SourcedRate RateSourceRun::fromEuroRates(std::string_view code) {
             fail(ecb, RateFailure::NoAnswer, 0);
         } else if (answer.status != 200) {
             fail(ecb, RateFailure::HttpStatus, answer.status);
+        } else if (answer.badDate) {
+            fail(ecb, RateFailure::BadDate, answer.status);
         } else if (!answer.readable) {
             fail(ecb, RateFailure::NotRatesFile, answer.status);
+        } else if (!isPlausibleFileDay(answer.date)) {
+            // A file from the future or from long ago gives no rate of today: none is taken.
+            fail(ecb, RateFailure::DateOutOfRange, answer.status);
+            answer.perYuan.clear();
+            answer.unusable.clear();
         } else if (!answer.hasYuan) {
             fail(ecb, RateFailure::NoYuan, answer.status);
         }
@@ -110,6 +146,12 @@ SourcedRate RateSourceRun::fromEuroRates(std::string_view code) {
     }
     const auto found = euroRates_->perYuan.find(std::string(code));
     if (found == euroRates_->perYuan.end()) {
+        const auto& unusable = euroRates_->unusable;
+        if (std::find(unusable.begin(), unusable.end(), code) != unusable.end()) {
+            // Carried, but at a rate no field would use: a fault of the file, and the other
+            // sources are asked as for a currency it does not carry.
+            fail(ecb, RateFailure::UnusableRate, euroRates_->status);
+        }
         return {}; // not carried: the other sources give it, and the file did nothing wrong
     }
     ++tally(ecb).gave;
@@ -120,14 +162,16 @@ SourcedRate RateSourceRun::fromEuroRates(std::string_view code) {
 SourcedRate RateSourceRun::fromPageSite(RateSource source, std::string_view code) {
     const RateAnswer answer =
         fetchRateFrom(source, code, endpoints_[static_cast<std::size_t>(source)], asking_, stop_);
-    if (answer.rate != noRate) {
+    if (answer.rate != noRate && isUsableRatePerYuan(leadingNumber(answer.rate))) {
         ++tally(source).gave;
         return {answer.rate, source, today_};
     }
     if (stop_.stop_requested() && answer.status == 0) {
         return {};
     }
-    if (answer.status == 0) {
+    if (answer.rate != noRate) {
+        fail(source, RateFailure::UnusableRate, answer.status);
+    } else if (answer.status == 0) {
         fail(source, RateFailure::NoAnswer, 0);
     } else if (answer.status != 200) {
         fail(source, RateFailure::HttpStatus, answer.status);
@@ -179,7 +223,15 @@ int RateUpdateResult::updated() const {
     return count;
 }
 
-std::string rateUpdateSummary(const RateUpdateResult& result) {
+std::string rateUpdateSummary(const RateUpdateResult& result, bool saved) {
+    const int all = static_cast<int>(result.rates.size());
+    if (!saved && result.updated() == all) {
+        return std::string(rateSaveFailedText);
+    }
+    if (!saved && result.updated() > 0) {
+        // Some rates came and none could be kept: said after what the run did.
+        return concatTexts({rateUpdateSummary(result, true), ";汇率无法保存到 Tarn.ini"});
+    }
     std::vector<std::string> failed;
     for (const RateSourceProblem& problem : result.problems) {
         failed.push_back(rateProblemText(problem));
@@ -187,7 +239,6 @@ std::string rateUpdateSummary(const RateUpdateResult& result) {
     const std::string failedText =
         failed.empty() ? std::string() : concatTexts({"失败的来源: ", joined(failed, "、")});
     const int updated = result.updated();
-    const int all = static_cast<int>(result.rates.size());
     if (updated == all) {
         return failed.empty() ? std::string(rateUpdateDoneText)
                               : concatTexts({rateUpdateDoneText, " ", failedText});

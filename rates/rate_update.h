@@ -33,12 +33,19 @@ struct SourcedRate {
 
 // Why a source gave no rate.
 enum class RateFailure {
-    NoAnswer,     // no connection, a time-out: the source is down for the rest of the run
-    HttpStatus,   // an answer other than 200
-    NoRate,       // a page without a usable rate for the currency
-    NotRatesFile, // an answer that is no euro reference rates file
-    NoYuan,       // a rates file without a sound yuan rate: no rate can be made from it
+    NoAnswer,       // no connection, a time-out: the source is down for the rest of the run
+    HttpStatus,     // an answer other than 200
+    NoRate,         // a page without a usable rate for the currency
+    NotRatesFile,   // an answer that is no euro reference rates file
+    NoYuan,         // a rates file without a sound yuan rate: no rate can be made from it
+    BadDate,        // a rates file whose date is no calendar day
+    DateOutOfRange, // ... whose day lies after tomorrow or more than a year back
+    UnusableRate,   // a rate no field would use (beyond the usable bounds)
 };
+
+// How far back the euro reference rates file's day may lie: a file older than this is a stale
+// copy, not the day's rates.
+inline constexpr int maxEuroRatesAgeDays = 366;
 
 // What went wrong with one source during a run: the last failure seen, and how many of the
 // currencies it was asked for it failed and gave.
@@ -91,8 +98,13 @@ private:
     SourcedRate fromEuroRates(std::string_view code);
     SourcedRate fromPageSite(RateSource source, std::string_view code);
 
+    // Whether the file's day is one the rates of today may carry: from a year back up to one day
+    // ahead (time zones); any day when the run's day is not known.
+    bool isPlausibleFileDay(std::string_view day) const;
+
     std::optional<RateSource> chosen_;
     RateEndpoints endpoints_;
+    platform::Date todayDate_;
     std::string today_;
     RateAsking asking_;
     std::stop_token stop_;
@@ -123,7 +135,13 @@ struct RateUpdateResult {
 // The status line's text at the end of a run: the completion text when every currency got a
 // rate (followed by the sources that failed on the way, if any); otherwise how many were
 // updated, which kept their old values and which sources failed.
-std::string rateUpdateSummary(const RateUpdateResult& result);
+// `saved` false: the rates could not be written into the settings file, which the text then
+// says instead of calling them saved.
+std::string rateUpdateSummary(const RateUpdateResult& result, bool saved = true);
+
+// Said when an update's rates could not be written into the settings file.
+inline constexpr std::string_view rateSaveFailedText =
+    "汇率查询完成,但无法写入 Tarn.ini: 新汇率未保存,下次启动仍使用原来的汇率";
 
 struct RateUpdateProgress {
     RateAsking asking;                                                   // before each request

@@ -3,6 +3,7 @@
 #include "support/core/utf8.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -68,33 +69,120 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
-// Opens the socket, asks for EXTERNAL authentication and waits for any answer line.
-bool answers(const BusSocketAddress& address, Clock::time_point deadline) {
+// The bus's own Hello call, as every client sends it first once authenticated: a method call
+// with no body to org.freedesktop.DBus, little-endian, serial 1.
+std::string helloMessage() {
+    std::string m = {'l', 1, 0, 1};
+    const auto put32 = [&m](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            m += static_cast<char>((value >> shift) & 0xFF);
+        }
+    };
+    const auto align = [&m](std::size_t to) {
+        while (m.size() % to != 0) {
+            m += '\0';
+        }
+    };
+    put32(0); // body length
+    put32(1); // serial
+    const std::size_t arrayLength = m.size();
+    put32(0); // header fields' length, set below
+    const std::size_t fieldsStart = m.size();
+    const auto field = [&](char code, char type, std::string_view value) {
+        align(8);
+        m += code;
+        m += '\1';
+        m += type;
+        m += '\0';
+        put32(static_cast<std::uint32_t>(value.size()));
+        m.append(value);
+        m += '\0';
+    };
+    field(1, 'o', "/org/freedesktop/DBus");
+    field(2, 's', "org.freedesktop.DBus");
+    field(3, 's', "Hello");
+    field(6, 's', "org.freedesktop.DBus");
+    const auto fields = static_cast<std::uint32_t>(m.size() - fieldsStart);
+    for (int i = 0; i < 4; ++i) {
+        m[arrayLength + static_cast<std::size_t>(i)] =
+            static_cast<char>((fields >> (8 * i)) & 0xFF);
+    }
+    align(8);
+    return m;
+}
+
+bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!waitFor(fd, POLLOUT, deadline)) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads until `enough` says the bytes so far suffice; false at the deadline, on a close or past
+// 4096 bytes.
+template <typename Enough>
+bool readUntil(int fd, std::string& received, Enough enough, Clock::time_point deadline) {
+    char buffer[256];
+    while (!enough(received)) {
+        if (received.size() >= 4096 || !waitFor(fd, POLLIN, deadline)) {
+            return false;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            continue;
+        } else {
+            return false; // closed without a word
+        }
+    }
+    return true;
+}
+
+// Opens the socket, authenticates with EXTERNAL and says Hello, as a client of the bus does;
+// the bus is alive when it answers the Hello. A bus that authenticates and then says nothing
+// would hold a real client's connection (libdbus waits for the Hello's answer) far past any
+// bound, so an answer to the authentication alone is not enough.
+// What one socket of the bus did: answered the Hello; was not there to connect to (or said
+// something no bus says); or took the connection and then fell silent within the deadline.
+enum class BusAnswer { Answered, NoListener, Silent };
+
+BusAnswer answers(const BusSocketAddress& address, Clock::time_point deadline) {
     sockaddr_un where{};
     where.sun_family = AF_UNIX;
     const std::size_t room = sizeof(where.sun_path) - 1;
     const std::size_t offset = address.abstract ? 1 : 0;
     if (address.path.empty() || address.path.size() + offset > room) {
-        return false;
+        return BusAnswer::NoListener;
     }
     std::memcpy(where.sun_path + offset, address.path.data(), address.path.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
                                                address.path.size() + (address.abstract ? 0 : 1));
     Socket socket;
     if (socket.fd() < 0) {
-        return false;
+        return BusAnswer::NoListener;
     }
     if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&where), length) != 0) {
         if (errno != EINPROGRESS && errno != EAGAIN) {
-            return false;
+            return BusAnswer::NoListener;
         }
         if (!waitFor(socket.fd(), POLLOUT, deadline)) {
-            return false;
+            return BusAnswer::NoListener;
         }
         int error = 0;
         socklen_t size = sizeof(error);
         if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
-            return false;
+            return BusAnswer::NoListener;
         }
     }
     // The user id in decimal, written as hex digits, as the EXTERNAL mechanism asks.
@@ -105,39 +193,34 @@ bool answers(const BusSocketAddress& address, Clock::time_point deadline) {
         hexUid += digits[(static_cast<unsigned char>(c) >> 4) & 0xF];
         hexUid += digits[static_cast<unsigned char>(c) & 0xF];
     }
-    const std::string hello = std::string(1, '\0') + "AUTH EXTERNAL " + hexUid + "\r\n";
-    std::size_t sent = 0;
-    while (sent < hello.size()) {
-        const ssize_t n =
-            ::send(socket.fd(), hello.data() + sent, hello.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (!waitFor(socket.fd(), POLLOUT, deadline)) {
-                return false;
-            }
-        } else {
-            return false;
-        }
+    const std::string auth = std::string(1, '\0') + "AUTH EXTERNAL " + hexUid + "\r\n";
+    if (!sendAll(socket.fd(), auth, deadline)) {
+        return BusAnswer::Silent;
     }
-    // Any answer line ("OK <guid>", or "REJECTED ..." for a bus that wants another mechanism,
-    // which Qt then negotiates) shows a bus that is alive.
     std::string answer;
-    char buffer[256];
-    while (answer.find("\r\n") == std::string::npos && answer.size() < 4096) {
-        if (!waitFor(socket.fd(), POLLIN, deadline)) {
-            return false;
-        }
-        const ssize_t n = ::recv(socket.fd(), buffer, sizeof(buffer), 0);
-        if (n > 0) {
-            answer.append(buffer, static_cast<std::size_t>(n));
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            continue;
-        } else {
-            return false; // closed without a word
-        }
+    const auto line = [](const std::string& got) { return got.find("\r\n") != std::string::npos; };
+    if (!readUntil(socket.fd(), answer, line, deadline)) {
+        return BusAnswer::Silent;
     }
-    return answer.rfind("OK ", 0) == 0 || answer.rfind("REJECTED", 0) == 0;
+    // "REJECTED ..." is a bus that wants another mechanism, which Qt then negotiates: alive, as
+    // far as this probe can tell.
+    if (answer.rfind("REJECTED", 0) == 0) {
+        return BusAnswer::Answered;
+    }
+    if (answer.rfind("OK ", 0) != 0) {
+        return BusAnswer::NoListener;
+    }
+    if (!sendAll(socket.fd(), "BEGIN\r\n" + helloMessage(), deadline)) {
+        return BusAnswer::Silent;
+    }
+    // The first message back is the Hello's return (or an error, which is an answer too).
+    std::string reply = answer.substr(answer.find("\r\n") + 2);
+    const auto header = [](const std::string& got) { return got.size() >= 2; };
+    if (!readUntil(socket.fd(), reply, header, deadline)) {
+        return BusAnswer::Silent;
+    }
+    const char type = reply[1];
+    return type == 2 || type == 3 ? BusAnswer::Answered : BusAnswer::Silent;
 }
 
 } // namespace
@@ -182,29 +265,68 @@ std::vector<BusSocketAddress> busSocketAddresses(std::string_view addressText,
     return found;
 }
 
-bool sessionBusAnswers(std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    std::string addressText;
+namespace {
+
+// The session bus's address as libdbus finds it: the environment's, or the socket in the
+// runtime folder; empty when there is neither.
+std::string sessionBusAddressText() {
     if (const char* set = std::getenv("DBUS_SESSION_BUS_ADDRESS"); set != nullptr && *set != '\0') {
-        addressText = set;
-    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-               runtime != nullptr && *runtime != '\0') {
+        return set;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && *runtime != '\0') {
         // Where the bus library looks when the address is not set.
-        addressText = std::string("unix:path=") + runtime + "/bus";
-    } else {
+        return std::string("unix:path=") + runtime + "/bus";
+    }
+    return {};
+}
+
+struct BusLook {
+    bool answered = false;
+    bool silent = false; // some socket took the connection and then said nothing in time
+    bool others = false; // transports this probe does not speak
+    bool sockets = false;
+};
+
+BusLook lookAtSessionBus(std::chrono::milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    BusLook look;
+    const std::string addressText = sessionBusAddressText();
+    if (addressText.empty()) {
+        return look;
+    }
+    const std::vector<BusSocketAddress> sockets = busSocketAddresses(addressText, &look.others);
+    look.sockets = !sockets.empty();
+    for (const BusSocketAddress& socket : sockets) {
+        const BusAnswer answer = answers(socket, deadline);
+        if (answer == BusAnswer::Answered) {
+            look.answered = true;
+            return look;
+        }
+        look.silent = look.silent || answer == BusAnswer::Silent;
+        if (Clock::now() >= deadline) {
+            look.silent = true; // the rest were not reached: no answer in time
+            return look;
+        }
+    }
+    return look;
+}
+
+} // namespace
+
+bool sessionBusAnswers(std::chrono::milliseconds timeout) {
+    const BusLook look = lookAtSessionBus(timeout);
+    return look.answered || (!look.sockets && look.others);
+}
+
+bool setAsideSilentSessionBus(std::chrono::milliseconds timeout) {
+    const BusLook look = lookAtSessionBus(timeout);
+    if (look.answered || !look.silent) {
         return false;
     }
-    bool others = false;
-    const std::vector<BusSocketAddress> sockets = busSocketAddresses(addressText, &others);
-    for (const BusSocketAddress& socket : sockets) {
-        if (answers(socket, deadline)) {
-            return true;
-        }
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-    }
-    return sockets.empty() && others;
+    // An address of a transport no bus library speaks: every connection fails at once.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    return true;
 }
 
 } // namespace pricewren

@@ -3,8 +3,8 @@
 //
 // Connecting to the session bus through Qt waits without a limit for a bus that accepts the
 // connection and never answers (a hung or stopped bus daemon). A check run by a timer must end
-// all the same, so before connecting we open the bus socket ourselves and wait a bounded time
-// for the start of the bus's authentication answer.
+// all the same, so before connecting we open the bus socket ourselves, authenticate and say
+// Hello as a client does, and wait a bounded time for the bus to answer the Hello.
 
 #include <chrono>
 #include <string>
@@ -25,9 +25,17 @@ struct BusSocketAddress {
 std::vector<BusSocketAddress> busSocketAddresses(std::string_view addressText,
                                                  bool* otherTransports = nullptr);
 
-// Whether the session bus of this process's environment answers the start of a connection
-// within `timeout`. When the address names only transports this probe does not speak, the bus
-// is taken as answering and Qt decides.
+// Whether the session bus of this process's environment answers the start of a connection, its
+// Hello included, within `timeout`. When the address names only transports this probe does not
+// speak, the bus is taken as answering and Qt decides.
 bool sessionBusAnswers(std::chrono::milliseconds timeout);
+
+// For the start of the program, before Qt makes its application: when a socket of the session
+// bus takes the connection and then does not answer the Hello within `timeout`, the bus is set
+// aside for this process (its address in the environment becomes one no bus library connects
+// to), so that nothing in the process, Qt's own accessibility bridge included, waits on that bus
+// for as long as libdbus would. True when it did so. A bus that answers, or none at all, is left
+// as it is.
+bool setAsideSilentSessionBus(std::chrono::milliseconds timeout);
 
 } // namespace pricewren

@@ -1,11 +1,11 @@
 #include "watch/watch_csv.h"
 
 #include "prices/offer_id.h"
+#include "prices/region_table.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <set>
 
 namespace pricewren {
 
@@ -14,10 +14,14 @@ namespace {
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view header = "offer_id,name,target,target_currency";
 
+// A spreadsheet runs a cell starting with one of these as a formula (a TAB or CR ahead of one
+// does too); such a cell is written after an apostrophe. A cell that starts with an apostrophe
+// gets one more, so that reading drops exactly the one writing added.
+constexpr std::string_view neutralised = "=+-@\t\r'";
+
 std::string field(std::string_view text) {
     std::string value(text);
-    // A spreadsheet runs a cell starting with these as a formula.
-    if (!value.empty() && std::string_view("=+-@").find(value.front()) != std::string_view::npos) {
+    if (!value.empty() && neutralised.find(value.front()) != std::string_view::npos) {
         value.insert(value.begin(), '\'');
     }
     if (value.find_first_of(",\"\r\n") == std::string::npos) {
@@ -40,14 +44,30 @@ std::string amountField(double amount) {
     return std::string(digits, end);
 }
 
+// The cell as written before the apostrophe that neutralised it.
+std::string withoutNeutraliser(std::string text) {
+    if (text.size() > 1 && text.front() == '\'' &&
+        neutralised.find(text[1]) != std::string_view::npos) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
 // The records of a CSV text: fields per record, with the line each record starts on.
 struct Record {
     int line = 0;
     std::vector<std::string> fields;
 };
 
-std::vector<Record> records(std::string_view text) {
-    std::vector<Record> out;
+struct Records {
+    std::vector<Record> records;
+    int unterminatedLine = 0; // the line of a quote that never closes; 0: none
+};
+
+Records records(std::string_view text) {
+    Records result;
+    std::vector<Record>& out = result.records;
+    int quoteLine = 0;
     Record current{1, {}};
     std::string value;
     bool quoted = false;
@@ -73,6 +93,7 @@ std::vector<Record> records(std::string_view text) {
         }
         if (c == '"' && value.empty()) {
             quoted = true;
+            quoteLine = line;
             any = true;
         } else if (c == ',') {
             endField();
@@ -93,11 +114,16 @@ std::vector<Record> records(std::string_view text) {
             any = true;
         }
     }
+    if (quoted) {
+        // The rest of the file would be one cell: no record is made of it.
+        result.unterminatedLine = quoteLine;
+        return result;
+    }
     if (any || !value.empty()) {
         endField();
         out.push_back(std::move(current));
     }
-    return out;
+    return result;
 }
 
 std::string trimmed(std::string_view text) {
@@ -108,8 +134,21 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
+// The yuan or the currency of one of the regions: what a target may be set in.
+bool isTargetCurrency(std::string_view code) {
+    if (code == "CNY") {
+        return true;
+    }
+    for (const Region& region : regionTable()) {
+        if (region.currencyCode == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string lineNote(int line, std::string_view why) {
-    return "第 " + std::to_string(line) + " 行已跳过: " + std::string(why);
+    return "第 " + std::to_string(line) + " 行: " + std::string(why);
 }
 
 } // namespace
@@ -130,7 +169,8 @@ WatchCsvRead readWatchListCsv(std::string_view text) {
     if (text.starts_with(byteOrderMark)) {
         text.remove_prefix(byteOrderMark.size());
     }
-    for (const Record& record : records(text)) {
+    const Records all = records(text);
+    for (const Record& record : all.records) {
         const std::vector<std::string>& fields = record.fields;
         if (record.line == 1 && !fields.empty() && trimmed(fields[0]) == "offer_id") {
             continue; // the header
@@ -140,25 +180,22 @@ WatchCsvRead readWatchListCsv(std::string_view text) {
             continue;
         }
         WatchItem item;
-        item.offerId = trimmed(fields[0]);
+        item.offerId = withoutNeutraliser(trimmed(fields[0]));
         if (!isStoreOfferId(item.offerId)) {
             read.notes.push_back(lineNote(record.line, "商品编号无效"));
             continue;
         }
-        item.name = fields.size() > 1 ? fields[1] : std::string();
-        if (item.name.size() > 1 && item.name.front() == '\'' &&
-            std::string_view("=+-@").find(item.name[1]) != std::string_view::npos) {
-            item.name.erase(0, 1);
-        }
+        item.name = withoutNeutraliser(fields.size() > 1 ? fields[1] : std::string());
         const std::string target = fields.size() > 2 ? trimmed(fields[2]) : std::string();
         if (!target.empty()) {
             double amount = 0;
             const auto [end, error] =
                 std::from_chars(target.data(), target.data() + target.size(), amount);
             if (error != std::errc() || end != target.data() + target.size() ||
-                !std::isfinite(amount) || amount <= 0 || amount >= kMaxWatchAmount) {
+                !std::isfinite(amount) || amount < kMinImportedTarget ||
+                amount >= kMaxWatchAmount) {
                 read.notes.push_back(
-                    lineNote(record.line, "目标价无效,应为大于 0、小于 1000000000 的金额"));
+                    lineNote(record.line, "目标价无效,应为 0.01 以上、小于 1000000000 的金额"));
                 continue;
             }
             item.target = amount;
@@ -172,56 +209,19 @@ WatchCsvRead readWatchListCsv(std::string_view text) {
                 read.notes.push_back(lineNote(record.line, "币种无效,应为三个大写字母"));
                 continue;
             }
+            if (!isTargetCurrency(currency)) {
+                read.notes.push_back(
+                    lineNote(record.line, "币种 " + currency + " 不是人民币或任一地区的货币"));
+                continue;
+            }
             item.targetCurrency = currency;
         }
         read.items.push_back(std::move(item));
     }
+    if (all.unterminatedLine > 0) {
+        read.notes.push_back(lineNote(all.unterminatedLine, "引号没有结束,文件其余部分无法读取"));
+    }
     return read;
-}
-
-std::string WatchImportReport::summary() const {
-    std::string text = "已导入 " + std::to_string(added) + " 个游戏";
-    if (alreadyWatched > 0) {
-        text += "，" + std::to_string(alreadyWatched) + " 个已在列表中";
-    }
-    if (skipped > 0) {
-        text += "，跳过 " + std::to_string(skipped) + " 行";
-    }
-    if (failed > 0) {
-        text += "，" + std::to_string(failed) + " 个无法保存";
-    }
-    return text;
-}
-
-WatchImportReport importWatchList(WatchStore& store, std::string_view text, const WatchItem& base) {
-    WatchImportReport report;
-    WatchCsvRead read = readWatchListCsv(text);
-    report.skipped = static_cast<int>(read.notes.size());
-    report.notes = std::move(read.notes);
-    std::set<std::string> seen;
-    for (const WatchItem& item : store.items()) {
-        seen.insert(item.offerId);
-    }
-    std::int64_t added = base.addedMs;
-    for (const WatchItem& line : read.items) {
-        if (!seen.insert(line.offerId).second) {
-            ++report.alreadyWatched;
-            continue;
-        }
-        WatchItem item = base;
-        item.offerId = line.offerId;
-        item.name = line.name;
-        item.target.reset();
-        // Each a moment apart, so that the list keeps the file's order.
-        item.addedMs = added++;
-        if (!store.add(item) ||
-            (line.target && !store.setTarget(item.offerId, line.target, line.targetCurrency))) {
-            ++report.failed;
-            continue;
-        }
-        ++report.added;
-    }
-    return report;
 }
 
 } // namespace pricewren

@@ -116,6 +116,10 @@ public:
     // history opened it). `beforeCommit`, when given, is called inside the transaction just
     // before it is committed.
     bool commitCheck(WatchCheckCommit& commit, const std::function<void()>& beforeCommit = nullptr);
+    // New games with their targets in one transaction: all are added, or none (false). A game
+    // already watched keeps its entry and target; an offer id not of the store's form or a
+    // target that setTarget would refuse adds none of them. (watch_store_batch.cpp)
+    bool addAll(const std::vector<WatchItem>& items);
     // Several games of one check in one transaction: all are kept, or none (false). A record
     // that was not priced keeps only its time as lastAskedMs.
     bool recordChecks(const std::vector<WatchCheckRecord>& records);

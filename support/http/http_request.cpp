@@ -67,6 +67,7 @@ struct HttpRequest::Transfer {
     std::stop_token stop; // a stop asked for here ends the exchange as a transport failure
     BodyPieceFn bodyPiece;
     std::size_t bodyCut = 0; // 0: no cut
+    std::size_t maxBody = 0; // 0: the process-wide limit alone
 
     // The answer of the last send.
     long status = 0;
@@ -127,7 +128,9 @@ struct HttpRequest::Transfer {
             t->bodyWasCut = true;
             return 0;
         }
-        if (t->body.size() + bytes > bodyLimit.load()) {
+        const std::size_t limit =
+            t->maxBody > 0 ? std::min(t->maxBody, bodyLimit.load()) : bodyLimit.load();
+        if (t->body.size() + bytes > limit) {
             t->bodyTooLarge = true;
             return 0;
         }
@@ -201,6 +204,7 @@ HttpRequest::HttpRequest(const HttpRequest& other)
     transfer_->bodyPiece = from.bodyPiece;
     transfer_->stop = from.stop;
     transfer_->bodyCut = from.bodyCut;
+    transfer_->maxBody = from.maxBody;
 }
 
 void HttpRequest::setCookieJar(IniText* jar) {
@@ -330,6 +334,10 @@ void HttpRequest::setBodyPieceCallback(BodyPieceFn callback) {
 
 void HttpRequest::setBodyCut(std::size_t bytes) {
     transfer_->bodyCut = bytes;
+}
+
+void HttpRequest::setMaxBody(std::size_t bytes) {
+    transfer_->maxBody = bytes;
 }
 
 bool HttpRequest::bodyWasCut() const {

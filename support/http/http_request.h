@@ -76,6 +76,10 @@ public:
     // answer counts as received, status and headers as sent, with its body cut (bodyWasCut).
     // 0, the default, keeps the whole body up to the process-wide limit.
     void setBodyCut(std::size_t bytes);
+    // The largest body this request keeps, below the process-wide limit: a longer answer is a
+    // transport failure (status 0), read no further. 0, the default, leaves the process-wide
+    // limit alone. Each caller sizes it for what it asks for.
+    void setMaxBody(std::size_t bytes);
     // Whether the last send's body was cut at the setBodyCut size.
     bool bodyWasCut() const;
 

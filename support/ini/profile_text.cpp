@@ -3,6 +3,8 @@
 #include "support/core/texts.h"
 #include "support/ini/ini_reader.h"
 
+#include <unordered_set>
+
 namespace pricewren {
 
 namespace {
@@ -60,7 +62,18 @@ std::string cutToProfileBuffer(std::string_view value) {
 }
 
 bool sameProfileName(std::string_view a, std::string_view b) {
-    return asciiLower(trimBlanks(a)) == asciiLower(trimBlanks(b));
+    a = trimBlanks(a);
+    b = trimBlanks(b);
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<std::string> profileValue(std::string_view text, std::string_view section,
@@ -89,15 +102,14 @@ ProfileEntries profileSection(std::string_view text, std::string_view section) {
     if (!lines) {
         return entries;
     }
+    // Keys seen so far, by the name they match under: a section of many keys is read in one
+    // pass, not by comparing each key with every earlier one.
+    std::unordered_set<std::string> seen;
     for (const IniLine& line : *lines) {
         if (line.kind != IniLineKind::Entry || line.name.empty()) {
             continue;
         }
-        bool seen = false;
-        for (const auto& [key, value] : entries) {
-            seen = seen || sameProfileName(key, line.name);
-        }
-        if (!seen) {
+        if (seen.insert(asciiLower(trimBlanks(line.name))).second) {
             entries.emplace_back(std::string(line.name), readValue(line.value));
         }
     }

@@ -11,24 +11,6 @@ using xml_detail::asText;
 
 namespace {
 
-// Splits at every "<"; an empty piece after a final "<" is not kept.
-std::vector<Bytes> splitAtOpenings(std::string_view data) {
-    std::vector<Bytes> pieces;
-    std::size_t from = 0;
-    for (;;) {
-        const auto at = data.find('<', from);
-        pieces.emplace_back(data.substr(from, at == std::string_view::npos ? at : at - from));
-        if (at == std::string_view::npos) {
-            break;
-        }
-        from = at + 1;
-        if (from == data.size()) {
-            break;
-        }
-    }
-    return pieces;
-}
-
 bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -54,23 +36,33 @@ std::size_t tagEnd(std::string_view data, std::size_t open, bool& closed) {
     return next == std::string_view::npos ? data.size() : next;
 }
 
-// Reads the inside of a start tag (between "<" and ">") into `node`; true when it closes itself.
-bool readStartTag(std::string_view inside, XmlNode& node) {
-    const bool selfClosing = !inside.empty() && inside.back() == '/';
+bool closesItself(std::string_view inside) {
+    return !inside.empty() && inside.back() == '/';
+}
+
+// Where the name of a tag's inside ends: at the first XML white space, or the inside's size.
+std::size_t nameEndOf(std::string_view inside) {
     std::size_t nameEnd = 0;
     while (nameEnd < inside.size() && !isXmlSpace(inside[nameEnd])) {
         ++nameEnd;
     }
-    if (nameEnd < inside.size()) {
-        node.name = asText(inside.substr(0, nameEnd));
-        node.attributeTotal =
-            XmlDocument::parseAttributes(inside, static_cast<int>(nameEnd) + 2,
-                                         static_cast<int>(inside.size()), node.attributes);
-    } else {
-        node.name = asText(inside.substr(0, selfClosing ? inside.size() - 1 : inside.size()));
-    }
-    return selfClosing;
+    return nameEnd;
 }
+
+// Removes every occurrence of `what` from the text in place.
+void removeInPlace(std::string& text, std::string_view what) {
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < text.size();) {
+        if (text.compare(from, what.size(), what) == 0) {
+            from += what.size();
+        } else {
+            text[to++] = text[from++];
+        }
+    }
+    text.resize(to);
+}
+
+constexpr std::uint32_t ownRoot = UINT32_MAX; // the root made by newDocument: no tag in the text
 
 // Where a markup construct that makes no node ends (just past it), for a "<" at `open` that
 // starts a comment, a processing instruction or a declaration such as DOCTYPE; npos when the
@@ -108,22 +100,25 @@ std::size_t skipNonElement(std::string_view data, std::size_t open) {
 
 bool XmlDocument::newDocument(std::string_view name) {
     clear();
-    XmlNode root;
-    root.number = 1;
-    root.name = asText(name);
-    nodes_.push_back(std::move(root));
+    rootName_ = asText(name);
+    nodes_.push_back({ownRoot, 0, 0, 0});
     return true;
 }
 
 bool XmlDocument::loadBytes(std::string_view data) {
+    return loadOwnedBytes(std::string(data));
+}
+
+bool XmlDocument::loadOwnedBytes(std::string&& data) {
     clear();
-    Bytes copy(data);
-    prepare(copy);
-    return parse(copy);
+    prepare(data);
+    text_ = std::move(data);
+    return parseOwnText();
 }
 
 void XmlDocument::prepare(Bytes& data) {
-    data = removeAll(removeAll(data, "\r\n"), "\t");
+    removeInPlace(data, "\r\n");
+    removeInPlace(data, "\t");
     const auto open = data.find("<?");
     if (open == Bytes::npos) {
         return;
@@ -141,33 +136,36 @@ void XmlDocument::prepare(Bytes& data) {
 }
 
 bool XmlDocument::parse(std::string_view data) {
-    pieces_ = splitAtOpenings(data);
-    nodes_.clear();
+    std::string copy(data);
+    text_ = std::move(copy);
+    return parseOwnText();
+}
 
+bool XmlDocument::parseOwnText() {
+    nodes_.clear();
+    rootName_.clear();
+    const std::string_view data = text_;
+    if (data.size() >= ownRoot) {
+        return false; // offsets are kept in 32 bits
+    }
+    // One record per element and none for end tags: count the tags that may open one, so that
+    // the records take their room once instead of growing by doubling.
+    std::size_t opening = 0;
+    for (std::size_t i = data.find('<'); i != std::string_view::npos && i + 1 < data.size();
+         i = data.find('<', i + 1)) {
+        const char c = data[i + 1];
+        opening += c != '/' && c != '!' && c != '?' ? 1 : 0;
+    }
+    nodes_.reserve(opening);
+
+    // For each depth, the element most recently opened there (0: none).
     std::vector<int> openAtDepth{0};
     int depth = 0;
-    // The node whose text is being read: the one made by the last start or empty tag, until the
-    // next element tag. Comments and processing instructions in between are skipped; CDATA
-    // sections are text.
-    // A text ends at its first NUL byte, even when more character data follows.
-    std::size_t textOwner = 0; // node number, 0: none
-    bool textEnded = false;
-    auto appendText = [&](std::string_view bytes) {
-        if (textOwner == 0 || textEnded || bytes.empty()) {
-            return;
-        }
-        const std::string_view kept = xml_detail::untilNul(bytes);
-        nodes_[textOwner - 1].text += kept;
-        textEnded = kept.size() < bytes.size();
-    };
-
     std::size_t at = data.find('<');
     while (at != std::string_view::npos && at < data.size()) {
         std::size_t next = std::string_view::npos;
         if (startsWith(data.substr(at), "<![CDATA[")) {
             const auto close = data.find("]]>", at + 9);
-            const auto contentEnd = close == std::string_view::npos ? data.size() : close;
-            appendText(data.substr(at + 9, contentEnd - (at + 9)));
             next = close == std::string_view::npos ? data.size() : close + 3;
         } else if (const auto skipped = skipNonElement(data, at);
                    skipped != std::string_view::npos) {
@@ -178,45 +176,165 @@ bool XmlDocument::parse(std::string_view data) {
             const std::string_view inside = data.substr(at + 1, end - at - 1);
             next = closed ? end + 1 : end;
             if (!inside.empty() && inside.front() == '/') {
-                textOwner = 0;
                 if (--depth < 0) {
                     // An end tag with nothing open: the input is not a document we can read.
                     clear();
                     return false;
                 }
             } else {
-                XmlNode node;
-                const bool empty = readStartTag(inside, node);
                 const int parentDepth = depth;
-                if (!empty) {
+                if (!closesItself(inside)) {
                     ++depth;
                 }
                 const std::size_t nodeDepth = static_cast<std::size_t>(parentDepth) + 1;
                 if (openAtDepth.size() <= nodeDepth) {
                     openAtDepth.resize(nodeDepth + 1, 0);
                 }
-                node.number = static_cast<int>(nodes_.size()) + 1;
-                node.parent = openAtDepth[static_cast<std::size_t>(parentDepth)];
-                openAtDepth[nodeDepth] = node.number;
-                if (node.parent != 0) {
-                    XmlNode& parent = nodes_[static_cast<std::size_t>(node.parent) - 1];
-                    parent.children.push_back(node.number);
-                    ++parent.childTotal;
+                Element e;
+                e.open = static_cast<std::uint32_t>(at);
+                e.parent = openAtDepth[static_cast<std::size_t>(parentDepth)];
+                const int number = static_cast<int>(nodes_.size()) + 1;
+                if (e.parent != 0) {
+                    // The element last opened at this depth is the parent's last child when it
+                    // has that parent; otherwise this is the parent's first.
+                    const int previous = openAtDepth[nodeDepth];
+                    if (previous != 0 &&
+                        nodes_[static_cast<std::size_t>(previous) - 1].parent == e.parent) {
+                        nodes_[static_cast<std::size_t>(previous) - 1].nextSibling = number;
+                    } else {
+                        nodes_[static_cast<std::size_t>(e.parent) - 1].firstChild = number;
+                    }
                 }
-                nodes_.push_back(std::move(node));
-                textOwner = nodes_.size();
-                textEnded = false;
+                openAtDepth[nodeDepth] = number;
+                nodes_.push_back(e);
             }
         }
         if (next >= data.size()) {
             break;
         }
-        // Character data up to the next "<" belongs to the current text owner.
-        const auto open = data.find('<', next);
-        appendText(data.substr(next, (open == std::string_view::npos ? data.size() : open) - next));
-        at = open;
+        at = data.find('<', next);
     }
     return !nodes_.empty();
+}
+
+std::vector<std::string_view> XmlDocument::pieces() const {
+    // Split at every "<"; an empty piece after a final "<" is not kept.
+    std::vector<std::string_view> out;
+    const std::string_view data = text_;
+    std::size_t from = 0;
+    for (;;) {
+        const auto at = data.find('<', from);
+        out.push_back(data.substr(from, at == std::string_view::npos ? at : at - from));
+        if (at == std::string_view::npos) {
+            break;
+        }
+        from = at + 1;
+        if (from == data.size()) {
+            break;
+        }
+    }
+    return out;
+}
+
+const XmlDocument::Element* XmlDocument::element(int n) const {
+    if (n < 1 || n > nodeCount()) {
+        return nullptr;
+    }
+    return &nodes_[static_cast<std::size_t>(n) - 1];
+}
+
+std::string_view XmlDocument::insideOf(const Element& e) const {
+    if (e.open == ownRoot) {
+        return {};
+    }
+    bool closed = false;
+    const std::size_t end = tagEnd(text_, e.open, closed);
+    return std::string_view(text_).substr(e.open + 1, end - e.open - 1);
+}
+
+std::string_view XmlDocument::nameOf(int n) const {
+    const Element* e = element(n);
+    if (e == nullptr) {
+        return {};
+    }
+    if (e->open == ownRoot) {
+        return rootName_;
+    }
+    const std::string_view inside = insideOf(*e);
+    const std::size_t nameEnd = nameEndOf(inside);
+    if (nameEnd < inside.size()) {
+        return xml_detail::untilNul(inside.substr(0, nameEnd));
+    }
+    return xml_detail::untilNul(
+        inside.substr(0, closesItself(inside) ? inside.size() - 1 : inside.size()));
+}
+
+std::vector<XmlAttribute> XmlDocument::attributesOf(int n) const {
+    std::vector<XmlAttribute> attributes;
+    const Element* e = element(n);
+    if (e == nullptr) {
+        return attributes;
+    }
+    const std::string_view inside = insideOf(*e);
+    const std::size_t nameEnd = nameEndOf(inside);
+    if (nameEnd < inside.size()) {
+        parseAttributes(inside, static_cast<int>(nameEnd) + 2, static_cast<int>(inside.size()),
+                        attributes);
+    }
+    return attributes;
+}
+
+std::string XmlDocument::textOf(int n) const {
+    std::string text;
+    const Element* e = element(n);
+    if (e == nullptr || e->open == ownRoot) {
+        return text;
+    }
+    // The character data after the start tag up to the next element tag, start or end;
+    // comments and processing instructions in between are skipped and CDATA sections are text.
+    // A text ends at its first NUL byte, even when more character data follows.
+    const std::string_view data = text_;
+    bool closed = false;
+    const std::size_t end = tagEnd(data, e->open, closed);
+    std::size_t at = closed ? end + 1 : end;
+    bool ended = false;
+    auto append = [&](std::string_view bytes) {
+        if (ended || bytes.empty()) {
+            return;
+        }
+        const std::string_view kept = xml_detail::untilNul(bytes);
+        text += kept;
+        ended = kept.size() < bytes.size();
+    };
+    while (at < data.size()) {
+        const auto open = data.find('<', at);
+        append(data.substr(at, (open == std::string_view::npos ? data.size() : open) - at));
+        if (open == std::string_view::npos) {
+            break;
+        }
+        if (startsWith(data.substr(open), "<![CDATA[")) {
+            const auto close = data.find("]]>", open + 9);
+            const auto contentEnd = close == std::string_view::npos ? data.size() : close;
+            append(data.substr(open + 9, contentEnd - (open + 9)));
+            at = close == std::string_view::npos ? data.size() : close + 3;
+        } else if (const auto skipped = skipNonElement(data, open);
+                   skipped != std::string_view::npos) {
+            at = skipped;
+        } else {
+            break;
+        }
+    }
+    return text;
+}
+
+int XmlDocument::childTotalOf(int n) const {
+    const Element* e = element(n);
+    int count = 0;
+    for (int child = e != nullptr ? e->firstChild : 0; child != 0;
+         child = nodes_[static_cast<std::size_t>(child) - 1].nextSibling) {
+        ++count;
+    }
+    return count;
 }
 
 int XmlDocument::parseAttributes(std::string_view tag, int first, int last,
@@ -270,22 +388,42 @@ int XmlDocument::collectChildren(const std::vector<XmlNode>& nodes, int n, std::
 void XmlDocument::clear() {
     nodes_.clear();
     declaration_.clear();
-}
-
-const XmlNode* XmlDocument::node(int n) const {
-    if (n < 1 || n > nodeCount()) {
-        return nullptr;
-    }
-    return &nodes_[static_cast<std::size_t>(n) - 1];
+    rootName_.clear();
 }
 
 bool XmlDocument::nodeAt(int n, XmlNode& out) const {
-    const XmlNode* found = node(n);
-    if (found == nullptr) {
+    const Element* e = element(n);
+    if (e == nullptr) {
         return false;
     }
-    out = *found;
+    XmlNode node;
+    node.number = n;
+    node.name = std::string(nameOf(n));
+    node.text = textOf(n);
+    node.attributes = attributesOf(n);
+    node.attributeTotal = static_cast<int>(node.attributes.size());
+    node.parent = e->parent;
+    for (int child = e->firstChild; child != 0;
+         child = nodes_[static_cast<std::size_t>(child) - 1].nextSibling) {
+        node.children.push_back(child);
+    }
+    node.childTotal = static_cast<int>(node.children.size());
+    out = std::move(node);
     return true;
+}
+
+bool XmlDocument::nodeNameIs(int n, std::string_view name) const {
+    return element(n) != nullptr && nameOf(n) == name;
+}
+
+bool XmlDocument::nodeAttribute(int n, std::string_view name, std::string& value) const {
+    for (XmlAttribute& attribute : attributesOf(n)) {
+        if (attribute.name == name) {
+            value = std::move(attribute.value);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace pricewren

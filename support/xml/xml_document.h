@@ -12,9 +12,15 @@
 //
 // Queries that do not find their node return false (or 0) and leave their out arguments
 // exactly as they were.
+//
+// Memory: the document keeps one copy of its input and, per element, four numbers (where its
+// tag starts, its parent, first child and next sibling); names, attributes and texts are read
+// out of that copy when asked for. So a document holds a small multiple of its input whatever
+// its shape, and nothing is made for end tags.
 
 #include "support/core/texts.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,8 +60,10 @@ class XmlDocument {
 public:
     // Empties the document and makes a lone root element with that name. Always true.
     bool newDocument(std::string_view name);
-    // Empties the document, then prepares and parses a copy of the data.
+    // Empties the document, then prepares and parses a copy of the data (the data itself, when
+    // it is handed over).
     bool loadBytes(std::string_view data);
+    bool loadOwnedBytes(std::string&& data);
     // Writes what toText gives into the file; false for an empty document or a failed write.
     bool saveFile(const std::string& fileName, std::optional<std::string_view> encoding = {},
                   std::optional<std::string_view> newline = {},
@@ -65,7 +73,8 @@ public:
     // declaration and drops everything up to the next "<" after it.
     void prepare(Bytes& data);
     // Replaces the nodes by those read from the data; true when at least one node was made.
-    // More end tags than start tags at any point is a failed parse that leaves no nodes.
+    // More end tags than start tags at any point is a failed parse that leaves no nodes, and so
+    // is data of 4 GiB or more.
     bool parse(std::string_view data);
     // Reads name="value" pairs from the bytes first..last (1-based, inclusive) of the tag and
     // appends them; gives how many were appended.
@@ -92,6 +101,10 @@ public:
     int attributeCountOf(std::string_view path, bool* found = nullptr) const;
     bool nameAt(std::string_view path, std::string& name) const;
     bool nodeAt(int n, XmlNode& node) const;
+    // Node n's name is `name`; node n has that attribute (its value into `value`). Both false
+    // for a node number outside the document; they copy nothing else of the node.
+    bool nodeNameIs(int n, std::string_view name) const;
+    bool nodeAttribute(int n, std::string_view name, std::string& value) const;
     int nodeCount() const { return static_cast<int>(nodes_.size()); }
 
     // The document as indented text: a declaration line, then the root and its subtree.
@@ -105,14 +118,29 @@ public:
                    int& level) const;
 
     const std::string& declaration() const { return declaration_; }
-    const std::vector<Bytes>& pieces() const { return pieces_; }
+    // The input of the last parse split at every "<", as views into the document's copy of it.
+    std::vector<std::string_view> pieces() const;
 
 private:
-    const XmlNode* node(int n) const;
+    // One element: offsets into text_ and node numbers (0: none).
+    struct Element {
+        std::uint32_t open = 0; // where its tag's "<" stands in text_
+        std::int32_t parent = 0;
+        std::int32_t firstChild = 0;
+        std::int32_t nextSibling = 0;
+    };
+    bool parseOwnText();
+    const Element* element(int n) const;
+    std::string_view insideOf(const Element& e) const; // between "<" and ">" (or the tag's end)
+    std::string_view nameOf(int n) const;
+    std::vector<XmlAttribute> attributesOf(int n) const;
+    std::string textOf(int n) const;
+    int childTotalOf(int n) const;
 
-    std::vector<XmlNode> nodes_;
+    std::vector<Element> nodes_;
     std::string declaration_;
-    std::vector<Bytes> pieces_;
+    std::string text_;     // the input of the last parse
+    std::string rootName_; // the root's name after newDocument (it has no tag in text_)
 };
 
 } // namespace pricewren

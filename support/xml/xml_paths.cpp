@@ -32,34 +32,39 @@ int XmlDocument::step(int from, std::string_view component) const {
         if (nodes_.empty()) {
             return xmlNoRoot;
         }
-        if (component == "@1" || component == "#1" || component == nodes_.front().name) {
+        if (component == "@1" || component == "#1" || component == nameOf(1)) {
             return 1;
         }
         return xmlNoRoot;
     }
-    const XmlNode* current = node(from);
+    const Element* current = element(from);
     if (current == nullptr) {
         return xmlNoRoot;
     }
-    if (current->childTotal == 0) {
+    if (current->firstChild == 0) {
         return xmlNoChildren;
     }
+    const auto nextOf = [this](int n) {
+        return nodes_[static_cast<std::size_t>(n) - 1].nextSibling;
+    };
     if (!component.empty() && component.front() == '@') {
         const int k = leadingInteger(component.substr(1));
         if (k <= 0) {
             return xmlPositionTooLow;
         }
-        if (k > current->childTotal) {
-            return xmlPositionTooHigh;
+        int child = current->firstChild;
+        for (int i = 1; i < k && child != 0; ++i) {
+            child = nextOf(child);
         }
-        return current->children[static_cast<std::size_t>(k) - 1];
+        return child != 0 ? child : xmlPositionTooHigh;
     }
     if (!component.empty() && component.front() == '#') {
-        const XmlNode* candidate = node(leadingInteger(component.substr(1)));
-        return candidate != nullptr && candidate->parent == from ? candidate->number : xmlNotAChild;
+        const int k = leadingInteger(component.substr(1));
+        const Element* candidate = element(k);
+        return candidate != nullptr && candidate->parent == from ? k : xmlNotAChild;
     }
-    for (const int child : current->children) {
-        if (nodes_[static_cast<std::size_t>(child) - 1].name == component) {
+    for (int child = current->firstChild; child != 0; child = nextOf(child)) {
+        if (nameOf(child) == component) {
             return child;
         }
     }
@@ -70,68 +75,70 @@ bool XmlDocument::rootName(std::string& name) const {
     if (nodes_.empty()) {
         return false;
     }
-    name = nodes_.front().name;
+    name = std::string(nameOf(1));
     return true;
 }
 
 bool XmlDocument::childCountAt(std::string_view path, int& count) const {
-    const XmlNode* found = node(resolvePath(path));
-    if (found == nullptr) {
+    const int n = resolvePath(path);
+    if (element(n) == nullptr) {
         return false;
     }
-    count = found->childTotal;
+    count = childTotalOf(n);
     return true;
 }
 
 bool XmlDocument::childNamesAt(std::string_view path, std::vector<std::string>& names) const {
-    const XmlNode* found = node(resolvePath(path));
+    const Element* found = element(resolvePath(path));
     if (found == nullptr) {
         return false;
     }
-    for (const int child : found->children) {
-        names.push_back(nodes_[static_cast<std::size_t>(child) - 1].name);
+    for (int child = found->firstChild; child != 0;
+         child = nodes_[static_cast<std::size_t>(child) - 1].nextSibling) {
+        names.emplace_back(nameOf(child));
     }
     return true;
 }
 
 bool XmlDocument::textAt(std::string_view path, std::string& text) const {
-    const XmlNode* found = node(resolvePath(path));
-    if (found == nullptr) {
+    const int n = resolvePath(path);
+    if (element(n) == nullptr) {
         return false;
     }
-    text = found->text;
+    text = textOf(n);
     return true;
 }
 
 bool XmlDocument::attributeNamesAt(std::string_view path, std::vector<std::string>& names) const {
-    const XmlNode* found = node(resolvePath(path));
-    if (found == nullptr) {
+    const int n = resolvePath(path);
+    if (element(n) == nullptr) {
         return false;
     }
-    for (const XmlAttribute& attribute : found->attributes) {
-        names.push_back(attribute.name);
+    for (XmlAttribute& attribute : attributesOf(n)) {
+        names.push_back(std::move(attribute.name));
     }
     return true;
 }
 
 bool XmlDocument::attributeAt(std::string_view path, std::string_view which,
                               std::string& value) const {
-    const XmlNode* found = node(resolvePath(path));
-    if (found == nullptr) {
+    const int n = resolvePath(path);
+    if (element(n) == nullptr) {
         return false;
     }
+    std::vector<XmlAttribute> attributes = attributesOf(n);
     which = untilNul(which);
     if (!which.empty() && which.front() == '@') {
         const int k = leadingInteger(which.substr(1));
-        if (k < 1 || k > static_cast<int>(found->attributes.size())) {
+        if (k < 1 || k > static_cast<int>(attributes.size())) {
             return false;
         }
-        value = found->attributes[static_cast<std::size_t>(k) - 1].value;
+        value = std::move(attributes[static_cast<std::size_t>(k) - 1].value);
         return true;
     }
-    for (const XmlAttribute& attribute : found->attributes) {
+    for (XmlAttribute& attribute : attributes) {
         if (attribute.name == which) {
-            value = attribute.value;
+            value = std::move(attribute.value);
             return true;
         }
     }
@@ -139,28 +146,29 @@ bool XmlDocument::attributeAt(std::string_view path, std::string_view which,
 }
 
 bool XmlDocument::attributeCountAt(std::string_view path, int& count) const {
-    const XmlNode* found = node(resolvePath(path));
-    if (found == nullptr) {
+    const int n = resolvePath(path);
+    if (element(n) == nullptr) {
         return false;
     }
-    count = found->attributeTotal;
+    count = static_cast<int>(attributesOf(n).size());
     return true;
 }
 
 int XmlDocument::attributeCountOf(std::string_view path, bool* found) const {
-    const XmlNode* at = node(resolvePath(path));
+    const int n = resolvePath(path);
+    const bool at = element(n) != nullptr;
     if (found != nullptr) {
-        *found = at != nullptr;
+        *found = at;
     }
-    return at != nullptr ? at->attributeTotal : 0;
+    return at ? static_cast<int>(attributesOf(n).size()) : 0;
 }
 
 bool XmlDocument::nameAt(std::string_view path, std::string& name) const {
-    const XmlNode* found = node(resolvePath(path));
-    if (found == nullptr) {
+    const int n = resolvePath(path);
+    if (element(n) == nullptr) {
         return false;
     }
-    name = found->name;
+    name = std::string(nameOf(n));
     return true;
 }
 

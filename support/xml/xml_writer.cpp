@@ -40,18 +40,19 @@ void writeClosing(std::string& sink, const XmlNode& node) {
 
 void XmlDocument::writeNode(int n, std::string& sink, std::string_view newline,
                             std::string_view indent, int& level) const {
-    if (node(n) == nullptr) {
+    XmlNode first;
+    if (!nodeAt(n, first)) {
         return;
     }
     // Depth-first with an explicit stack: a document nested many thousands deep must not run
     // out of call stack. Each frame is a node whose opening is written and the index of the
     // next child to write.
     struct Frame {
-        const XmlNode* node;
+        XmlNode node;
         std::size_t nextChild;
     };
     std::vector<Frame> stack;
-    auto open = [&](const XmlNode& current) {
+    auto open = [&](XmlNode&& current) {
         writeIndent(sink, indent, level);
         writeOpening(sink, current);
         if (current.text.empty() && current.children.empty()) {
@@ -66,20 +67,21 @@ void XmlDocument::writeNode(int n, std::string& sink, std::string_view newline,
         }
         ++level;
         sink.append(newline);
-        stack.push_back({&current, 0});
+        stack.push_back({std::move(current), 0});
         return true;
     };
-    open(*node(n));
+    open(std::move(first));
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.nextChild < top.node->children.size()) {
-            const XmlNode& child = *node(top.node->children[top.nextChild++]);
-            if (!open(child)) {
+        if (top.nextChild < top.node.children.size()) {
+            XmlNode child;
+            nodeAt(top.node.children[top.nextChild++], child);
+            if (!open(std::move(child))) {
                 sink.append(newline);
             }
             continue;
         }
-        const XmlNode& done = *top.node;
+        const XmlNode done = std::move(top.node);
         stack.pop_back();
         --level;
         writeIndent(sink, indent, level);

@@ -1,10 +1,12 @@
 // The euro reference rates file read into the program's rates (units per yuan): a file of the
 // published shape, and files that must fail over, whole or for one currency.
 
+#include "prices/price_cells.h"
 #include "rates/euro_reference_rates.h"
 #include "support/core/numbers.h"
 #include "tools/demo_store/demo_pages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -113,6 +115,91 @@ TEST(EuroReferenceRates, TextThatIsNoRatesFileGivesNothing) {
     ASSERT_TRUE(perYuan);
     EXPECT_EQ(perYuan->at("USD"), "0.125");
     EXPECT_EQ(perYuan->at("EUR"), "0.125");
+}
+
+// The file's date is a real day written YYYY-MM-DD, or nothing of the file is taken; the reason
+// says it was the date.
+TEST(EuroReferenceRates, ADateThatIsNoCalendarDayFailsTheWholeFile) {
+    const struct {
+        const char* time;
+        bool valid;
+    } cases[] = {
+        {"2026-12-11", true},   {"2024-02-29", true},   {"1999-01-04", true},
+        {"2026-12\n11", false}, {"2026-12\r11", false}, {"&lol9;", false},
+        {"1970,01,01", false},  {"1970-01-01", false},  {"2026-02-29", false},
+        {"2026-13-01", false},  {"2026-12-1", false},   {"2026-12-11T00:00", false},
+        {" 2026-12-11", false}, {"+026-12-11", false},  {"2026-00-10", false},
+    };
+    for (const auto& c : cases) {
+        const std::string time = c.time;
+        SCOPED_TRACE(time);
+        std::string text = fixture();
+        text.replace(text.find("2026-12-11"), 10, time);
+        EuroFileFault fault = EuroFileFault::NotRatesFile;
+        const auto read = readEuroReferenceRates(text, &fault);
+        EXPECT_EQ(read.has_value(), c.valid);
+        if (read) {
+            EXPECT_EQ(read->date, time);
+        } else {
+            EXPECT_EQ(fault, EuroFileFault::BadDate);
+        }
+    }
+}
+
+// Only the first dated set is read: a currency it lacks is not taken from an older day below it
+// and labelled with the first day's date.
+TEST(EuroReferenceRates, OnlyTheFirstDatedSetIsRead) {
+    const auto read = readEuroReferenceRates(
+        "<Cube><Cube time='2026-12-11'><Cube currency='CNY' rate='8'/>"
+        "<Cube currency='USD' rate='1'/></Cube>"
+        "<Cube time='2026-12-10'><Cube currency='CNY' rate='7'/><Cube currency='USD' rate='2'/>"
+        "<Cube currency='JPY' rate='160'/></Cube></Cube>");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->date, "2026-12-11");
+    EXPECT_EQ(read->perEuro, (std::map<std::string, double>{{"CNY", 8}, {"USD", 1}}));
+    // Rates outside any dated set are no day's rates.
+    EuroFileFault fault = EuroFileFault::BadDate;
+    EXPECT_FALSE(readEuroReferenceRates(
+        "<Cube><Cube currency='CNY' rate='8'/><Cube currency='USD' rate='1'/></Cube>", &fault));
+    EXPECT_EQ(fault, EuroFileFault::NotRatesFile);
+}
+
+// A rate per yuan is taken only where a rate field's value would be used; a currency outside the
+// bounds is left to the other sources and named as unusable. A tiny yuan rate makes all of them
+// so.
+TEST(EuroReferenceRates, RatesPerYuanOutsideTheUsableBoundsAreNotTaken) {
+    const struct {
+        const char* yuan;
+        const char* usd;
+        bool usdTaken;
+        bool eurTaken;
+    } cases[] = {
+        {"7.8124", "1.0850", true, true},
+        {"0.000000000001", "1.0850", false, false}, // USD would be 1.085e12 per yuan
+        {"7.8124", "1e-9", false, true},            // not a plain decimal: never read
+        {"7.8124", "0.0000001", false, true},       // 1.3e-8 per yuan
+        {"7.8124", "99999999999", false, true},     // 1.3e10 per yuan
+        {"100000000", "1.0850", false, false},      // 1.1e-8 per yuan
+        {"7.8124", "0.001", true, true},            // 0.000128 per yuan: still usable
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.yuan) + " " + c.usd);
+        std::string text = fixture();
+        text.replace(text.find("rate='7.8124'"), 13, std::string("rate='") + c.yuan + "'");
+        text.replace(text.find("rate='1.0850'"), 13, std::string("rate='") + c.usd + "'");
+        const auto read = readEuroReferenceRates(text);
+        ASSERT_TRUE(read);
+        std::vector<std::string> unusable;
+        const auto perYuan = ratesPerYuan(*read, {"USD", "EUR"}, &unusable);
+        ASSERT_TRUE(perYuan);
+        EXPECT_EQ(perYuan->contains("USD"), c.usdTaken);
+        EXPECT_EQ(perYuan->contains("EUR"), c.eurTaken);
+        for (const auto& [code, rate] : *perYuan) {
+            EXPECT_TRUE(usableRate(rate)) << code << " " << rate;
+        }
+        EXPECT_EQ(std::find(unusable.begin(), unusable.end(), "EUR") != unusable.end(),
+                  !c.eurTaken);
+    }
 }
 
 // The demo store serves a file of the same shape, with the same rates its sites quote.

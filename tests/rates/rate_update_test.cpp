@@ -392,5 +392,19 @@ TEST_F(RateSiteTest, ACurrencyNoSourceHasKeepsItsValue) {
     EXPECT_EQ(platform::readProfileString(ini, "EX", "Time"), todayText());
 }
 
+// A settings file that cannot be replaced (here a folder stands where it would be written): the
+// new rates are shown, and the status line says they were not kept instead of calling them saved.
+TEST_F(RateSiteTest, ASaveThatFailsIsSaidAndNeverCalledSaved) {
+    std::filesystem::create_directory(folder / "Tarn.ini");
+    RecordingWindow window;
+    window.setSelectedItem("ex_", 1);
+    const RateUpdateResult result = updateWindowRates(window);
+    EXPECT_EQ(result.updated(), 23);
+    EXPECT_EQ(window.controlText("日元_edit"), "20.8457");
+    EXPECT_EQ(window.controlText("status"), std::string(rateSaveFailedText));
+    EXPECT_FALSE(contains(window.controlText("status"), "已保存"));
+    EXPECT_EQ(window.controlText("分组框2"), std::string(captionPrefix) + "无");
+}
+
 } // namespace
 } // namespace pricewren

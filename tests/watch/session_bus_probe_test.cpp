@@ -1,8 +1,9 @@
 // The bounded look at the session bus: the addresses it reads, a bus that answers, and buses
 // that would otherwise hold a connection forever (a socket that accepts and never answers, a
-// socket nobody listens on).
+// socket nobody listens on, a bus that authenticates and then falls silent).
 
 #include "tests/platform/test_app.h"
+#include "tests/watch/half_open_bus.h"
 #include "tests/watch/session_bus.h"
 #include "watch/desktop_notifier.h"
 #include "watch/session_bus_probe.h"
@@ -114,6 +115,24 @@ TEST(SessionBusProbe, SilentOrMissingBusesAreAbsentWithinTheBound) {
         EnvironmentVariable bus("DBUS_SESSION_BUS_ADDRESS", address);
         EXPECT_FALSE(sessionBusAnswers(std::chrono::milliseconds(300)));
     }
+}
+
+// A bus that authenticates and then says nothing is no bus: a client's Hello would wait on it
+// far past any bound.
+TEST(SessionBusProbe, ABusThatAuthenticatesAndFallsSilentIsAbsent) {
+    test::UsesApp app;
+    // A short folder: a socket's path has little room.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pw-bus-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    testing::HalfOpenBus halfOpen(folder);
+    ASSERT_TRUE(halfOpen.listening());
+    EnvironmentVariable bus("DBUS_SESSION_BUS_ADDRESS", halfOpen.address());
+    EXPECT_FALSE(sessionBusAnswers(std::chrono::milliseconds(500)));
+    EXPECT_EQ(halfOpen.authenticated(), 1); // it did answer the authentication
+    DesktopNotifier notifier(nullptr, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(notifier.notify(QStringLiteral("降价提醒"), QStringLiteral("x"), false));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SessionBusProbe, TheNotifierGivesUpOnASilentBus) {

@@ -10,6 +10,7 @@
 #include "tests/fakes/temp_folder.h"
 #include "tests/platform/test_app.h"
 #include "tests/watch/demo_yuan_prices.h"
+#include "tests/watch/half_open_bus.h"
 #include "tests/watch/session_bus.h"
 #include "tools/demo_store/demo_pages.h"
 #include "watch/watch_check.h"
@@ -724,6 +725,23 @@ TEST_F(HeadlessCheckTest, AHungSessionBusDoesNotHoldTheResult) {
     const Outcome outcome = run(check, bus.address());
     // Ends with its result well inside the bound a timer's run may take.
     EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_NE(outcome.out.find("绝命异次元 3"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("通知"), std::string::npos) << outcome.err;
+}
+
+// A bus that authenticates and then says nothing: the check sends nothing there and ends with
+// its result inside the same bound as for a bus that never answers.
+TEST_F(HeadlessCheckTest, AHalfOpenSessionBusDoesNotHoldTheResult) {
+    testing::HalfOpenBus bus(folder);
+    ASSERT_TRUE(bus.listening());
+    writeRates();
+    watch(gameA, cheapest(gameA)); // something to alert, so the bus is asked
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = run(check, QString::fromStdString(bus.address()));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_GE(bus.authenticated(), 1);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     EXPECT_NE(outcome.out.find("绝命异次元 3"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.err.find("通知"), std::string::npos) << outcome.err;

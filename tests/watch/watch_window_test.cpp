@@ -615,20 +615,34 @@ TEST_F(WatchWindowTest, TheListGoesToACsvFileAndComesBackMerged) {
         << shown->note().toStdString();
 
     const fs::path read = dataFolder / "import.csv";
-    {
-        std::ofstream out(read, std::ios::binary);
-        out << "offer_id,name,target,target_currency\n"
-            << ids[0] << ",游戏 1,10,CNY\n"
-            << ids[2] << ",游戏 3,30.5,CNY\n"
-            << "Origin.OFR.50.4,游戏 4,0,CNY\n";
-    }
-    setWatchListFileHook([&](bool saving) { return saving ? std::string() : read.string(); });
+    const auto importFile = [&](const std::string& lines) {
+        {
+            std::ofstream out(read, std::ios::binary | std::ios::trunc);
+            out << "offer_id,name,target,target_currency\n" << lines;
+        }
+        setWatchListFileHook([&](bool saving) { return saving ? std::string() : read.string(); });
+        const QString before = shown->note();
+        importButton->click();
+        setWatchListFileHook({});
+        // The file is read and merged off the window thread: the click returns before the
+        // answer, which comes back through the event loop.
+        EXPECT_EQ(shown->note(), before);
+        EXPECT_TRUE(pumpUntil([&] { return shown->note() != before; }));
+    };
     std::shared_ptr<PriceHistory> history = historyWiring->history();
     ASSERT_TRUE(history->entriesFor(ids[2]).empty());
-    importButton->click();
-    setWatchListFileHook({});
+    // A bad line anywhere in the file: none of it is added, and the note names the line.
+    importFile(ids[0] + ",游戏 1,10,CNY\n" + ids[2] + ",游戏 3,30.5,CNY\n" +
+               "Origin.OFR.50.4,游戏 4,0,CNY\n");
+    ASSERT_TRUE(waitForFigures());
     EXPECT_TRUE(shown->note().startsWith(
-        QStringLiteral("已导入 1 个游戏，1 个已在列表中，跳过 1 行。第 4 行已跳过: 目标价无效")))
+        QStringLiteral("关注列表未导入,没有加入任何游戏。第 4 行: 目标价无效")))
+        << shown->note().toStdString();
+    EXPECT_FALSE(wiring->isWatched(ids[2]));
+    EXPECT_EQ(shown->table()->rowCount(), 2);
+
+    importFile(ids[0] + ",游戏 1,10,CNY\n" + ids[2] + ",游戏 3,30.5,CNY\n");
+    EXPECT_TRUE(shown->note().startsWith(QStringLiteral("已导入 1 个游戏，1 个已在列表中")))
         << shown->note().toStdString();
     // The imported game is priced at once, as one added from the list's menu, and only it; the
     // status line says where it is cheapest now.
