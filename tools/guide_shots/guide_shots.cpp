@@ -12,8 +12,10 @@
 #include "platform/platform.h"
 #include "support/globals/program_globals.h"
 #include "support/http/http_request.h"
+#include "tools/demo_store/demo_pages.h"
 #include "tools/demo_store/demo_store.h"
 #include "ui/game_list.h"
+#include "ui/game_list_model.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/price_chart_window.h"
@@ -31,7 +33,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -116,6 +120,60 @@ void pressReturn(QWidget* widget) {
     QCoreApplication::sendEvent(widget, &release);
 }
 
+// The first price cell of the current row on sale, with the list around it and the tool tip it
+// shows: the real tip label, grabbed where it appears.
+void saleCellPicture(MainWindow& window) {
+    QTreeView* view = window.gameListView();
+    const QAbstractItemModel* model = view->model();
+    const int row = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+    QModelIndex sale;
+    for (int column = pricewren::column::firstPrice; column <= pricewren::column::lastPrice;
+         ++column) {
+        const QModelIndex cell = model->index(row, column);
+        if (cell.data(pricewren::GameListModel::saleRole).isValid()) {
+            sale = cell;
+            break;
+        }
+    }
+    step("a price on sale", sale.isValid());
+    if (!sale.isValid()) {
+        return;
+    }
+    view->scrollTo(sale);
+    settle();
+    const QRect cellRect = view->visualRect(sale);
+    QToolTip::showText(view->viewport()->mapToGlobal(cellRect.bottomLeft() + QPoint(8, 4)),
+                       sale.data(Qt::ToolTipRole).toString(), view->viewport(), cellRect);
+    settle(800);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == QStringLiteral("qtooltip_label")) {
+            tip = widget;
+        }
+    }
+    step("the sale's tool tip", tip != nullptr);
+    if (tip == nullptr) {
+        return;
+    }
+    // The rows around the cell, three cells wide, and the tip below the cell as it appears.
+    const QRect around = cellRect
+                             .adjusted(-cellRect.width(), -2 * cellRect.height(), cellRect.width(),
+                                       2 * cellRect.height())
+                             .intersected(view->viewport()->rect());
+    const QPixmap list = view->viewport()->grab(around);
+    const QPixmap tipPicture = tip->grab();
+    const QPoint tipAt(cellRect.left() - around.left() + 8, cellRect.bottom() - around.top() + 4);
+    QImage picture(std::max(list.width(), tipAt.x() + tipPicture.width()),
+                   std::max(list.height(), tipAt.y() + tipPicture.height()), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, list);
+    painter.drawPixmap(tipAt, tipPicture);
+    painter.end();
+    save(picture, "sale-cell.png");
+    QToolTip::hideText();
+}
+
 void runGuide(MainWindow& window, const pricewren::PriceChartWiring& chartWiring) {
     pricewren::GameList& list = window.gameList();
     const bool listed = waitFor(
@@ -178,6 +236,7 @@ void runGuide(MainWindow& window, const pricewren::PriceChartWiring& chartWiring
     list.setCurrentRow(0);
     settle();
     save(withCaption(window), "main-window.png");
+    saleCellPicture(window);
 
     // The price chart of the current game, from the list's context menu.
     if (QMenu* menu = window.queryMenu()) {
@@ -247,6 +306,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     store.pointEndpointsHere();
+    // A sale in two regions for every game: the regular price there two and a half times the price.
+    for (const char* country : {"GB", "TR"}) {
+        for (const pricewren::GeneratedOffer& offer : store.catalog(true).offers) {
+            const std::string currency = country == std::string("GB") ? "GBP" : "TRY";
+            const double price = std::strtod(
+                pricewren::demoRatedPrice(offer.offerId, country, currency).c_str(), nullptr);
+            if (price > 0) {
+                char regular[32];
+                std::snprintf(regular, sizeof regular, "%.2f", price * 2.5);
+                store.setRegularPrice(offer.offerId, country, regular);
+            }
+        }
+    }
     pricewren::setUpGlobals();
     pricewren::ui::setMessageHook([](const pricewren::ui::MessageRecord& message) {
         std::printf("message [%s] %s\n", message.title.c_str(), message.text.c_str());

@@ -36,7 +36,7 @@ TEST(ProgramGlobals, SetUpMakesEmptyTablesAndLoadedObjects) {
 TEST(ProgramGlobals, SetUpAgainAfterTearDownStartsFresh) {
     setUpGlobals();
     globals().titleText = "Pricewren Ver.1.4.1";
-    globals().priceTable.push_back({"OFB-1", {}});
+    globals().priceTable.push_back({"OFB-1", {}, {}});
     globals().cookieJar->setValue("host", "cookie", "1");
     tearDownGlobals();
     tearDownGlobals(); // a second tear-down is harmless
