@@ -2,7 +2,9 @@
 // items acts, and a new current row shows its details.
 
 #include "app/feature_wiring.h"
+#include "app/rate_wiring.h"
 #include "platform/platform.h"
+#include "prices/price_table_snapshot.h"
 #include "support/globals/program_globals.h"
 #include "support/http/endpoints.h"
 #include "tests/platform/test_app.h"
@@ -25,8 +27,7 @@ class WiredWindowTest : public ::testing::Test, public test::UsesApp {
 protected:
     void SetUp() override {
         setUpGlobals();
-        ui::setMessageHook(
-            [this](const ui::MessageRecord& m) { messages.push_back(m.text); });
+        ui::setMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m.text); });
         ui::setInputHook([this](std::string_view prompt, std::string_view) {
             prompts.emplace_back(prompt);
             return std::string();
@@ -45,6 +46,14 @@ protected:
             list.setCell(row, column::displayName, path + 3);
             list.setCell(row, column::firstPrice, "12 (3)");
         }
+        // The row's ranking comes from the kept prices and the rates, not from the cells' texts:
+        // Taiwan's 12 at 4 to the yuan is 3 yuan, as the cells say.
+        PriceRecord record;
+        record.offerId = "Origin.OFR.50.1";
+        record.prices[0] = "12";
+        record.askedAt = record.receivedAt[0] = std::chrono::system_clock::now();
+        publishPriceTableSnapshot({record});
+        rateUpdaterOf(*window).setRate(0, "4");
         window->show();
     }
     void TearDown() override {
@@ -53,6 +62,7 @@ protected:
         ui::setInputHook(nullptr);
         platform::setOpenUrlHook(nullptr);
         resetEndpoints();
+        publishPriceTableSnapshot({});
         tearDownGlobals();
     }
 

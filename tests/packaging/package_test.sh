@@ -116,8 +116,10 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no
 units="$root/usr/lib/systemd/user"
 home_for_units="$work/unit-home"
 mkdir -p "$home_for_units"
-grep -qx 'ExecStart=/usr/bin/pricewren --check-watchlist' "$units/pricewren-watch.service" ||
-    fail "the service does not run /usr/bin/pricewren --check-watchlist"
+# The timer's check is the one that waits for clicks on its notifications (outside its lock).
+grep -qx 'ExecStart=/usr/bin/pricewren --check-watchlist --wait-for-clicks' \
+    "$units/pricewren-watch.service" ||
+    fail "the service does not run /usr/bin/pricewren --check-watchlist --wait-for-clicks"
 grep -qx 'OnCalendar=daily' "$units/pricewren-watch.timer" || fail "the timer is not daily"
 # A hung check must end, or the timer never runs again; the unit is hardened and documented.
 for line in 'TimeoutStartSec=30min' 'NoNewPrivileges=yes' 'Documentation=man:pricewren(1) man:systemd.timer(5)'; do
