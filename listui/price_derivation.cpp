@@ -127,6 +127,29 @@ std::string saleSummary(const PriceRecord* record, const PriceInputs& inputs) {
     return std::to_string(regions) + " 个可购区域在打折,最多 −" + std::to_string(deepest) + "%";
 }
 
+namespace {
+
+// The sales among a row's regions for the ranking's tool tip, a line each after its breakdown:
+// "英国: 原价 £39.99 = ¥363.55，−75%".
+std::string saleLines(const DerivedRow& row) {
+    std::string lines;
+    for (std::size_t k = 0; k < row.sales.size(); ++k) {
+        const Region* region = regionAt(static_cast<int>(k) + 1);
+        if (row.sales[k].percent != 0 && region != nullptr) {
+            lines += "\n" + std::string(region->priceColumnName) + ": " + row.sales[k].text;
+        }
+    }
+    return lines;
+}
+
+DerivedRanking withSales(DerivedRanking ranking, const DerivedRow& row) {
+    const std::string sales = saleLines(row);
+    ranking.toolTip += ranking.toolTip.empty() && !sales.empty() ? sales.substr(1) : sales;
+    return ranking;
+}
+
+} // namespace
+
 DerivedRanking deriveRanking(const PriceRecord* record, const PriceInputs& inputs) {
     if (record == nullptr) {
         return {std::string(noRankingText), {}};
@@ -139,17 +162,18 @@ DerivedRanking deriveRanking(const PriceRecord* record, const PriceInputs& input
         for (const auto& [column, text] : row.cells) {
             cells[static_cast<std::size_t>(column - column::firstPrice)] = text;
         }
-        return {inputs.mode == DisplayMode::SourceOnly
-                    ? sourcePriceRankingText(cells, inputs.rates, row.older)
-                    : rankingText(cells, row.older),
-                {}};
+        return withSales({inputs.mode == DisplayMode::SourceOnly
+                              ? sourcePriceRankingText(cells, inputs.rates, row.older)
+                              : rankingText(cells, row.older),
+                          {}},
+                         row);
     }
     const std::vector<RegionCost> costs =
         regionCosts(offerPricesOf(record->prices), inputs.rates, inputs.cost);
     const CostRanking ranking =
         costRanking(costs, inputs.cost, homeCurrencyHasRate(inputs.rates, inputs.cost));
     if (!homeCurrencyHasRate(inputs.rates, inputs.cost)) {
-        return {ranking.text, ranking.breakdown};
+        return withSales({ranking.text, ranking.breakdown}, row);
     }
     // The amounts the line names: the usable regions it ranks, then every excluded one priced.
     std::vector<std::int64_t> named;
@@ -161,7 +185,7 @@ DerivedRanking deriveRanking(const PriceRecord* record, const PriceInputs& input
         }
         named.push_back(row.older[static_cast<std::size_t>(k - 1)]);
     }
-    return {olderPricesNote(named) + ranking.text, ranking.breakdown};
+    return withSales({olderPricesNote(named) + ranking.text, ranking.breakdown}, row);
 }
 
 BasketLine deriveBasket(const std::vector<BasketEntry>& games, const PriceInputs& inputs) {

@@ -44,8 +44,9 @@ struct DerivedRow {
 };
 DerivedRow deriveRow(const PriceRecord& record, const PriceInputs& inputs);
 
-// The ranking line of one game and its tool tip (the breakdown with cost settings). Without a
-// record: the text of a game without prices. With older prices among the regions it names, it
+// The ranking line of one game and its tool tip (the breakdown with cost settings, then a line
+// for each region on sale with its regular price and discount). Without a record: the text of a
+// game without prices. With older prices among the regions it names, it
 // starts by saying so in every form.
 struct DerivedRanking {
     std::string text;

@@ -376,6 +376,13 @@ TEST_F(PriceViewsTest, ASaleMarksItsCellAndNamesItsRegularPriceInEveryMoney) {
             }
         }
 
+        // The ranking's tool tip names the sale after its breakdown.
+        const std::string rankingTip = window->rankingLine()->toolTip().toStdString();
+        EXPECT_NE(rankingTip.find(std::string(sale->priceColumnName) + ": 原价 "),
+                  std::string::npos)
+            << rankingTip;
+        EXPECT_NE(rankingTip.find("，−75%"), std::string::npos) << rankingTip;
+
         const QModelIndex regularOnly = cellIndex(*plain);
         EXPECT_FALSE(regularOnly.data(GameListModel::saleRole).isValid());
         EXPECT_EQ(regularOnly.data(Qt::ToolTipRole).toString().toStdString().find("原价"),
