@@ -83,6 +83,25 @@ SaleNotes saleNotesOf(const PriceRecord& record, const PriceInputs& inputs) {
     return notes;
 }
 
+// The sales among a row's regions for the ranking's tool tip, a line each after its breakdown:
+// "英国: 原价 £39.99 = ¥363.55，−75%".
+std::string saleLines(const DerivedRow& row) {
+    std::string lines;
+    for (std::size_t k = 0; k < row.sales.size(); ++k) {
+        const Region* region = regionAt(static_cast<int>(k) + 1);
+        if (row.sales[k].percent != 0 && region != nullptr) {
+            lines += "\n" + std::string(region->priceColumnName) + ": " + row.sales[k].text;
+        }
+    }
+    return lines;
+}
+
+DerivedRanking withSales(DerivedRanking ranking, const DerivedRow& row) {
+    const std::string sales = saleLines(row);
+    ranking.toolTip += ranking.toolTip.empty() && !sales.empty() ? sales.substr(1) : sales;
+    return ranking;
+}
+
 std::string noHomeRateText(const CostSettings& cost) {
     return "本币 " + cost.homeCurrency + " 没有汇率,无法换算 ";
 }
@@ -126,29 +145,6 @@ std::string saleSummary(const PriceRecord* record, const PriceInputs& inputs) {
     }
     return std::to_string(regions) + " 个可购区域在打折,最多 −" + std::to_string(deepest) + "%";
 }
-
-namespace {
-
-// The sales among a row's regions for the ranking's tool tip, a line each after its breakdown:
-// "英国: 原价 £39.99 = ¥363.55，−75%".
-std::string saleLines(const DerivedRow& row) {
-    std::string lines;
-    for (std::size_t k = 0; k < row.sales.size(); ++k) {
-        const Region* region = regionAt(static_cast<int>(k) + 1);
-        if (row.sales[k].percent != 0 && region != nullptr) {
-            lines += "\n" + std::string(region->priceColumnName) + ": " + row.sales[k].text;
-        }
-    }
-    return lines;
-}
-
-DerivedRanking withSales(DerivedRanking ranking, const DerivedRow& row) {
-    const std::string sales = saleLines(row);
-    ranking.toolTip += ranking.toolTip.empty() && !sales.empty() ? sales.substr(1) : sales;
-    return ranking;
-}
-
-} // namespace
 
 DerivedRanking deriveRanking(const PriceRecord* record, const PriceInputs& inputs) {
     if (record == nullptr) {
