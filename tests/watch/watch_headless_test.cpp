@@ -93,6 +93,19 @@ protected:
         return best.region != nullptr ? best.yuan : -1;
     }
 
+    // An earlier low of the game in the history: Russia (region 6) at `yuan`, at a rate of 1, on
+    // 2 November 2026 at noon (UTC).
+    void recordEarlierLow(const std::string& id, double yuan) {
+        PriceRunReport report;
+        report.time =
+            std::chrono::system_clock::time_point(std::chrono::milliseconds(1'793'620'800'000LL));
+        report.rateTexts.fill("1");
+        report.received = {{id, 6, amountText(yuan)}};
+        PriceHistory history(folder.string(), {});
+        history.record(report);
+        history.flush();
+    }
+
     void watch(const std::string& id, std::optional<double> target) {
         WatchStore list(folder.string());
         WatchItem item;
@@ -392,17 +405,8 @@ TEST_F(HeadlessCheckTest, ANewLowNotificationExplainsItself) {
     ASSERT_NE(now.region, nullptr);
     // The earlier low: Russia, half as dear again, on 2 November at noon.
     const double earlier = std::round(now.yuan * 150) / 100;
-    {
-        PriceRunReport report;
-        report.time = std::chrono::system_clock::time_point(
-            std::chrono::milliseconds(1'793'620'800'000LL)); // 2026-11-02 12:00 UTC
-        report.rateTexts.fill("1");
-        ASSERT_EQ(regionAt(6)->countryCode, "RU");
-        report.received = {{gameA, 6, amountText(earlier)}};
-        PriceHistory history(folder.string(), {});
-        history.record(report);
-        history.flush();
-    }
+    ASSERT_EQ(regionAt(6)->countryCode, "RU");
+    recordEarlierLow(gameA, earlier);
     watch(gameA, std::nullopt);
     testing::NotificationRecorder recorder(bus.address());
     ASSERT_TRUE(recorder.registered());
@@ -436,17 +440,8 @@ TEST_F(HeadlessCheckTest, ASaleLowNamesItsDiscountAndRegularPrice) {
     const double price = std::strtod(now.priceText.c_str(), nullptr);
     const std::string regular = amountText(price * 4); // a quarter of the regular price: -75 %
     store->setRegularPrice(gameA, std::string(now.region->countryCode), regular);
-    {
-        // An earlier, dearer low, so that this check's price is a new one.
-        PriceRunReport report;
-        report.time = std::chrono::system_clock::time_point(
-            std::chrono::milliseconds(1'793'620'800'000LL)); // 2026-11-02 12:00 UTC
-        report.rateTexts.fill("1");
-        report.received = {{gameA, 6, amountText(std::round(now.yuan * 150) / 100)}};
-        PriceHistory history(folder.string(), {});
-        history.record(report);
-        history.flush();
-    }
+    // An earlier, dearer low, so that this check's price is a new one.
+    recordEarlierLow(gameA, std::round(now.yuan * 150) / 100);
     watch(gameA, std::nullopt);
     testing::NotificationRecorder recorder(bus.address());
     ASSERT_TRUE(recorder.registered());
