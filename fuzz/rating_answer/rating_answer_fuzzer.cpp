@@ -1,9 +1,10 @@
 // Arbitrary bytes as a rating answer: reading them never fails badly, every result names an
 // offer, and storing them keeps the price table's rules (one record per offer id, 23 slots,
 // only the region's slot written). Kept to the offers asked for, an answer gives each of them at
-// most once, and the run's table, fed the answer as two regions in either order, ends as the
-// writer does in region order.
+// most once, a regular price is kept only beside a price it is not below, and the run's table,
+// fed the answer as two regions in either order, ends as the writer does in region order.
 
+#include "prices/price_cells.h"
 #include "prices/rating_answer.h"
 #include "prices/run_price_table.h"
 
@@ -31,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const RatingResult& result : results) {
         if (result.offerId.empty())
             std::abort();
+        // A regular price is kept only when it can say what a sale took off.
+        if (!result.regular.empty()) {
+            const auto regular = priceAmount(result.regular);
+            const auto amount = priceAmount(result.amount);
+            if (!regular || !amount || !(*regular > 0) || *regular < *amount)
+                std::abort();
+        }
         writer.store(region, result);
     }
     for (std::size_t i = 0; i < table.size(); ++i) {
